@@ -1,0 +1,153 @@
+#include "platform/Cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace platform::cp932 {
+namespace {
+
+// iconv descriptors are not thread-safe; the program is single-threaded but
+// tests and tools may not be, so every use takes the lock.
+struct Converter {
+    iconv_t cd;
+    std::mutex lock;
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+};
+
+Converter& toCp932() {
+    static Converter c("CP932", "UTF-8");
+    return c;
+}
+Converter& fromCp932() {
+    static Converter c("UTF-8", "CP932");
+    return c;
+}
+
+// Length of the UTF-8 sequence that starts with b, or 1 for an invalid byte.
+size_t utf8Length(unsigned char b) {
+    if (b < 0x80) return 1;
+    if ((b & 0xE0) == 0xC0) return 2;
+    if ((b & 0xF0) == 0xE0) return 3;
+    if ((b & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+// Converts one chunk; returns false and leaves `out` untouched when iconv
+// refuses it.
+bool convertChunk(Converter& c, std::string_view in, std::string& out) {
+    if (in.empty()) return true;
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    char buffer[64];
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    std::string result;
+    while (srcLeft > 0) {
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        size_t r = iconv(c.cd, &src, &srcLeft, &dst, &dstLeft);
+        result.append(buffer, static_cast<size_t>(dst - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    }
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    iconv(c.cd, nullptr, nullptr, &dst, &dstLeft);
+    result.append(buffer, static_cast<size_t>(dst - buffer));
+    out += result;
+    return true;
+}
+
+// Walks the UTF-8 text character by character, converting runs at once and
+// calling onBad for each character iconv cannot take.
+template <typename OnBad>
+bool encodeWith(std::string_view utf8, std::string& out, OnBad onBad) {
+    Converter& c = toCp932();
+    std::lock_guard guard(c.lock);
+    if (!c.ok()) return false;
+    // Fast path: the whole text at once.
+    if (convertChunk(c, utf8, out)) return true;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t n = utf8Length(static_cast<unsigned char>(utf8[i]));
+        if (i + n > utf8.size()) n = utf8.size() - i;
+        std::string_view ch = utf8.substr(i, n);
+        if (!convertChunk(c, ch, out)) {
+            if (!onBad(ch, out)) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+std::string encode(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    encodeWith(utf8, out, [](std::string_view, std::string& o) {
+        o += kDefaultChar;
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string> tryEncode(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    if (!encodeWith(utf8, out, [](std::string_view, std::string&) { return false; }))
+        return std::nullopt;
+    return out;
+}
+
+std::string firstUnmappable(std::string_view utf8) {
+    std::string bad;
+    std::string out;
+    encodeWith(utf8, out, [&](std::string_view ch, std::string&) {
+        bad = std::string(ch);
+        return false;
+    });
+    return bad;
+}
+
+std::string decode(std::string_view bytes) {
+    Converter& c = fromCp932();
+    std::lock_guard guard(c.lock);
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    if (!c.ok()) return out;
+    if (convertChunk(c, bytes, out)) return out;
+    // Slow path: character by character, replacing what cannot be read.
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        size_t n = (isLeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
+        if (isLeadByte(b) && i + 1 >= bytes.size()) {
+            out += kReplacement;  // lead byte cut off at the end
+            break;
+        }
+        if (!convertChunk(c, bytes.substr(i, n), out)) {
+            out += kReplacement;
+            // A pair with a proper trail byte but no character is one bad
+            // character; otherwise only the lead byte is bad and the second
+            // byte is read again on its own.
+            if (n == 2) {
+                unsigned char t = static_cast<unsigned char>(bytes[i + 1]);
+                bool trail = (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
+                if (!trail) n = 1;
+            }
+        }
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace platform::cp932

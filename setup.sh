@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Sets up this machine for the fare display simulator and builds it.
+#
+#   ./setup.sh run     install what is missing, build, start the simulator
+#                      with the sample routes
+#   ./setup.sh test    install what is missing, build, run every test suite
+#   ./setup.sh build   install what is missing and build
+#
+# Packages come from Debian. The script works as root or through sudo and
+# can be run any number of times.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+BUILD_DIR=${ZUV_BUILD_DIR:-$ROOT/build}
+
+PACKAGES=(
+  # build tools and test frameworks
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # windows
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # sound: SDL2 mixer with MIDI through FluidSynth and a General MIDI SoundFont
+  libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev fluid-soundfont-gm
+  # speech: espeak-ng, with MeCab and its dictionary for kanji readings
+  libespeak-ng-dev espeak-ng-data espeak-ng libmecab-dev mecab mecab-ipadic-utf8
+  # fonts standing in for the Windows Japanese faces
+  fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
+  # looking at the program without a desktop, and checking sound files
+  xvfb xauth sox imagemagick desktop-file-utils
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+}
+
+run_tests() {
+  export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+}
+
+run_program() {
+  local exe="$BUILD_DIR/bin/Zuv4"
+  if [ ! -x "$exe" ]; then
+    echo "The simulator has not been built yet; here is a sample route instead:"
+    "$BUILD_DIR/bin/hy3" dump "$ROOT/samples/routes/1.hy3"
+    return
+  fi
+  # An empty fare folder means the current folder: start in the samples.
+  cd "$ROOT/samples/routes"
+  exec "$exe"
+}
+
+case "${1:-build}" in
+  run) install_packages; build; run_program ;;
+  test) install_packages; build; run_tests ;;
+  build) install_packages; build ;;
+  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+esac

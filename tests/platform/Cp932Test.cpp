@@ -1,0 +1,51 @@
+#include "platform/Cp932.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::cp932;
+
+TEST(Cp932, RoundTripsJapaneseAndAscii) {
+    struct Case {
+        std::string utf8;
+        std::string bytes;
+    } cases[] = {
+        {"次は", "\x8E\x9F\x82\xCD"},
+        {"ABC", "ABC"},
+        {"ｱｲ", "\xB1\xB2"},                    // half-width katakana: one byte each
+        {"１２", "\x82\x50\x82\x51"},
+        {"～", "\x81\x60"},                     // the full-width tilde of code page 932
+        {"①", "\x87\x40"},                     // an NEC special character
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encode(c.utf8), c.bytes) << c.utf8;
+        EXPECT_EQ(decode(c.bytes), c.utf8) << c.utf8;
+        EXPECT_EQ(tryEncode(c.utf8).value_or("<none>"), c.bytes);
+    }
+}
+
+TEST(Cp932, UnmappableCharactersBecomeOneQuestionMarkEach) {
+    EXPECT_EQ(encode("A\xF0\x9F\x98\x80" "B"), "A?B");  // an emoji
+    EXPECT_EQ(encode("é駅"), "?\x89\x77");
+    EXPECT_FALSE(tryEncode("é").has_value());
+    EXPECT_EQ(firstUnmappable("駅é前"), "é");
+    EXPECT_EQ(firstUnmappable("駅前"), "");
+}
+
+TEST(Cp932, InvalidBytesDecodeAsReplacementCharacters) {
+    EXPECT_EQ(decode("A\x82"), "A\xEF\xBF\xBD");           // lead byte cut off at the end
+    EXPECT_EQ(decode("\x82 B"), "\xEF\xBF\xBD B");         // bad trail byte read again
+    EXPECT_EQ(decode("\xA0" "A"), "\xEF\xBF\xBD" "A");      // byte with no character
+    EXPECT_EQ(decode("\x85\x40" "A"), "\xEF\xBF\xBD" "A");  // unassigned pair: one character
+}
+
+TEST(Cp932, LeadBytes) {
+    EXPECT_TRUE(isLeadByte(0x81));
+    EXPECT_TRUE(isLeadByte(0x9F));
+    EXPECT_TRUE(isLeadByte(0xE0));
+    EXPECT_TRUE(isLeadByte(0xFC));
+    EXPECT_FALSE(isLeadByte(0x80));
+    EXPECT_FALSE(isLeadByte(0xA0));
+    EXPECT_FALSE(isLeadByte(0xB1));
+    EXPECT_FALSE(isLeadByte('A'));
+}

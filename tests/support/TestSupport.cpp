@@ -1,0 +1,59 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/Wait.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+MessageRecorder::MessageRecorder(platform::MsgResult answer) : answer_(answer) {
+    previous_ = platform::setMessageHandler([this](const platform::MessageRequest& r) {
+        messages_.push_back(r);
+        return answer_;
+    });
+}
+
+MessageRecorder::~MessageRecorder() { platform::setMessageHandler(std::move(previous_)); }
+
+std::vector<std::string> MessageRecorder::texts() const {
+    std::vector<std::string> t;
+    for (const auto& m : messages_) t.push_back(m.text);
+    return t;
+}
+
+SleepRecorder::SleepRecorder() {
+    platform::wait::setSleepHandler([this](int ms) { sleeps_.push_back(ms); });
+}
+
+SleepRecorder::~SleepRecorder() {
+    // Back to the suite's default: waits return at once.
+    platform::wait::setSleepHandler([](int) {});
+}
+
+std::string sourceDir() {
+    const char* d = std::getenv("ZUV_SOURCE_DIR");
+    return d ? d : ".";
+}
+
+std::string makeTempDir() {
+    std::string tmpl = "/tmp/zuv4-test-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testsupport

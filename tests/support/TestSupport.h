@@ -1,0 +1,48 @@
+#pragma once
+// Helpers shared by the test suites.
+#include "platform/MessageBox.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Records every message box shown while it lives and answers with `answer`.
+class MessageRecorder {
+public:
+    explicit MessageRecorder(platform::MsgResult answer = platform::MsgResult::Ok);
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    const std::vector<platform::MessageRequest>& messages() const { return messages_; }
+    std::vector<std::string> texts() const;
+    void setAnswer(platform::MsgResult a) { answer_ = a; }
+    void clear() { messages_.clear(); }
+
+private:
+    std::vector<platform::MessageRequest> messages_;
+    platform::MsgResult answer_;
+    platform::MessageHandler previous_;
+};
+
+// Records the waits asked for (they return at once) while it lives.
+class SleepRecorder {
+public:
+    SleepRecorder();
+    ~SleepRecorder();
+    const std::vector<int>& sleeps() const { return sleeps_; }
+
+private:
+    std::vector<int> sleeps_;
+};
+
+// The source tree (for samples) and a fresh temporary folder per call.
+std::string sourceDir();
+std::string makeTempDir();
+
+// Whole-file helpers.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace testsupport
