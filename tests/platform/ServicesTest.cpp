@@ -39,7 +39,7 @@ TEST(Paths, ExecutableNameWithoutExtension) {
     EXPECT_EQ(paths::executableBaseName(), "Zuv4");
     EXPECT_EQ(paths::executableDir(), "/opt/bus");
     paths::setExecutablePathForTesting("");
-    EXPECT_EQ(paths::executableBaseName(), "platform_tests");
+    EXPECT_EQ(paths::executableBaseName(), "platform_ServicesTest");
 }
 
 TEST(Clock, Formats) {
