@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace platform::audio {
 namespace {
@@ -72,13 +72,20 @@ std::unique_ptr<Clip> Clip::fromPcm16(const std::vector<std::int16_t>& samples, 
         SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate, m.format,
                            static_cast<Uint8>(m.channels), m.rate);
     if (!stream) return nullptr;
-    SDL_AudioStreamPut(stream, samples.data(), static_cast<int>(samples.size() * sizeof(std::int16_t)));
+    // The resampler keeps a short tail back even after a flush; feed some
+    // silence after the sound and cut the output to the sound's own length.
+    std::vector<std::int16_t> padded(samples);
+    padded.resize(samples.size() + static_cast<size_t>(rate / 10 * channels), 0);
+    SDL_AudioStreamPut(stream, padded.data(), static_cast<int>(padded.size() * sizeof(std::int16_t)));
     SDL_AudioStreamFlush(stream);
+    const long long frames = static_cast<long long>(samples.size() / static_cast<size_t>(channels));
+    const size_t wanted = static_cast<size_t>(frames * m.rate / rate) *
+                          static_cast<size_t>(m.channels * (SDL_AUDIO_BITSIZE(m.format) / 8));
     std::vector<std::uint8_t> out(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
     int got = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size()));
     SDL_FreeAudioStream(stream);
     if (got <= 0) return nullptr;
-    out.resize(static_cast<size_t>(got));
+    out.resize(std::min(static_cast<size_t>(got), wanted));
     Mix_Chunk* chunk = Mix_QuickLoad_RAW(out.data(), static_cast<Uint32>(out.size()));
     if (!chunk) return nullptr;
     return std::unique_ptr<Clip>(new Clip(chunk, std::move(out)));
