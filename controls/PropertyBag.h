@@ -15,10 +15,10 @@ class PropertyBag {
 public:
     using Value = std::variant<long long, double, std::string>;
 
-    // The stored value, or the default when the key is missing. A stored
-    // value of another kind than the default is converted where it can be
-    // (number to number); otherwise the default is returned.
+    // The stored value as it was stored, or the default when the key is
+    // missing.
     Value read(const std::string& key, const Value& defaultValue) const;
+    // The stored number as an integer; the default when missing or a text.
     long long readInt(const std::string& key, long long defaultValue) const;
 
     // Stores the value; a value equal to the default removes the key.
