@@ -1,0 +1,193 @@
+#include "settings/SettingsRecord.h"
+
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/Errors.h"
+
+namespace settings {
+namespace {
+
+// Every field in file order. Encoding and decoding walk the same list, so the
+// two can never disagree about the layout.
+template <typename Record, typename Visitor>
+void visitFields(Record& r, Visitor& v) {
+    auto& f = r.DataFolders;
+    v.text(f.Text2_0);
+    v.text(f.Text2_1);
+
+    auto& p = r.PanelOptions;
+    v.i16(p.Check1);
+    v.i32(p.Command5_0);
+    v.i32(p.Command5_1);
+    v.i32(p.Command5_2);
+    v.i16(p.Combo2);
+    v.i16(p.Check2);
+    v.i16(p.Option3_0);
+    v.i16(p.Option3_1);
+    v.i16(p.Option3_7);
+    v.i16(p.Option3_6);
+    v.i16(p.Option3_3);
+    v.i16(p.Option3_2);
+    v.i16(p.Option3_4);
+    v.i16(p.Option3_5);
+    v.text(p.txtSelectPanel_0);
+    v.text(p.txtSelectPanel_1);
+    v.text(p.txtSelectPanel_2);
+
+    auto& d = r.DigitOptions;
+    v.i32(d.Command8_0);
+    v.i32(d.Command8_1);
+    v.i32(d.Command8_2);
+    v.i16(d.Check3_0);
+    v.i16(d.Combo4_0);
+    v.i16(d.Check3_4);
+    v.i16(d.Check3_1);
+    v.i16(d.Combo4_1);
+    v.i16(d.Check3_2);
+    v.i16(d.Combo4_2);
+    v.i16(d.Check3_3);
+    v.i16(d.Combo4_4);
+    v.i16(d.Combo4_3);
+
+    auto& n = r.StopNameOptions;
+    v.i32(n.Command9_0);
+    v.i32(n.Command9_1);
+    v.i16(n.Combo3);
+    v.i16(n.Check4);
+    v.i16(n.Combo6);
+    v.i32(n.Command9_2);
+    v.i16(n.Combo5);
+    v.i16(n.Check5);
+
+    auto& s = r.SoundOptions;
+    v.text(s.txtSelectSound_0);
+    v.text(s.txtSelectSound_1);
+    v.i16(s.Option2_0);
+    v.i16(s.Option2_1);
+    v.i16(s.Option6_0);
+    v.i16(s.Option6_1);
+    v.text(s.txtSelectSound_7);
+    v.i16(s.Combo1);
+    v.text(s.txtSelectSound_8);
+    v.text(s.txtSelectSound_9);
+    v.text(s.txtSelectSound_10);
+    v.i16(s.Option2_2);
+    v.i16(s.Option2_3);
+    v.i16(s.Option7_0);
+    v.i16(s.Option7_1);
+    v.text(s.txtSelectSound_3);
+    v.text(s.txtSelectSound_4);
+    v.text(s.txtSelectSound_5);
+    v.text(s.txtSelectSound_6);
+
+    auto& w = r.PreviewOptions;
+    v.i16(w.chkUseSeiriPrev);
+    v.text(w.txtSeiriPlgDir);
+    v.i16(w.Option4_0);
+    v.i16(w.Option4_1);
+    v.i16(w.Option4_2);
+    v.text(w.Label10);
+
+    auto& c = r.ConsoleState;
+    v.i16(c.HiddenEntryFrame);
+    v.i32(c.frmCtl_HScroll1_0);
+    v.i32(c.frmCtl_HScroll1_1);
+    v.i16(c.frmCtl_Check2);
+    v.i16(c.frmCtl_Check4);
+    v.i32(c.frmCtl_Left);
+    v.i32(c.frmCtl_Top);
+
+    v.i32(r.DisplayPosition.Form1_Left);
+    v.i32(r.DisplayPosition.Form1_Top);
+
+    for (auto& colour : r.CustomColours) v.i32(colour);
+    v.cellCount(r.CellCount);
+    for (auto& cell : r.CellDigitSettings) {
+        v.i16(cell.Shift);
+        v.i16(cell.ZeroMode);
+        v.i16(cell.FillZero);
+    }
+}
+
+struct Writer {
+    std::string out;
+
+    void bytes(std::uint32_t value, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+    void i16(const std::int16_t& v) { bytes(static_cast<std::uint16_t>(v), 2); }
+    void i32(const std::int32_t& v) { bytes(static_cast<std::uint32_t>(v), 4); }
+    void cellCount(const std::int16_t&) { i16(kCellCount); }
+    void text(const std::string& utf8) {
+        std::string b = platform::cp932::encode(utf8);
+        if (b.size() > 32767) platform::raiseError(platform::err::kOverflow);
+        i16(static_cast<std::int16_t>(b.size()));
+        out += b;
+    }
+};
+
+// Bytes past the end of the input read as zero; once a text fails, every
+// later field is left alone and the failure is reported.
+struct Reader {
+    std::string_view in;
+    std::size_t pos = 0;
+    int error = 0;
+
+    std::uint32_t bytes(int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (pos < in.size()) v |= std::uint32_t(static_cast<unsigned char>(in[pos++])) << (8 * i);
+        }
+        return v;
+    }
+    void i16(std::int16_t& v) {
+        if (!error) v = static_cast<std::int16_t>(bytes(2));
+    }
+    void i32(std::int32_t& v) {
+        if (!error) v = static_cast<std::int32_t>(bytes(4));
+    }
+    void cellCount(std::int16_t& v) { i16(v); }
+    void text(std::string& v) {
+        if (error) return;
+        std::int16_t n = static_cast<std::int16_t>(bytes(2));
+        if (n < 0) {
+            error = platform::err::kInvalidCall;
+            return;
+        }
+        std::size_t count = static_cast<std::size_t>(n);
+        if (count > in.size() - pos) {
+            error = platform::err::kInputPastEnd;
+            return;
+        }
+        v = platform::cp932::decode(in.substr(pos, count));
+        pos += count;
+    }
+};
+
+}  // namespace
+
+PreviewOptionsSection::PreviewOptionsSection()
+    : Label10(platform::clock::dateYyyySlash(platform::clock::now())) {}
+
+std::string encode(const SettingsRecord& record) {
+    Writer w;
+    w.out.reserve(kFixedSize + 256);
+    visitFields(record, w);
+    return std::move(w.out);
+}
+
+DecodeResult decode(std::string_view bytes) {
+    DecodeResult result;
+    Reader r{bytes};
+    visitFields(result.record, r);
+    if (r.error) {
+        result.errorNumber = r.error;
+        result.description = platform::errorDescription(r.error);
+        result.record = SettingsRecord();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace settings

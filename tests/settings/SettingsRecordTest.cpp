@@ -1,0 +1,403 @@
+#include "settings/SettingsRecord.h"
+
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+using settings::SettingsRecord;
+
+namespace {
+
+// Little-endian bytes written by hand, the way the file lays them out.
+struct Bytes {
+    std::string s;
+    Bytes& i16(int v) {
+        auto u = static_cast<std::uint16_t>(v);
+        s.push_back(char(u & 0xFF));
+        s.push_back(char(u >> 8));
+        return *this;
+    }
+    Bytes& i32(std::int64_t v) {
+        auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i) s.push_back(char((u >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    // A text given in UTF-8, stored as count + code page 932.
+    Bytes& text(const std::string& utf8) {
+        std::string b = platform::cp932::encode(utf8);
+        i16(static_cast<int>(b.size()));
+        s += b;
+        return *this;
+    }
+};
+
+std::string fromHex(const std::string& hex) {
+    std::istringstream in(hex);
+    std::string out, byte;
+    while (in >> byte) out.push_back(static_cast<char>(std::stoi(byte, nullptr, 16)));
+    return out;
+}
+
+std::string toHex(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class FixedToday : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 12, 0, 0}; });
+    }
+    void TearDown() override { platform::clock::setNowHandler(previous_); }
+    platform::clock::NowHandler previous_;
+};
+
+// A record with a value of its own in every field, and the same record
+// written out by hand in file order.
+struct Sample {
+    SettingsRecord record;
+    std::string bytes;
+};
+
+Sample fullSample() {
+    Sample x;
+    SettingsRecord& r = x.record;
+    Bytes b;
+    r.DataFolders.Text2_0 = "/data/運賃";
+    r.DataFolders.Text2_1 = "/data/放送";
+    b.text("/data/運賃").text("/data/放送");
+
+    auto& p = r.PanelOptions;
+    p.Check1 = 0;
+    p.Command5_0 = 0x010203;
+    p.Command5_1 = 0x040506;
+    p.Command5_2 = 0x070809;
+    p.Combo2 = 11;
+    p.Check2 = 1;
+    p.Option3_0 = 0;
+    p.Option3_1 = -1;
+    p.Option3_7 = 0;
+    p.Option3_6 = -1;
+    p.Option3_3 = 0;
+    p.Option3_2 = -1;
+    p.Option3_4 = 0;
+    p.Option3_5 = -1;
+    p.txtSelectPanel_0 = "off.bmp";
+    p.txtSelectPanel_1 = "on1.gif";
+    p.txtSelectPanel_2 = "on2.jpg";
+    b.i16(0).i32(0x010203).i32(0x040506).i32(0x070809).i16(11).i16(1);
+    b.i16(0).i16(-1).i16(0).i16(-1).i16(0).i16(-1).i16(0).i16(-1);
+    b.text("off.bmp").text("on1.gif").text("on2.jpg");
+
+    auto& d = r.DigitOptions;
+    d.Command8_0 = 0x0A0B0C;
+    d.Command8_1 = 0x0D0E0F;
+    d.Command8_2 = 0x101112;
+    d.Check3_0 = 1;
+    d.Combo4_0 = 23;
+    d.Check3_4 = 1;
+    d.Check3_1 = 1;
+    d.Combo4_1 = 22;
+    d.Check3_2 = 1;
+    d.Combo4_2 = 21;
+    d.Check3_3 = 1;
+    d.Combo4_4 = 149;
+    d.Combo4_3 = 20;
+    b.i32(0x0A0B0C).i32(0x0D0E0F).i32(0x101112);
+    b.i16(1).i16(23).i16(1).i16(1).i16(22).i16(1).i16(21).i16(1).i16(149).i16(20);
+
+    auto& n = r.StopNameOptions;
+    n.Command9_0 = 0x131415;
+    n.Command9_1 = 0x161718;
+    n.Combo3 = 4;
+    n.Check4 = 1;
+    n.Combo6 = 2;
+    n.Command9_2 = 0x191A1B;
+    n.Combo5 = 3;
+    n.Check5 = 1;
+    b.i32(0x131415).i32(0x161718).i16(4).i16(1).i16(2).i32(0x191A1B).i16(3).i16(1);
+
+    auto& s = r.SoundOptions;
+    s.txtSelectSound_0 = "s0.wav";
+    s.txtSelectSound_1 = "s1.wav";
+    s.Option2_0 = 0;
+    s.Option2_1 = -1;
+    s.Option6_0 = -1;
+    s.Option6_1 = 0;
+    s.txtSelectSound_7 = "s7.mp3";
+    s.Combo1 = 148;
+    s.txtSelectSound_8 = "s8.mid";
+    s.txtSelectSound_9 = "s9.mid";
+    s.txtSelectSound_10 = "s10.mid";
+    s.Option2_2 = 0;
+    s.Option2_3 = -1;
+    s.Option7_0 = 0;
+    s.Option7_1 = -1;
+    s.txtSelectSound_3 = "チャイム.wav";
+    s.txtSelectSound_4 = "s4.wav";
+    s.txtSelectSound_5 = "s5.wav";
+    s.txtSelectSound_6 = "s6.wav";
+    b.text("s0.wav").text("s1.wav").i16(0).i16(-1).i16(-1).i16(0).text("s7.mp3").i16(148);
+    b.text("s8.mid").text("s9.mid").text("s10.mid").i16(0).i16(-1).i16(0).i16(-1);
+    b.text("チャイム.wav").text("s4.wav").text("s5.wav").text("s6.wav");
+
+    auto& w = r.PreviewOptions;
+    w.chkUseSeiriPrev = 1;
+    w.txtSeiriPlgDir = "plugin.4SP";
+    w.Option4_0 = 0;
+    w.Option4_1 = 0;
+    w.Option4_2 = -1;
+    w.Label10 = "2009/01/05";
+    b.i16(1).text("plugin.4SP").i16(0).i16(0).i16(-1).text("2009/01/05");
+
+    auto& c = r.ConsoleState;
+    c.HiddenEntryFrame = 1;
+    c.frmCtl_HScroll1_0 = 1500;
+    c.frmCtl_HScroll1_1 = 2500;
+    c.frmCtl_Check2 = 1;
+    c.frmCtl_Check4 = 1;
+    c.frmCtl_Left = -300;
+    c.frmCtl_Top = 70000;
+    b.i16(1).i32(1500).i32(2500).i16(1).i16(1).i32(-300).i32(70000);
+
+    r.DisplayPosition.Form1_Left = 1234567;
+    r.DisplayPosition.Form1_Top = -15;
+    b.i32(1234567).i32(-15);
+
+    for (int i = 0; i < 17; ++i) {
+        r.CustomColours[i] = 0x00100000 * (i % 16) + i;
+        b.i32(r.CustomColours[i]);
+    }
+    b.i16(24);
+    for (int i = 0; i < 24; ++i) {
+        r.CellDigitSettings[i] = {std::int16_t(i % 3), std::int16_t(i % 4), std::int16_t(i % 5 + 1)};
+        b.i16(i % 3).i16(i % 4).i16(i % 5 + 1);
+    }
+    x.bytes = b.s;
+    return x;
+}
+
+}  // namespace
+
+using SettingsRecordLayout = FixedToday;
+
+TEST_F(SettingsRecordLayout, FreshRecordWritesTheFirstStartBytes) {
+    std::string bytes = settings::encode(SettingsRecord());
+    // DataFolders, PanelOptions, DigitOptions, StopNameOptions.
+    std::string first98 = fromHex(
+        "00 00 00 00 "
+        "01 00 00 80 00 00 00 C0 00 00 00 C0 00 00 00 00 00 00 "
+        "FF FF 00 00 FF FF 00 00 FF FF 00 00 FF FF 00 00 00 00 00 00 00 00 "
+        "80 80 80 00 96 96 96 00 F8 D2 72 00 "
+        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+        "80 80 80 00 FF FF 00 00 FF FF 00 00 FF FF FF FF 00 00 FF FF 00 00");
+    ASSERT_EQ(first98.size(), 98u);
+    ASSERT_GE(bytes.size(), 98u);
+    EXPECT_EQ(toHex(bytes.substr(0, 98)), toHex(first98));
+
+    // The only text a first start fills is today's fixed ticket date.
+    EXPECT_EQ(bytes.size(), settings::kFixedSize + 10);
+    std::string rest = Bytes()
+                           .text("")
+                           .text("")
+                           .i16(-1)
+                           .i16(0)
+                           .i16(0)
+                           .i16(-1)
+                           .text("")
+                           .i16(0)
+                           .text("")
+                           .text("")
+                           .text("")
+                           .i16(-1)
+                           .i16(0)
+                           .i16(-1)
+                           .i16(0)
+                           .text("")
+                           .text("")
+                           .text("")
+                           .text("")  // SoundOptions
+                           .i16(0)
+                           .text("")
+                           .i16(-1)
+                           .i16(0)
+                           .i16(0)
+                           .text("2024/05/06")  // PreviewOptions
+                           .i16(0)
+                           .i32(1)
+                           .i32(0)
+                           .i16(0)
+                           .i16(0)
+                           .i32(0)
+                           .i32(0)  // ConsoleState
+                           .s;
+    EXPECT_EQ(toHex(bytes.substr(98, rest.size())), toHex(rest));
+    // Positions, custom colours and cells are zero around the count 24.
+    std::string tail = bytes.substr(98 + rest.size());
+    EXPECT_EQ(tail, std::string(8 + 68, '\0') + "\x18" + std::string(1 + 144, '\0'));
+}
+
+TEST_F(SettingsRecordLayout, LengthIsTheFixedPartPlusTheTextBytes) {
+    SettingsRecord r;
+    r.PreviewOptions.Label10.clear();
+    EXPECT_EQ(settings::encode(r).size(), 392u);
+
+    // Three ASCII and two Japanese characters take 7 bytes.
+    r.DataFolders.Text2_0 = "abc運賃";
+    r.SoundOptions.txtSelectSound_6 = "ｱｲ";  // half-width katakana: one byte each
+    std::string bytes = settings::encode(r);
+    EXPECT_EQ(bytes.size(), 392u + 7 + 2);
+    EXPECT_EQ(toHex(bytes.substr(0, 9)), toHex(Bytes().i16(7).s + "abc" + platform::cp932::encode("運賃")));
+}
+
+TEST_F(SettingsRecordLayout, EveryFieldIsWrittenAndReadInFileOrder) {
+    Sample x = fullSample();
+    EXPECT_EQ(toHex(settings::encode(x.record)), toHex(x.bytes));
+
+    settings::DecodeResult d = settings::decode(x.bytes);
+    ASSERT_TRUE(d.ok) << d.errorNumber;
+    EXPECT_EQ(d.record.DataFolders, x.record.DataFolders);
+    EXPECT_EQ(d.record.PanelOptions, x.record.PanelOptions);
+    EXPECT_EQ(d.record.DigitOptions, x.record.DigitOptions);
+    EXPECT_EQ(d.record.StopNameOptions, x.record.StopNameOptions);
+    EXPECT_EQ(d.record.SoundOptions, x.record.SoundOptions);
+    EXPECT_EQ(d.record.PreviewOptions, x.record.PreviewOptions);
+    EXPECT_EQ(d.record.ConsoleState, x.record.ConsoleState);
+    EXPECT_EQ(d.record.DisplayPosition, x.record.DisplayPosition);
+    EXPECT_EQ(d.record.CustomColours, x.record.CustomColours);
+    EXPECT_EQ(d.record.CellDigitSettings, x.record.CellDigitSettings);
+    EXPECT_EQ(d.record, x.record);
+
+    // Bytes after the last field are not part of the record.
+    settings::DecodeResult longer = settings::decode(x.bytes + "trailing");
+    ASSERT_TRUE(longer.ok);
+    EXPECT_EQ(longer.record, x.record);
+}
+
+TEST_F(SettingsRecordLayout, TheCellCountIsAlwaysWrittenAs24AndIgnoredOnReading) {
+    Sample x = fullSample();
+    const std::size_t countAt = x.bytes.size() - 144 - 2;
+    for (int count : {0, 7, 25, -1}) {
+        SCOPED_TRACE(count);
+        std::string bytes = x.bytes;
+        bytes.replace(countAt, 2, Bytes().i16(count).s);
+        settings::DecodeResult d = settings::decode(bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.record.CellCount, count);
+        EXPECT_EQ(d.record.CellDigitSettings, x.record.CellDigitSettings);
+        EXPECT_EQ(settings::encode(d.record), x.bytes);
+    }
+}
+
+TEST_F(SettingsRecordLayout, ShortFileReadsZeroAndEmptyAfterItsEnd) {
+    Sample x = fullSample();
+    // Cut after StopNameOptions: the first four sections keep their values.
+    std::size_t cut = x.bytes.find(Bytes().i32(0x131415).s);  // Command9(0), first of StopNameOptions
+    ASSERT_NE(cut, std::string::npos);
+    cut += 22;
+    settings::DecodeResult d = settings::decode(std::string_view(x.bytes).substr(0, cut));
+    ASSERT_TRUE(d.ok) << d.errorNumber;
+    EXPECT_EQ(d.record.DataFolders, x.record.DataFolders);
+    EXPECT_EQ(d.record.PanelOptions, x.record.PanelOptions);
+    EXPECT_EQ(d.record.DigitOptions, x.record.DigitOptions);
+    EXPECT_EQ(d.record.StopNameOptions, x.record.StopNameOptions);
+    const auto& s = d.record.SoundOptions;
+    EXPECT_EQ(s.txtSelectSound_0, "");
+    EXPECT_EQ(s.Option2_0, 0);  // not the -1 of a fresh record
+    EXPECT_EQ(s.Option6_1, 0);
+    EXPECT_EQ(s.Option7_0, 0);
+    EXPECT_EQ(d.record.PreviewOptions.Option4_0, 0);
+    EXPECT_EQ(d.record.PreviewOptions.Label10, "");  // not today's date
+    EXPECT_EQ(d.record.ConsoleState.frmCtl_HScroll1_0, 0);
+    EXPECT_EQ(d.record.DisplayPosition.Form1_Top, 0);
+    for (auto c : d.record.CustomColours) EXPECT_EQ(c, 0);
+    EXPECT_EQ(d.record.CellCount, 0);
+    for (const auto& cell : d.record.CellDigitSettings) EXPECT_EQ(cell, settings::CellDigitSetting{});
+
+    // An empty file is all zero, the same as a file of zero bytes only.
+    settings::DecodeResult empty = settings::decode("");
+    settings::DecodeResult zeros = settings::decode(std::string(392, '\0'));
+    ASSERT_TRUE(empty.ok);
+    ASSERT_TRUE(zeros.ok);
+    EXPECT_EQ(empty.record, zeros.record);
+    EXPECT_EQ(empty.record.PanelOptions.Check1, 0);
+}
+
+TEST_F(SettingsRecordLayout, EveryCutOfAFileReadsAsZeroPaddedOrFailsInsideAText) {
+    // Whatever the length, a cut file reads as if it went on with zero bytes
+    // (the cut lies between fields, or inside a number), or it fails because
+    // the cut falls inside a text's bytes.
+    Sample x = fullSample();
+    int failures = 0;
+    for (std::size_t cut = 0; cut <= x.bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string_view head = std::string_view(x.bytes).substr(0, cut);
+        settings::DecodeResult d = settings::decode(head);
+        if (d.ok) {
+            settings::DecodeResult padded = settings::decode(std::string(head) + std::string(400, '\0'));
+            ASSERT_TRUE(padded.ok);
+            EXPECT_EQ(d.record, padded.record);
+        } else {
+            ++failures;
+            EXPECT_EQ(d.errorNumber, platform::err::kInputPastEnd);
+            EXPECT_EQ(d.description, platform::errorDescription(platform::err::kInputPastEnd));
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_TRUE(settings::decode(x.bytes).ok);
+}
+
+TEST_F(SettingsRecordLayout, BadTextCountsFail) {
+    Sample x = fullSample();
+    const std::size_t label10At = x.bytes.find(Bytes().text("2009/01/05").s);
+    ASSERT_NE(label10At, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int error;
+    } cases[] = {
+        {"negative first count", Bytes().i16(-1).s + x.bytes.substr(2), platform::err::kInvalidCall},
+        {"count -32768", Bytes().i16(-32768).s + x.bytes.substr(2), platform::err::kInvalidCall},
+        {"count past the end", Bytes().i16(10).s + "abc", platform::err::kInputPastEnd},
+        {"later text cut", x.bytes.substr(0, label10At + 2 + 4), platform::err::kInputPastEnd},
+        {"later text too long",
+         x.bytes.substr(0, label10At) + Bytes().i16(32767).s + x.bytes.substr(label10At + 2),
+         platform::err::kInputPastEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::DecodeResult d = settings::decode(c.bytes);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.errorNumber, c.error);
+        EXPECT_EQ(d.description, platform::errorDescription(c.error));
+    }
+}
+
+TEST_F(SettingsRecordLayout, TextsOfMoreThan32767BytesCannotBeWritten) {
+    SettingsRecord r;
+    r.SoundOptions.txtSelectSound_10 = std::string(32767, 'a');
+    std::string bytes = settings::encode(r);
+    settings::DecodeResult d = settings::decode(bytes);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.record.SoundOptions.txtSelectSound_10.size(), 32767u);
+
+    r.SoundOptions.txtSelectSound_10 = std::string(32766, 'a') + "駅";  // 32768 bytes in code page 932
+    try {
+        settings::encode(r);
+        FAIL() << "no error";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_EQ(e.number(), platform::err::kOverflow);
+    }
+}
