@@ -1,0 +1,271 @@
+#include "controls/ChimeiCtl_C2.h"
+
+#include "platform/Wait.h"
+
+#include <QPalette>
+#include <QPointer>
+
+namespace controls {
+
+using chimei::kStripWidth;
+
+namespace {
+constexpr int kBezelHeight = 58;
+constexpr int kSurfaceTop = -1;
+constexpr const char* kPrefixFirst = "次";
+constexpr const char* kPrefixSecond = "は";
+}  // namespace
+
+ChimeiCtl_C2::ChimeiCtl_C2(QWidget* parent)
+    : QWidget(parent),
+      bezel_(new QWidget(this)),
+      surface_(new chimei::DotSurface(bezel_)),
+      frameTimer_(new QTimer(this)) {
+    resize(kStripWidth, chimei::kStripHeight);
+    bezel_->setGeometry(0, 0, kStripWidth, kBezelHeight);
+    bezel_->setAutoFillBackground(true);
+    surface_->move(0, kSurfaceTop);
+    surface_->setBackColor(kDefaultBackColor);
+    applyBezelBackground();
+
+    frameTimer_->setObjectName(QStringLiteral("scrollFrameTimer"));
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, &ChimeiCtl_C2::advanceScroll);
+}
+
+ChimeiCtl_C2::~ChimeiCtl_C2() = default;
+
+void ChimeiCtl_C2::changed(const char* name) { emit propertyChanged(QString::fromLatin1(name)); }
+
+void ChimeiCtl_C2::applyBezelBackground() {
+    QPalette pal = bezel_->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(chimei::rgbOf(surface_->backColor())));
+    bezel_->setPalette(pal);
+}
+
+// ---- properties ----
+
+std::int32_t ChimeiCtl_C2::BackColor() const { return surface_->backColor(); }
+
+void ChimeiCtl_C2::setBackColor(std::int32_t New_BackColor) {
+    surface_->setBackColor(New_BackColor);  // erases the dots
+    applyBezelBackground();
+    changed("BackColor");
+}
+
+void ChimeiCtl_C2::setForeColor(std::int32_t New_ForeColor) {
+    foreColor_ = New_ForeColor;
+    changed("ForeColor");
+}
+
+void ChimeiCtl_C2::setSpeed(std::int16_t New_Speed) {
+    syncScroll();  // steps up to now go at the old speed
+    speed_ = New_Speed;
+    changed("Speed");
+}
+
+void ChimeiCtl_C2::setScrollStartWait(std::int32_t New_ScrollStartWait) {
+    syncScroll();  // rests begun up to now keep the old length
+    scrollStartWait_ = New_ScrollStartWait;
+    changed("ScrollStartWait");
+}
+
+void ChimeiCtl_C2::setMode(std::int16_t New_Mode) {
+    mode_ = New_Mode;
+    changed("Mode");
+}
+
+void ChimeiCtl_C2::setAppearance(std::int16_t New_Appearance) {
+    // The bezel has no border, so the style has nothing to show.
+    appearance_ = New_Appearance;
+    changed("Appearance");
+}
+
+void ChimeiCtl_C2::setFontMode(std::int16_t New_FontMode) {
+    fontMode_ = New_FontMode;
+    changed("FontMode");
+}
+
+void ChimeiCtl_C2::setFontBold(bool New_FontBold) {
+    fontBold_ = New_FontBold;
+    raster_.setBold(New_FontBold);
+    changed("FontBold");
+}
+
+void ChimeiCtl_C2::setTsugiwaMode(std::int16_t New_TsugiwaMode) {
+    tsugiwaMode_ = (New_TsugiwaMode < 0 || New_TsugiwaMode > 2) ? std::int16_t{0} : New_TsugiwaMode;
+    changed("TsugiwaMode");
+}
+
+void ChimeiCtl_C2::setTsugiwaColor(std::int32_t New_TsugiwaColor) {
+    tsugiwaColor_ = New_TsugiwaColor;
+    changed("TsugiwaColor");
+}
+
+void ChimeiCtl_C2::setTsugiwaFontMode(std::int16_t New_TsugiwaFontMode) {
+    tsugiwaFontMode_ = New_TsugiwaFontMode;
+    changed("TsugiwaFontMode");
+}
+
+void ChimeiCtl_C2::setTsugiwaBold(bool New_TsugiwaBold) {
+    tsugiwaBold_ = New_TsugiwaBold;
+    changed("TsugiwaBold");
+}
+
+// ---- persistence ----
+
+void ChimeiCtl_C2::readProperties(const PropertyBag& bag) {
+    surface_->setBackColor(static_cast<std::int32_t>(bag.readInt("BackColor", kDefaultBackColor)));
+    applyBezelBackground();
+    foreColor_ = static_cast<std::int32_t>(bag.readInt("ForeColor", kStoredForeColor));
+    speed_ = static_cast<std::int16_t>(bag.readInt("Speed", kDefaultSpeed));
+    scrollStartWait_ =
+        static_cast<std::int32_t>(bag.readInt("ScrollStartWait", kDefaultScrollStartWait));
+    mode_ = static_cast<std::int16_t>(bag.readInt("Mode", 0));
+    appearance_ = static_cast<std::int16_t>(bag.readInt("Appearance", kDefaultAppearance));
+    fontMode_ = static_cast<std::int16_t>(bag.readInt("FontMode", 0));
+    fontBold_ = bag.readInt("FontBold", 0) != 0;  // the raster's weight follows at the next cell
+    tsugiwaMode_ = static_cast<std::int16_t>(bag.readInt("TsugiwaMode", 0));
+    tsugiwaColor_ = static_cast<std::int32_t>(bag.readInt("TsugiwaColor", kDefaultTsugiwaColor));
+    tsugiwaFontMode_ = static_cast<std::int16_t>(bag.readInt("TsugiwaFontMode", 0));
+    tsugiwaBold_ = bag.readInt("TsugiwaBold", 0) != 0;
+}
+
+void ChimeiCtl_C2::writeProperties(PropertyBag& bag) const {
+    using V = long long;
+    bag.write("BackColor", V{BackColor()}, V{kDefaultBackColor});
+    bag.write("ForeColor", V{foreColor_}, V{kStoredForeColor});
+    bag.write("Speed", V{speed_}, V{kDefaultSpeed});
+    bag.write("ScrollStartWait", V{scrollStartWait_}, V{kDefaultScrollStartWait});
+    bag.write("Mode", V{mode_}, V{0});
+    bag.write("Appearance", V{appearance_}, V{kDefaultAppearance});
+    bag.write("FontMode", V{fontMode_}, V{0});
+    bag.write("FontBold", V{fontBold_ ? -1 : 0}, V{0});
+    bag.write("TsugiwaMode", V{tsugiwaMode_}, V{0});
+    bag.write("TsugiwaColor", V{tsugiwaColor_}, V{kDefaultTsugiwaColor});
+    bag.write("TsugiwaFontMode", V{tsugiwaFontMode_}, V{0});
+    bag.write("TsugiwaBold", V{tsugiwaBold_ ? -1 : 0}, V{0});
+}
+
+// ---- drawing ----
+
+void ChimeiCtl_C2::SetChimei(const std::string& strText) {
+    QPointer<ChimeiCtl_C2> self(this);
+    platform::wait::doEvents();
+    if (!self) return;
+    const std::uint64_t mine = ++generation_;
+
+    surface_->clear();
+    applyBezelBackground();
+    // The empty text only blanks the surface: a running scroll goes on
+    // moving it.
+    if (strText.empty()) return;
+
+    stopScroll();
+    surface_->move(0, kSurfaceTop);
+    surface_->setSurfaceWidth(kStripWidth);
+
+    const bool prefix = tsugiwaMode_ != 0;
+    chimei::Layout layout;
+    std::vector<chimei::Piece> pieces = chimei::cutPieces(strText, prefix, &layout);
+    surface_->setSurfaceWidth(layout.surfaceWidth);
+    if (prefix) DrawTsugiwa();
+    std::int32_t y = 0;
+    for (chimei::Piece& piece : pieces) DrawDot54(piece.x, y, piece.text);
+
+    platform::wait::doEvents();
+    // A handler that ran just now may have laid out a newer text; that one
+    // stands, with its own scroll or none.
+    if (!self || generation_ != mine) return;
+    stopScroll_ = true;
+    if (layout.scrolls) startScroll();
+}
+
+void ChimeiCtl_C2::Refresh() { surface_->repaint(); }
+
+void ChimeiCtl_C2::DrawDot54(std::int32_t& X, std::int32_t& Y, std::string& strText) {
+    raster_.clear();
+    if (strText.empty()) return;
+    strText = chimei::substituteGlyph(strText);
+    raster_.setFace(chimei::faceForFontMode(fontMode_, chimei::firstCharCode(strText)));
+    raster_.setBold(fontBold_);
+    raster_.draw(strText);
+    surface_->plotRaster(raster_, X, Y, foreColor_);
+}
+
+void ChimeiCtl_C2::DrawTsugiwa() {
+    // Without TsugiwaBold the weight is left as the raster has it.
+    const auto faces = chimei::prefixFaces(tsugiwaFontMode_);
+    raster_.clear();
+    raster_.setPoints(chimei::kNamePoints);
+    raster_.setTextY(0);
+    if (tsugiwaBold_) raster_.setBold(true);
+    if (faces) raster_.setFace(faces->first);
+    raster_.draw(kPrefixFirst);
+    surface_->plotRaster(raster_, 0, 0, tsugiwaColor_);
+
+    raster_.clear();
+    if (tsugiwaMode_ == 1) {  // the smaller 「は」 sits four rows lower
+        raster_.setPoints(chimei::kSmallPoints);
+        raster_.setTextY(4);
+    } else {
+        raster_.setPoints(chimei::kNamePoints);
+        raster_.setTextY(0);
+    }
+    if (faces) raster_.setFace(faces->second);
+    if (tsugiwaBold_) raster_.setBold(true);
+    raster_.draw(kPrefixSecond);
+    surface_->plotRaster(raster_, chimei::kCellWidth, 0, tsugiwaColor_);
+
+    raster_.setPoints(chimei::kNamePoints);
+    raster_.setTextY(0);
+    raster_.setBold(false);
+}
+
+// ---- scroll ----
+
+void ChimeiCtl_C2::setScrollClock(chimei::ScrollModel::Clock clock) {
+    scroll_.setClock(std::move(clock));
+}
+
+void ChimeiCtl_C2::startScroll() {
+    stopScroll_ = false;
+    if (speed_ == 0) setSpeed(1);
+    scroll_.start(scrollStartWait_);
+    surface_->move(0, kSurfaceTop);
+    surface_->update();
+    bezel_->update();
+    scheduleFrame();
+}
+
+void ChimeiCtl_C2::stopScroll() {
+    stopScroll_ = true;
+    frameTimer_->stop();
+    scroll_.stop();
+    surface_->move(0, kSurfaceTop);
+}
+
+void ChimeiCtl_C2::syncScroll() {
+    if (!stopScroll_) scroll_.update(speed_, scrollStartWait_, surface_->width(), bezel_->width());
+}
+
+void ChimeiCtl_C2::advanceScroll() {
+    if (stopScroll_) return;
+    syncScroll();
+    surface_->move(scroll_.shownLeft(), kSurfaceTop);
+    scheduleFrame();
+}
+
+void ChimeiCtl_C2::scheduleFrame() {
+    if (stopScroll_) return;
+    if (scroll_.resting()) {
+        // Nothing moves during a rest: wake when it ends.
+        const std::int64_t ms = (scroll_.restRemainingNs() + 999'999) / 1'000'000;
+        frameTimer_->start(static_cast<int>(std::max<std::int64_t>(ms, 1)));
+    } else {
+        frameTimer_->start(kFrameIntervalMs);
+    }
+}
+
+}  // namespace controls
