@@ -25,8 +25,8 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data espeak-ng libmecab-dev mecab mecab-ipadic-utf8
   # fonts standing in for the Windows Japanese faces
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
-  # looking at the program without a desktop, and checking sound files
-  xvfb xauth sox imagemagick desktop-file-utils
+  # looking at the program without a desktop, checking sound files, making MP3s
+  xvfb xauth sox lame imagemagick desktop-file-utils
 )
 
 as_root() {

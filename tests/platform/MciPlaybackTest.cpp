@@ -1,0 +1,203 @@
+// What the multimedia commands really put out, on SDL's disk audio driver:
+// the mixer writes its output in real time into a file, which the tests read
+// back and measure.
+#include "platform/Audio.h"
+#include "platform/Mci.h"
+#include "tests/platform/MciTestFiles.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+// Set before the mixer opens (the test main keeps these when set).
+const std::string kDiskFile = [] {
+    const std::string path = testsupport::makeTempDir() + "/mixer-output.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    return path;
+}();
+
+void sleepRealMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The mixer's output from the moment of construction on, read when asked.
+class Recording {
+public:
+    Recording() : start_(std::filesystem::file_size(kDiskFile)) {}
+
+    // Lets what the mixer still holds reach the file, then reads it.
+    void finish() {
+        sleepRealMs(300);
+        std::ifstream f(kDiskFile, std::ios::binary);
+        f.seekg(static_cast<std::streamoff>(start_));
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const size_t channels = static_cast<size_t>(audio::outputChannels());
+        levels_.clear();
+        left_.clear();
+        for (size_t i = 0; i + 2 * channels <= bytes.size(); i += 2 * channels) {
+            int level = 0;
+            for (size_t c = 0; c < channels; ++c) {
+                std::int16_t v;
+                std::memcpy(&v, bytes.data() + i + 2 * c, 2);
+                if (c == 0) left_.push_back(v);
+                level = std::max(level, std::abs(int(v)));
+            }
+            levels_.push_back(level);
+        }
+        first_ = last_ = -1;
+        for (size_t i = 0; i < levels_.size(); ++i)
+            if (levels_[i] > kSoundLevel) {
+                if (first_ < 0) first_ = static_cast<long>(i);
+                last_ = static_cast<long>(i);
+            }
+    }
+
+    // Milliseconds from the first to the last sounding frame (0 for silence).
+    int soundingMs() const {
+        return first_ < 0 ? 0 : static_cast<int>((last_ - first_ + 1) * 1000 / audio::outputRate());
+    }
+    // The loudest frame, as a fraction of full scale.
+    double peak() const {
+        return levels_.empty() ? 0 : *std::max_element(levels_.begin(), levels_.end()) / 32768.0;
+    }
+    // The pitch of the last `ms` milliseconds of the sound, from zero crossings.
+    double hzOfLast(int ms) const {
+        if (last_ < 0) return 0;
+        const long n = ms * audio::outputRate() / 1000;
+        const long from = std::max(first_, last_ - 10 - n);
+        int crossings = 0;
+        for (long i = from + 1; i < from + n; ++i)
+            if ((left_[static_cast<size_t>(i - 1)] < 0) != (left_[static_cast<size_t>(i)] < 0)) ++crossings;
+        return crossings / 2.0 * audio::outputRate() / double(n);
+    }
+
+private:
+    static constexpr int kSoundLevel = 300;  // about -40 dB
+    std::uintmax_t start_;
+    std::vector<int> levels_;        // per frame, the larger of the channels
+    std::vector<std::int16_t> left_;  // the first channel
+    long first_ = -1, last_ = -1;
+};
+
+class MciPlayback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = testsupport::makeTempDir();
+        ASSERT_TRUE(audio::ensureOpen()) << "the disk driver opens without a device";
+        ASSERT_EQ(audio::outputChannels(), 2);
+        testsupport::writeFile(path("a300.wav"), mcitest::toneWav(300, 440, 0.3));
+        testsupport::writeFile(path("b300.wav"), mcitest::toneWav(300, 660, 0.3));
+        testsupport::writeFile(path("long.wav"), mcitest::toneWav(700, 440, 0.3));
+        testsupport::writeFile(path("high150.wav"), mcitest::toneWav(150, 1320, 0.3));
+        testsupport::writeFile(path("note.mid"), mcitest::organNoteMidi(300));
+        ASSERT_TRUE(mcitest::encodeMp3(path("a300.wav"), path("a300.mp3"))) << "lame is needed for MP3";
+        // The driver starts writing when the mixer opens; let it settle.
+        sleepRealMs(200);
+    }
+    static void TearDownTestSuite() {
+        mci::sendString("close all");
+        audio::shutdown();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::remove_all(std::filesystem::path(kDiskFile).parent_path());
+    }
+    void TearDown() override { mci::sendString("close all"); }
+
+    static std::string path(const std::string& name) { return dir_ + "/" + name; }
+    static int open(const std::string& file, const std::string& type, const std::string& alias) {
+        return mci::sendString("open \"" + path(file) + "\" type " + type + " alias " + alias + " wait");
+    }
+    static std::string dir_;
+};
+std::string MciPlayback::dir_;
+
+long long msSpentOn(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST_F(MciPlayback, WaitedSoundsOfEachKindSoundForAboutTheirLength) {
+    struct Case {
+        std::string file, type;
+        int minMs, maxMs;
+    } cases[] = {
+        {"a300.wav", "waveaudio", 280, 320},
+        {"a300.mp3", "mpegvideo", 260, 340},
+        // The organ note, with the short ring of its release.
+        {"note.mid", "sequencer", 280, 700},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(open(c.file, c.type, "s"), 0) << c.file;
+        Recording rec;
+        const long long waited = msSpentOn([] { EXPECT_EQ(mci::sendString("play s from 0 wait"), 0); });
+        rec.finish();
+        EXPECT_GE(rec.soundingMs(), c.minMs) << c.file;
+        EXPECT_LE(rec.soundingMs(), c.maxMs) << c.file;
+        EXPECT_GE(waited, c.minMs - 60) << c.file << ": the waited play returns after the sound";
+        EXPECT_GT(rec.peak(), 0.05) << c.file;
+        mci::sendString("close s");
+    }
+}
+
+TEST_F(MciPlayback, SoundsOnTwoAliasesOverlap) {
+    ASSERT_EQ(open("a300.wav", "waveaudio", "one"), 0);
+    ASSERT_EQ(open("b300.wav", "waveaudio", "two"), 0);
+    Recording alone;
+    mci::sendString("play one from 0 wait");
+    alone.finish();
+
+    Recording both;
+    ASSERT_EQ(mci::sendString("play one from 0"), 0);
+    sleepRealMs(100);
+    ASSERT_EQ(mci::sendString("play two from 0 wait"), 0);
+    both.finish();
+    // Played one after the other they would sound 600 ms; overlapping, the
+    // second starts while the first still plays, and together they are louder.
+    EXPECT_GE(both.soundingMs(), 350);
+    EXPECT_LE(both.soundingMs(), 520);
+    EXPECT_GT(both.peak(), alone.peak() * 1.4);
+}
+
+TEST_F(MciPlayback, ANewSoundOnAnAliasCutsTheOldOne) {
+    ASSERT_EQ(open("long.wav", "waveaudio", "s"), 0);
+    Recording rec;
+    ASSERT_EQ(mci::sendString("play s from 0"), 0);
+    sleepRealMs(100);
+    // What the sound player does for the next sound on the same channel.
+    ASSERT_EQ(mci::sendString("close s"), 0);
+    ASSERT_EQ(open("high150.wav", "waveaudio", "s"), 0);
+    ASSERT_EQ(mci::sendString("play s from 0 wait"), 0);
+    rec.finish();
+    // 100 ms of the long tone and the short one, not the long one's 700 ms.
+    EXPECT_GE(rec.soundingMs(), 200);
+    EXPECT_LE(rec.soundingMs(), 400);
+    // And the sound ends in the new tone's pitch.
+    EXPECT_NEAR(rec.hzOfLast(60), 1320, 60);
+}
+
+TEST_F(MciPlayback, StopAndCloseEndTheSound) {
+    for (const std::string command : {"stop s", "close s"}) {
+        ASSERT_EQ(open("long.wav", "waveaudio", "s"), 0);
+        Recording rec;
+        ASSERT_EQ(mci::sendString("play s from 0"), 0);
+        sleepRealMs(120);
+        ASSERT_EQ(mci::sendString(command), 0);
+        rec.finish();
+        EXPECT_GE(rec.soundingMs(), 60) << command;
+        EXPECT_LE(rec.soundingMs(), 300) << command << " leaves the 700 ms tone cut short";
+        mci::sendString("close s");
+    }
+}
+
+}  // namespace
