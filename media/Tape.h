@@ -1,0 +1,88 @@
+#pragma once
+// The tape group of the console: the route's announcements, stepped with
+// 送り and 戻し, each after an optional pre-broadcast chime and spoken by the
+// speech voice. An entry linked to the fare data steps the fare board along.
+//
+// The broadcast file is loaded at every reset of the console; the speech
+// voice is made when the console loads and released at exit. Nothing here
+// ever shows a message: every failure ends in silence.
+#include "media/BroadcastFile.h"
+#include "media/TapePorts.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// The announcements of the route set last.
+struct AnnouncementList {
+    std::vector<AnnouncementEntry> entries;  // entries 1..EntryCount at [0..EntryCount-1]
+    std::int32_t EntryCount = 0;
+    // The entry announced last; 0 when none was since the last load.
+    std::int32_t CurrentEntry = 0;
+    bool SpeechAvailable = false;
+    std::unique_ptr<SpeechPort> SpeechObject;
+};
+
+class mdlY_Tape {
+public:
+    static constexpr const char* kCaptionAvailable = "音合使用可";
+    static constexpr const char* kCaptionUnavailable = "音合使用不可";
+    static constexpr const char* kAdjustTitle = "音声の調節";
+    // The name of the system on which speech is never used.
+    static constexpr const char* kNoSpeechOs = "Windows Vista";
+
+    explicit mdlY_Tape(TapePorts ports = {});
+    ~mdlY_Tape();
+    mdlY_Tape(const mdlY_Tape&) = delete;
+    mdlY_Tape& operator=(const mdlY_Tape&) = delete;
+
+    // Creates the speech voice and sets up the tape frame (last step of the
+    // console's load).
+    void InitSpeech();
+    // Drops the speech voice (at exit).
+    void ReleaseSpeech();
+
+    // Reads folder + route + "tp.csv" into the list; on success, with speech
+    // available, enables the tape frame and its buttons. A failed load
+    // disables the frame; when the file cannot be opened at all the list
+    // keeps what it held, when it cannot be read (more than three fields on
+    // a line) the list is emptied.
+    void LoadBroadcastData(const std::string& folder, const std::string& route);
+
+    void TapeNext();
+    void TapeBack();
+    void TapeStop();
+    void TapeAdjust();
+
+    std::int32_t GetCurrentEntry() const { return list_.CurrentEntry; }
+    std::int32_t GetEntryCount() const { return list_.EntryCount; }
+    // The entry's field, or 0 for an index outside 1..EntryCount.
+    std::int16_t GetLinkFlag(std::int32_t index) const;
+    std::int16_t GetSoundFlag(std::int32_t index) const;
+    // The entry's text, or empty outside 1..EntryCount.
+    std::string GetText(std::int32_t index) const;
+
+    // Stops any speech and speaks entry `index`.
+    void SpeakEntry(std::int32_t index);
+
+    bool SpeechAvailable() const { return list_.SpeechAvailable; }
+
+    // The Click handlers of the tape buttons on the console.
+    void cmdTapeBack_Click();
+    void cmdTapeNext_Click();
+    void cmdTapeStop_Click();
+    void cmdTapeSet_Click();
+
+private:
+    bool onNoSpeechOs() const;
+    const AnnouncementEntry* entry(std::int32_t index) const;
+    // Plays the chime of a step (if any), then speaks the current entry.
+    void announce(bool forward);
+    TapePorts ports_;
+    AnnouncementList list_;
+};
+
+}  // namespace media

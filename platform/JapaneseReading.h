@@ -1,0 +1,82 @@
+#pragma once
+// Japanese text to the pronunciation the speech engine is given.
+//
+// espeak-ng reads kana well and kanji hardly at all, so every announcement is
+// first turned into katakana: MeCab splits the text into words and gives each
+// word's pronunciation (the pronunciation field, so the particle は comes out
+// as ワ and へ as エ). Kana, numbers and the pauses of punctuation are kept;
+// numbers are written out in katakana because the engine's own reading of
+// them is wrong beyond the smallest ones. A few words of bus announcements
+// that the dictionary misreads (お降り, the 方 of お降りの方は, the 行き of
+// 駅前行き) are read as drivers say them.
+//
+// A text can carry its own reading in ruby notation: 上石神井《かみしゃくじい》.
+// The kana between 《 and 》 is spoken instead of the word before it, which is
+// the run of kanji directly before 《 (or, when the character before 《 is no
+// kanji, the run of other non-kana characters such as letters and digits). A
+// ｜ (or |) marks where the word starts when it is not such a run:
+// ｜お降り《おおり》. The marks themselves are never spoken.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::reading {
+
+// A word of the clean text [begin, end) (byte offsets) that is read as
+// `reading`. begin == end when the reading follows kana or punctuation with
+// no ｜: the reading is then spoken where it stands.
+struct RubySpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string reading;
+};
+
+struct RubyText {
+    std::string text;  // the text with the marks and the readings taken out
+    std::vector<RubySpan> spans;  // in text order, not overlapping
+};
+
+// Splits the ruby notation out of a text. A 《 without its 》 and a ｜ that no
+// 《 follows are dropped, the rest of the text stays.
+RubyText parseRuby(std::string_view text);
+
+// Hiragana to katakana; every other character unchanged.
+std::string toKatakana(std::string_view text);
+
+// A whole number written with ASCII digits read out in katakana
+// ("15000" → "イチマンゴセン"). A number with a leading zero, or too long to
+// read, is read digit by digit.
+std::string readNumber(std::string_view digits);
+
+// The dictionary folder MeCab should use: the dicdir of /etc/mecabrc when it
+// names a UTF-8 dictionary, else the Debian UTF-8 IPA dictionary.
+std::string defaultDictionaryDir();
+
+class JapaneseReader {
+public:
+    // Null when MeCab cannot open the dictionary, or the dictionary is not
+    // UTF-8. An empty folder means defaultDictionaryDir().
+    static std::unique_ptr<JapaneseReader> open(const std::string& dictionaryDir = {});
+    ~JapaneseReader();
+    JapaneseReader(const JapaneseReader&) = delete;
+    JapaneseReader& operator=(const JapaneseReader&) = delete;
+
+    // The text as the speech engine should say it: katakana words separated
+    // by blanks, 、 and 。 (also ！ ？) for pauses; kanji MeCab has no reading
+    // for and other symbols are left out.
+    std::string pronunciation(std::string_view text);
+
+    const std::string& dictionaryDir() const { return dir_; }
+
+    struct Token;
+
+private:
+    JapaneseReader(void* tagger, std::string dir);
+    std::vector<Token> analyse(const std::string& text);
+    void* tagger_;
+    std::string dir_;
+};
+
+}  // namespace platform::reading

@@ -1,0 +1,172 @@
+#include "platform/Speech.h"
+
+#include "platform/Audio.h"
+#include "platform/Handles.h"
+#include "platform/SpeechDialog.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+using platform::Speech;
+using platform::speech::VoiceSettings;
+
+namespace {
+
+double rms(const std::vector<std::int16_t>& s) {
+    double sum = 0;
+    for (auto v : s) sum += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size())) / 32768.0;
+}
+
+// Every test has a configuration folder of its own, so nothing touches the
+// user's real speech settings.
+class SpeechVoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        configDir_ = testsupport::makeTempDir();
+        setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
+        speech_ = Speech::create();
+        ASSERT_TRUE(speech_) << "espeak-ng with its Japanese voice and MeCab";
+    }
+    std::string configDir_;
+    std::unique_ptr<Speech> speech_;
+};
+
+// Runs `act` on the modal dialog once it is up, then closes it with OK or
+// Cancel.
+void onDialog(const std::function<void(QDialog*)>& act, bool ok) {
+    QTimer::singleShot(0, [=] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        act(d);
+        auto* box = d->findChild<QDialogButtonBox*>();
+        box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+}
+
+}  // namespace
+
+TEST_F(SpeechVoice, SpeaksTheMeCabReadingAndReturnsWhileSpeechGoesOn) {
+    ASSERT_TRUE(platform::audio::ensureOpen());
+    auto start = std::chrono::steady_clock::now();
+    speech_->Speak("次は、市役所前です。");
+    double tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    const std::string& said = speech_->lastPronunciation();
+    EXPECT_NE(said.find("ツギワ"), std::string::npos) << said;
+    EXPECT_NE(said.find("シヤクショマエ"), std::string::npos) << said;
+    EXPECT_EQ(speech_->State(), 0);
+
+    const auto& pcm = speech_->lastSamples();
+    double seconds = double(pcm.size()) / speech_->sampleRate();
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_GT(rms(pcm), 0.02) << "audible speech, not silence";
+    EXPECT_TRUE(speech_->isSpeaking());
+    EXPECT_LT(tookMs, seconds * 1000 / 2) << "Speak must not wait for the speech";
+}
+
+TEST_F(SpeechVoice, StopEndsTheSpeechAndANewTextCutsTheOld) {
+    speech_->Speak("毎度ご乗車ありがとうございます。このバスは駅前行きです。");
+    ASSERT_TRUE(speech_->isSpeaking());
+    speech_->Stop();
+    EXPECT_FALSE(speech_->isSpeaking());
+
+    speech_->Speak("毎度ご乗車ありがとうございます。");
+    speech_->Speak("次は、終点です。");
+    EXPECT_TRUE(speech_->isSpeaking());
+    EXPECT_EQ(speech_->lastPronunciation(), "ツギワ、シューテンデス。");
+}
+
+TEST_F(SpeechVoice, TextWithNothingToSayIsSilentWithoutError) {
+    for (const char* text : {"", "「」・〜", "《》"}) {
+        speech_->Speak(text);
+        EXPECT_FALSE(speech_->isSpeaking()) << text;
+        EXPECT_TRUE(speech_->lastSamples().empty()) << text;
+        EXPECT_EQ(speech_->State(), 0) << text;
+    }
+}
+
+TEST_F(SpeechVoice, RateAndVolumeShapeTheSound) {
+    std::vector<std::int16_t> slow, fast, quiet, loud;
+    const std::string text = "次は、市役所前です。";
+    ASSERT_TRUE(speech_->render(text, VoiceSettings{.rate = 100}, slow));
+    ASSERT_TRUE(speech_->render(text, VoiceSettings{.rate = 300}, fast));
+    EXPECT_LT(double(fast.size()), 0.6 * double(slow.size()));
+    ASSERT_TRUE(speech_->render(text, VoiceSettings{.volume = 40}, quiet));
+    ASSERT_TRUE(speech_->render(text, VoiceSettings{.volume = 160}, loud));
+    EXPECT_LT(rms(quiet) * 2, rms(loud));
+}
+
+TEST(SpeechCreation, FailsWithoutTheDictionaryOrTheEngine) {
+    Speech::Options noDictionary, noEngine;
+    noDictionary.dictionaryDir = "/nonexistent/dic";
+    noEngine.engineDataPath = "/nonexistent/espeak-ng-data";
+    EXPECT_FALSE(Speech::create(noDictionary));
+    EXPECT_FALSE(Speech::create(noEngine));
+    // The voice made before is not harmed by a failed creation.
+    auto ok = Speech::create();
+    ASSERT_TRUE(ok);
+    ok->Speak("次は");
+    EXPECT_FALSE(ok->lastSamples().empty());
+}
+
+TEST_F(SpeechVoice, AdjustmentDialogKeepsItsValuesOnOkOnly) {
+    QWidget console;
+    auto owner = platform::handles::forObject(&console);
+
+    onDialog(
+        [&](QDialog* d) {
+            EXPECT_EQ(d->windowTitle().toStdString(), "音声の調節");
+            EXPECT_EQ(d->parentWidget(), &console);
+            auto* voices = d->findChild<QComboBox*>("voiceCombo");
+            ASSERT_TRUE(voices);
+            EXPECT_GT(voices->count(), 1) << "Japanese and its variants";
+            EXPECT_EQ(voices->itemData(0).toString().toStdString(), "ja");
+            d->findChild<QSlider*>("rateSlider")->setValue(260);
+            d->findChild<QSlider*>("volumeSlider")->setValue(70);
+            voices->setCurrentIndex(voices->findData("ja+f3"));
+            // The test button speaks the sample with the values shown.
+            d->findChild<QPushButton*>("testButton")->click();
+            EXPECT_TRUE(speech_->isSpeaking());
+            EXPECT_FALSE(speech_->lastPronunciation().empty());
+        },
+        true);
+    speech_->ShowAdjustDialog(owner, "音声の調節");
+    EXPECT_FALSE(speech_->isSpeaking()) << "closing the dialog ends the sample";
+    VoiceSettings kept{260, platform::speech::kPitchDefault, 70, "ja+f3"};
+    EXPECT_EQ(speech_->settings(), kept);
+    EXPECT_EQ(platform::speech::loadSettings(configDir_ + "/Zuv4/speech.conf"), kept);
+    // A voice made later starts with the kept settings.
+    auto later = Speech::create();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->settings(), kept);
+
+    onDialog([](QDialog* d) { d->findChild<QSlider*>("rateSlider")->setValue(90); }, false);
+    speech_->ShowAdjustDialog(owner, "音声の調節");
+    EXPECT_EQ(speech_->settings(), kept);
+    EXPECT_EQ(platform::speech::loadSettings(configDir_ + "/Zuv4/speech.conf"), kept);
+}
+
+TEST_F(SpeechVoice, AdjustmentDialogWithoutOwnerStillOpens) {
+    bool shown = false;
+    onDialog([&](QDialog* d) { shown = d->parentWidget() == nullptr; }, false);
+    speech_->ShowAdjustDialog(0, "調整");
+    EXPECT_TRUE(shown);
+}
