@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fare {
 
@@ -34,6 +35,11 @@ public:
 
     // Every row empty: no name, ticket number 0, all cells 0.
     void ClearTable();
+
+    // ClearTable, then record e (1-based) into row e: what a load does once
+    // a file was read and accepted. More than 301 records raise error 9 at
+    // row 302 (rows 1..301 are filled by then).
+    void FillTable(const std::vector<StopRow>& records);
 
 private:
     StopRow& mutableRow(int n);

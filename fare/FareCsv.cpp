@@ -1,0 +1,271 @@
+#include "fare/FareCsv.h"
+
+#include "fare/FareFile.h"
+#include "platform/Cp932.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace fare {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// A CSV record as fields, read from `pos` on; `line` counts physical lines.
+struct RecordReader {
+    std::string_view text;
+    std::size_t pos = 0;
+    int line = 1;
+
+    bool atEnd() const { return pos >= text.size(); }
+
+    // Moves past a line end at pos (CR LF, LF or a lone CR); false when
+    // there is none.
+    bool skipLineEnd() {
+        if (atEnd()) return false;
+        if (text[pos] == '\r') {
+            ++pos;
+            if (!atEnd() && text[pos] == '\n') ++pos;
+        } else if (text[pos] == '\n') {
+            ++pos;
+        } else {
+            return false;
+        }
+        ++line;
+        return true;
+    }
+
+    // Skips blank lines and comment lines; true when a record follows.
+    bool nextRecord() {
+        while (!atEnd()) {
+            std::size_t p = pos;
+            while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+            bool blank = p >= text.size() || text[p] == '\r' || text[p] == '\n';
+            bool comment = p < text.size() && text[p] == '#';
+            if (!blank && !comment) return true;
+            while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
+            pos = p;
+            if (!skipLineEnd()) pos = text.size();
+        }
+        return false;
+    }
+
+    // Reads one record up to and including its line end.
+    bool readFields(std::vector<std::string>& fields, std::string& error) {
+        fields.clear();
+        for (;;) {
+            std::string field;
+            if (!atEnd() && text[pos] == '"') {
+                int startLine = line;
+                ++pos;
+                for (;;) {
+                    if (atEnd()) {
+                        error = "line " + std::to_string(startLine) + ": a quoted field is not closed";
+                        return false;
+                    }
+                    char c = text[pos];
+                    if (c == '"') {
+                        if (pos + 1 < text.size() && text[pos + 1] == '"') {
+                            field += '"';
+                            pos += 2;
+                            continue;
+                        }
+                        ++pos;
+                        break;
+                    }
+                    if (c == '\n' || (c == '\r' && !(pos + 1 < text.size() && text[pos + 1] == '\n'))) ++line;
+                    field += c;
+                    ++pos;
+                }
+                while (!atEnd() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+                if (!atEnd() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
+                    error = "line " + std::to_string(line) + ": text after the closing quote of field " +
+                            std::to_string(fields.size() + 1);
+                    return false;
+                }
+            } else {
+                std::size_t start = pos;
+                while (!atEnd() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') ++pos;
+                field.assign(text.substr(start, pos - start));
+            }
+            fields.push_back(std::move(field));
+            if (atEnd()) return true;
+            if (text[pos] == ',') {
+                ++pos;
+                continue;
+            }
+            skipLineEnd();
+            return true;
+        }
+    }
+};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A whole number: optional sign and digits, blanks around allowed.
+std::optional<long long> parseWhole(std::string_view s) {
+    s = trimmed(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (v < 1'000'000'000LL) v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
+
+// The code point of a UTF-8 character as "U+XXXX", or the byte when it is
+// not valid UTF-8.
+std::string describeCharacter(std::string_view ch) {
+    char buf[32];
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(ch[i]); };
+    std::uint32_t cp = 0;
+    std::size_t n = ch.size();
+    bool valid = n > 0;
+    if (valid) {
+        unsigned char lead = b(0);
+        std::size_t want = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        valid = want == n;
+        if (valid) {
+            cp = want == 1 ? lead : want == 2 ? (lead & 0x1F) : want == 3 ? (lead & 0x0F) : (lead & 0x07);
+            for (std::size_t i = 1; i < n && valid; ++i) {
+                valid = (b(i) & 0xC0) == 0x80;
+                cp = (cp << 6) | (b(i) & 0x3F);
+            }
+        }
+    }
+    if (!valid) {
+        std::snprintf(buf, sizeof buf, "byte 0x%02X, which is not UTF-8", n > 0 ? b(0) : 0);
+        return buf;
+    }
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return "\"" + std::string(ch) + "\" (" + buf + ")";
+}
+
+// The first character of a text that code page 932 does not give back as it
+// was, with what it gives back.
+std::pair<std::string, std::string> firstChangedCharacter(std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        n = std::min(n, utf8.size() - i);
+        std::string ch(utf8.substr(i, n));
+        std::string back = platform::cp932::decode(platform::cp932::encode(ch));
+        if (back != ch) return {ch, back};
+        i += n;
+    }
+    return {};
+}
+
+}  // namespace
+
+CsvParseResult parseFareCsv(std::string_view text) {
+    CsvParseResult result;
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+
+    RecordReader reader{text};
+    std::vector<std::string> fields;
+    std::vector<StopRow> records;
+    auto fail = [&](int line, const std::string& what) {
+        result.error = "line " + std::to_string(line) + ": " + what;
+        return result;
+    };
+
+    while (reader.nextRecord()) {
+        int line = reader.line;
+        if (!reader.readFields(fields, result.error)) return result;
+
+        if (records.size() == static_cast<std::size_t>(kRowCount))
+            return fail(line, "more than " + std::to_string(kRowCount) + " records; a fare file holds at most " +
+                                  std::to_string(kRowCount));
+        if (fields.size() < 3) return fail(line, "a record needs a record number, a stop name and a ticket number");
+        if (fields.size() > 3 + static_cast<std::size_t>(kCellCount))
+            return fail(line, std::to_string(fields.size() - 3) + " cells; a record holds at most " +
+                                  std::to_string(kCellCount));
+
+        long long expected = static_cast<long long>(records.size()) + 1;
+        std::optional<long long> number = parseWhole(fields[0]);
+        if (!number || *number != expected)
+            return fail(line, "record number \"" + fields[0] + "\" where " + std::to_string(expected) +
+                                  " was expected");
+
+        StopRow row;
+        const std::string& name = fields[1];
+        std::optional<std::string> encoded = platform::cp932::tryEncode(name);
+        if (!encoded)
+            return fail(line, "the stop name holds " + describeCharacter(platform::cp932::firstUnmappable(name)) +
+                                  ", which code page 932 cannot hold");
+        if (platform::cp932::decode(*encoded) != name) {
+            // A few characters share a code with another one (〜 and ～, − and －, ¥ and \):
+            // they would not read back as written.
+            auto [written, read] = firstChangedCharacter(name);
+            return fail(line, "the stop name holds " + describeCharacter(written) +
+                                  ", which code page 932 reads back as " + describeCharacter(read) +
+                                  "; write that instead");
+        }
+        if (encoded->size() > kMaxNameBytes)
+            return fail(line, "the stop name is " + std::to_string(encoded->size()) + " bytes in code page 932; at most " +
+                                  std::to_string(kMaxNameBytes) + " fit");
+        row.StopName = name;
+
+        for (std::size_t f = 2; f < fields.size(); ++f) {
+            std::string what = f == 2 ? std::string("ticket number") : "cell " + std::to_string(f - 2);
+            std::int16_t value = 0;
+            if (!trimmed(fields[f]).empty()) {
+                std::optional<long long> v = parseWhole(fields[f]);
+                if (!v) return fail(line, what + ": \"" + fields[f] + "\" is not a whole number");
+                if (*v < INT16_MIN || *v > INT16_MAX)
+                    return fail(line, what + ": " + std::string(trimmed(fields[f])) +
+                                          " does not fit in 16 bits (-32768..32767)");
+                value = static_cast<std::int16_t>(*v);
+            }
+            if (f == 2)
+                row.TicketNumber = value;
+            else
+                row.Cells[f - 2] = value;
+        }
+        records.push_back(std::move(row));
+    }
+    if (records.empty()) return fail(reader.line, "no records");
+    result.records = std::move(records);
+    return result;
+}
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string formatFareCsvLine(int recordNumber, const StopRow& row) {
+    std::string line = std::to_string(recordNumber);
+    line += ',';
+    line += csvField(row.StopName);
+    line += ',';
+    line += std::to_string(row.TicketNumber);
+    for (int j = 1; j <= kCellCount; ++j) {
+        line += ',';
+        line += std::to_string(row.Cells[static_cast<std::size_t>(j)]);
+    }
+    return line;
+}
+
+}  // namespace fare

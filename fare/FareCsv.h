@@ -1,0 +1,41 @@
+#pragma once
+// Fare data as CSV text, the editable form of a fare file:
+//
+//   record number, stop name, ticket number, cell 1, cell 2, ... cell 150
+//
+// one record a line, numbered 1, 2, 3, ... in order. UTF-8 (a BOM is
+// skipped), lines ended by LF or CR LF. Fields may be enclosed in double
+// quotes ("" inside stands for one quote); a quoted field may span lines.
+// Blank lines and lines starting with '#' are skipped. Cells that are not
+// given, and empty number fields, are 0.
+#include "fare/FareTable.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fare {
+
+struct CsvParseResult {
+    std::vector<StopRow> records;
+    std::string error;  // "line N: ..." naming the first fault; empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// Reads the records of a CSV text. A line whose record number is out of
+// sequence, a number field that is not a whole number or does not fit in
+// 16 bits, more than 150 cells, a name that cannot be written in code page
+// 932 or would read back changed (the character is named), more than 301
+// records, a quoted field that is not closed, or no record at all is an
+// error naming the line; no records are returned then.
+CsvParseResult parseFareCsv(std::string_view text);
+
+// A field as CSV writes it: quoted, with quotes doubled, when it holds a
+// comma, a double quote or a line break; as it is otherwise.
+std::string csvField(std::string_view text);
+
+// One record as a CSV line without line end: its number, the name, the
+// ticket number and all 150 cells.
+std::string formatFareCsvLine(int recordNumber, const StopRow& row);
+
+}  // namespace fare
