@@ -1,0 +1,383 @@
+#include "app/FrmCtl.h"
+
+#include "app/Form1.h"
+#include "app/Twips.h"
+#include "platform/Fonts.h"
+#include "platform/Handles.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+namespace app {
+namespace {
+
+QFont face(const char* name, double points, bool bold = false) {
+    QFont f(QString::fromStdString(platform::fonts::family(name)));
+    f.setPixelSize(static_cast<int>(points * 96 / 72 + 0.5));
+    f.setBold(bold);
+    return f;
+}
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QLabel* label(QWidget* parent, const char* text, QRect r, const QFont& f, const QString& style) {
+    auto* l = new QLabel(u(text), parent);
+    l->setGeometry(r);
+    l->setFont(f);
+    l->setStyleSheet(style);
+    return l;
+}
+
+// A push button of the console: flat colours like the real one's keys.
+QPushButton* button(QWidget* parent, const char* text, QRect r, const QString& colours,
+                    const QFont& f) {
+    auto* b = new QPushButton(u(text), parent);
+    b->setGeometry(r);
+    b->setFont(f);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet("QPushButton {" + colours +
+                     " border: 1px solid #202020; border-radius: 3px; padding: 0px; }"
+                     "QPushButton:pressed, QPushButton:checked { border: 2px inset #404040; }"
+                     "QPushButton:disabled { color: #808080; }");
+    return b;
+}
+
+const char* kWhiteText = "color: white; background: transparent;";
+
+}  // namespace
+
+// ---- DigitList -------------------------------------------------------------
+
+DigitList::DigitList(QWidget* parent) : QListWidget(parent) {
+    for (int d = 0; d <= 9; ++d) addItem(QString::number(d));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFont(face(platform::fonts::kMsGothic, 12.75));
+    setFrameShape(QFrame::Box);
+    setStyleSheet("QListWidget { background: white; color: black; border: 1px solid #606060; }"
+                  "QListWidget::item { padding: 0px; }"
+                  "QListWidget::item:selected { background: #000080; color: white; }");
+    // The keyboard belongs to the console's shortcuts.
+    setFocusPolicy(Qt::NoFocus);
+    setCurrentRow(-1);
+    clearSelection();
+}
+
+std::string DigitList::selectedText() const {
+    auto items = selectedItems();
+    if (items.isEmpty()) return {};
+    return items.front()->text().toStdString();
+}
+
+void DigitList::selectRow(int row) {
+    row = std::clamp(row, 0, count() - 1);
+    setCurrentRow(row);
+    scrollToItem(item(row), QAbstractItemView::PositionAtTop);
+    emit clickedItem();
+}
+
+void DigitList::wheelEvent(QWheelEvent* event) {
+    int row = selectedItems().isEmpty() ? indexAt(QPoint(2, 2)).row() : currentRow();
+    if (row < 0) row = 0;
+    int step = event->angleDelta().y() > 0 ? -1 : (event->angleDelta().y() < 0 ? 1 : 0);
+    if (step != 0) selectRow(row + step);
+    event->accept();
+}
+
+void DigitList::mousePressEvent(QMouseEvent* event) {
+    QModelIndex idx = indexAt(event->pos());
+    if (event->button() == Qt::LeftButton && idx.isValid()) {
+        selectRow(idx.row());
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+// ---- PreviewBox ------------------------------------------------------------
+
+PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
+    image_ = QImage(1, 1, QImage::Format_RGB32);
+    image_.fill(Qt::white);
+    hdc_ = platform::handles::forDevice(&image_);
+}
+
+PreviewBox::~PreviewBox() { platform::handles::releaseDevice(hdc_); }
+
+void PreviewBox::setPictureSize(int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    resize(w, h);
+    QImage next(w, h, QImage::Format_RGB32);
+    next.fill(Qt::white);
+    image_.swap(next);
+    update();
+}
+
+void PreviewBox::Cls() {
+    image_.fill(Qt::white);
+    update();
+}
+
+void PreviewBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.drawImage(0, 0, image_);
+}
+
+void PreviewBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) emit rightPressed(event->globalPosition().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+// ---- FrmCtl ----------------------------------------------------------------
+
+FrmCtl::FrmCtl(Form1* display, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      display_(display) {
+    setWindowTitle(u("集中操作盤"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setFixedSize(px(5295), px(2595));
+
+    buildEntryFrames();
+    buildRightSide();
+    // Without a settings file the keypad is in front.
+    Frame1_DblClick(0);
+}
+
+void FrmCtl::closeEvent(QCloseEvent* event) {
+    if (!closeHandler_ || closeHandler_())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FrmCtl::buildEntryFrames() {
+    const QFont pgothic14 = face(platform::fonts::kMsPGothic, 14.25);
+    for (int f = 0; f < 2; ++f) {
+        auto* frame = new QFrame(this);
+        frame->setGeometry(twipRect(30, -60, 1995, 2625));
+        frame->setAutoFillBackground(true);
+        QPalette p = frame->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        frame->setPalette(p);
+        frame->installEventFilter(this);
+        frame1_[static_cast<size_t>(f)] = frame;
+    }
+
+    // The list frame.
+    QFrame* lists = frame1_[0];
+    label(lists, "系統設定", twipRect(105, 150, 1845, 330), pgothic14, kWhiteText)
+        ->setAlignment(Qt::AlignCenter);
+    const QFont pgothic9 = face(platform::fonts::kMsPGothic, 9);
+    label(lists, "系　統", twipRect(90, 600, 960, 270), pgothic9, kWhiteText)
+        ->setAlignment(Qt::AlignCenter);
+    label(lists, "区間", twipRect(1230, 600, 705, 270), pgothic9, kWhiteText)
+        ->setAlignment(Qt::AlignCenter);
+    const int routeX[5] = {90, 285, 480, 675, 870};
+    for (int i = 0; i < 5; ++i) {
+        auto* l = new DigitList(lists);
+        // Each list shows the part the next one leaves visible.
+        l->setGeometry(twipRect(routeX[i], 915, 180, 315));
+        list2_[static_cast<size_t>(i)] = l;
+    }
+    auto* gap = new QFrame(lists);
+    gap->setGeometry(twipRect(1065, 825, 165, 465));
+    gap->setStyleSheet("background: black;");
+    const int sectionX[3] = {1230, 1470, 1710};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new DigitList(lists);
+        l->setGeometry(twipRect(sectionX[i], 915, 225, 315));
+        list3_[static_cast<size_t>(i)] = l;
+    }
+    command1_[0] = button(lists, "リセット", twipRect(105, 1455, 1845, 315),
+                          "background: #d4d0c8; color: black;", face(platform::fonts::kMsPGothic, 9));
+
+    // The keypad frame.
+    QFrame* pad = frame1_[1];
+    auto* border = new QLabel(pad);
+    border->setGeometry(twipRect(255, 165, 1545, 330));
+    border->setStyleSheet("border: 1px solid #c0c0c0; background: black;");
+    const QFont field = face(platform::fonts::kMsGothic, 14.25);
+    const QString orange = "color: rgb(255, 128, 0); background: transparent;";
+    label2_[0] = label(pad, "", twipRect(225, 180, 810, 315), field, orange);
+    label2_[1] = label(pad, "-", twipRect(1125, 180, 150, 315), field, orange);
+    label2_[2] = label(pad, "", twipRect(1290, 180, 465, 270), field, orange);
+    label2_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label2_[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int colX[3] = {330, 810, 1290};
+    const int rowY[4] = {570, 975, 1395, 1815};
+    // Keys 7 8 9 / 4 5 6 / 1 2 3 / 0 系統 区間.
+    const int layout[4][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {0, 10, 11}};
+    const QFont digitFont = face(platform::fonts::kMsPGothic, 15.75, true);
+    const QFont smallFont = face(platform::fonts::kMsPGothic, 8.25);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            int k = layout[r][c];
+            const char* text = k == 10 ? "系統" : k == 11 ? "区間" : nullptr;
+            QString caption = text ? u(text) : QString::number(k);
+            auto* b = button(pad, "", twipRect(colX[c], rowY[r], 450, 390),
+                             k >= 10 ? "background: yellow; color: black;"
+                                     : "background: #d4d0c8; color: black;",
+                             k >= 10 ? smallFont : digitFont);
+            b->setText(caption);
+            // The key's own rounded shape: (2, 2) to (28, 25), corners 2 x 2.
+            QPainterPath path;
+            path.addRoundedRect(QRectF(2, 2, 26, 23), 1, 1);
+            b->setMask(QRegion(path.toFillPolygon().toPolygon()));
+            keys_[static_cast<size_t>(k)] = b;
+        }
+    }
+    command1_[1] = button(pad, "リセット", twipRect(330, 2250, 1380, 315),
+                          "background: #d4d0c8; color: black;", face(platform::fonts::kMsPGothic, 9));
+}
+
+void FrmCtl::buildRightSide() {
+    const QFont pgothic9 = face(platform::fonts::kMsPGothic, 9);
+    check1_ = button(this, "表示消去", twipRect(2130, 75, 1275, 375),
+                     "background: #d4d0c8; color: black;", pgothic9);
+    check1_->setCheckable(true);
+    check1_->setEnabled(false);
+    command2_[0] = button(this, "データ\n戻し", twipRect(2070, 495, 645, 750),
+                          "background: yellow; color: black;", pgothic9);
+    command2_[1] = button(this, "データ\n送り", twipRect(2730, 495, 690, 750),
+                          "background: yellow; color: black;", pgothic9);
+    command2_[0]->setEnabled(false);
+    command2_[1]->setEnabled(false);
+
+    // The tape group.
+    grpY_Tape_ = new QFrame(this);
+    grpY_Tape_->setGeometry(twipRect(2085, 1260, 1290, 1275));
+    grpY_Tape_->setStyleSheet("QFrame#tape { border: 1px solid #808080; }");
+    grpY_Tape_->setObjectName("tape");
+    tapeCaption_ = label(grpY_Tape_, "音合使用不可", QRect(4, 0, 80, 14), face(platform::fonts::kMsPGothic, 8.25),
+                         kWhiteText);
+    cmdTapeBack_ = button(grpY_Tape_, "戻し", QRect(4, 16, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
+    cmdTapeNext_ = button(grpY_Tape_, "送り", QRect(44, 16, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
+    cmdTapeStop_ = button(grpY_Tape_, "■", QRect(4, 50, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
+    cmdTapeSet_ = button(grpY_Tape_, "調整", QRect(44, 50, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
+    for (QPushButton* b : {cmdTapeBack_, cmdTapeNext_, cmdTapeStop_, cmdTapeSet_}) b->setEnabled(false);
+    grpY_Tape_->setEnabled(false);
+
+    // The backlight switch.
+    auto* frame2 = new QFrame(this);
+    frame2->setGeometry(twipRect(3465, 60, 1695, 720));
+    frame2->setObjectName("backlight");
+    frame2->setStyleSheet("QFrame#backlight { border: 1px solid #808080; }");
+    label(frame2, "バックライト", QRect(4, 1, 100, 14), face(platform::fonts::kMsPGothic, 8.25), kWhiteText);
+    const char* names[3] = {"OFF", "ON1", "ON2"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = button(frame2, names[i], QRect(4 + i * 36, 17, 34, 26),
+                         "background: #d4d0c8; color: black;", pgothic9);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        option4_[static_cast<size_t>(i)] = b;
+    }
+    option4_[0]->setChecked(true);
+
+    // Scroll sliders and the late-night switch.
+    frame6_ = new QFrame(this);
+    frame6_->setGeometry(twipRect(3450, 780, 1725, 1410));
+    const QFont small = face(platform::fonts::kMsPGothic, 8.25);
+    label(frame6_, "ｽｸﾛｰﾙ速度", QRect(4, 2, 60, 14), small, kWhiteText);
+    label(frame6_, "ｽｸﾛｰﾙ間隔", QRect(4, 34, 60, 14), small, kWhiteText);
+    for (int i = 0; i < 2; ++i) {
+        auto* s = new QScrollBar(Qt::Horizontal, frame6_);
+        s->setGeometry(4, 16 + i * 32, 106, 14);
+        // Left end is the slowest / longest: the values run right to left.
+        s->setInvertedAppearance(true);
+        s->setInvertedControls(false);
+        if (i == 0) {
+            s->setRange(1, 2000);
+            s->setValue(1);
+        } else {
+            s->setRange(0, 3000);
+            s->setValue(0);
+        }
+        s->setSingleStep(i == 0 ? 1 : 10);
+        s->setPageStep(i == 0 ? 50 : 250);
+        hscroll1_[static_cast<size_t>(i)] = s;
+        label1_[static_cast<size_t>(i)] =
+            label(frame6_, i == 0 ? "1" : "0", QRect(66, 2 + i * 32, 44, 14), small, kWhiteText);
+        label1_[static_cast<size_t>(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(s, &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
+    }
+    check2_ = new QCheckBox(u("深夜料金"), frame6_);
+    check2_->setGeometry(4, 70, 106, 20);
+    check2_->setFont(pgothic9);
+    check2_->setStyleSheet("QCheckBox { background: #000080; color: #ffffc0; padding-left: 3px; }");
+
+    command4_ = button(this, "設定...", twipRect(3450, 2250, 840, 300), "background: #d4d0c8; color: black;", pgothic9);
+    command8_ = button(this, "ﾊﾞｰｼﾞｮﾝ", twipRect(4290, 2250, 870, 300), "background: #d4d0c8; color: black;", pgothic9);
+    check4_ = button(this, ">>", twipRect(4935, 45, 330, 300), "background: #d4d0c8; color: black;", pgothic9);
+    check4_->setCheckable(true);
+    check4_->setToolTip(u("整理券プレビューを開きます"));
+    connect(check4_, &QPushButton::toggled, this, [this] { Check4_Click(); });
+
+    // The preview panel, seen when the window is widened.
+    label(this, "整理券プレビュー", twipRect(5370, 135, 1800, 240), pgothic9, kWhiteText);
+    picSeirikenPrev_ = new PreviewBox(this);
+    picSeirikenPrev_->move(px(5415), px(390));
+    picSeirikenPrev_->setPictureSize(px(1800), px(1700));
+    combo1_ = new QComboBox(this);
+    combo1_->setGeometry(px(5430), px(2160), px(3000), 22);
+    combo1_->setFont(pgothic9);
+    mnuHide_ = new QMenu(this);
+    mnuHideCopy_ = mnuHide_->addAction(u("コピー(&C)"));
+    connect(picSeirikenPrev_, &PreviewBox::rightPressed, this,
+            [this](const QPoint& at) { mnuHide_->popup(at); });
+    connect(mnuHideCopy_, &QAction::triggered, this, [this] {
+        QClipboard* cb = QApplication::clipboard();
+        cb->clear();
+        cb->setImage(picSeirikenPrev_->image());
+    });
+}
+
+bool FrmCtl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < 2; ++i) {
+            if (watched == frame1_[static_cast<size_t>(i)]) {
+                Frame1_DblClick(i);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmCtl::Frame1_DblClick(int index) {
+    hiddenEntryFrame_ = static_cast<std::int16_t>(index);
+    frame1_[static_cast<size_t>(index)]->lower();
+}
+
+void FrmCtl::HScroll1_Change(int index) {
+    label1_[static_cast<size_t>(index)]->setText(QString::number(hscroll1_[static_cast<size_t>(index)]->value()));
+    display_->ChimeiCtl()->setSpeed(static_cast<std::int16_t>(hscroll1_[0]->value()));
+    display_->ChimeiCtl()->setScrollStartWait(static_cast<std::int32_t>(hscroll1_[1]->value()));
+}
+
+void FrmCtl::Check4_Click() {
+    // The border adds 90 twips to the client width.
+    if (check4_->isChecked()) {
+        setFixedWidth(px(9000 - 90));
+        check4_->setText("<<");
+        check4_->setToolTip(u("整理券プレビューを隠します"));
+    } else {
+        setFixedWidth(px(5385 - 90));
+        check4_->setText(">>");
+        check4_->setToolTip(u("整理券プレビューを開きます"));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,5 @@
+#pragma once
+// Shows the program's message boxes as Qt message boxes.
+namespace app {
+void installQtMessageBoxes();
+}

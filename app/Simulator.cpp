@@ -1,0 +1,377 @@
+#include "app/Simulator.h"
+
+#include "app/Twips.h"
+#include "companion/Companion.h"
+#include "media/PanelPictures.h"
+#include "media/SndAPI.h"
+#include "media/TicketLabels.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QShortcut>
+
+namespace app {
+namespace {
+
+QColor rgbOf(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+}  // namespace
+
+// The ports through which the console logic and the tape drive the windows.
+class Simulator::Ports : public ConsoleViewPort,
+                         public SoundPort,
+                         public BroadcastPort,
+                         public SeirikenPreviewPort,
+                         public media::TapeView {
+public:
+    explicit Ports(Simulator& s) : s_(s) {
+        for (int i = 0; i <= 24; ++i)
+            degit[static_cast<size_t>(i)] = std::make_unique<DegitPortOf<controls::Y_Degit>>(*s.display().Degit(i));
+        chimei = std::make_unique<ChimeiPortOf<controls::ChimeiCtl_C2>>(*s.display().ChimeiCtl());
+    }
+
+    ConsolePorts consolePorts() {
+        ConsolePorts p;
+        for (int i = 0; i <= 24; ++i) p.Degit[static_cast<size_t>(i)] = degit[static_cast<size_t>(i)].get();
+        p.ChimeiCtl = chimei.get();
+        p.Sound = this;
+        p.Broadcast = this;
+        p.SeirikenPrev = this;
+        p.View = this;
+        return p;
+    }
+
+    // ConsoleViewPort
+    std::string Label2Caption(int Index) const override {
+        return s_.console().Label2(Index)->text().toStdString();
+    }
+    void setLabel2Caption(int Index, const std::string& New_Caption) override {
+        s_.console().Label2(Index)->setText(QString::fromStdString(New_Caption));
+    }
+    std::string List2Text(int Index) const override { return s_.console().List2(Index)->selectedText(); }
+    std::string List3Text(int Index) const override { return s_.console().List3(Index)->selectedText(); }
+    void setCommand2Enabled(int Index, bool on) override { s_.console().Command2(Index)->setEnabled(on); }
+    void setCheck1Enabled(bool on) override { s_.console().Check1()->setEnabled(on); }
+    void setFrame1Enabled(int Index, bool on) override { s_.console().Frame1(Index)->setEnabled(on); }
+    void setGrpY_TapeEnabled(bool on) override { s_.console().grpY_Tape()->setEnabled(on); }
+    void setFrame6Enabled(bool on) override { s_.console().Frame6()->setEnabled(on); }
+    std::int16_t Check2Value() const override { return s_.console().Check2()->isChecked() ? 1 : 0; }
+    void setTimer1Enabled(bool on) override {
+        if (on)
+            s_.display().Timer1()->start();
+        else
+            s_.display().Timer1()->stop();
+    }
+    bool TimeDegitVisible(int Index) const override { return s_.display().TimeDegit(Index)->isVisible(); }
+    void setTimeDegitValue(int Index, const controls::DegitValue& v) override {
+        s_.display().TimeDegit(Index)->setValue(v);
+    }
+
+    // SoundPort
+    void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait,
+                       std::int16_t pauseMs) override {
+        media::mdlSndAPI::PlaySoundFile(fileName, channel, wait, pauseMs);
+    }
+
+    // BroadcastPort
+    void LoadBroadcastData(const std::string& folder, const std::string& route) override {
+        s_.tape().LoadBroadcastData(folder, route);
+    }
+    bool SpeechAvailable() const override { return s_.tape().SpeechAvailable(); }
+
+    // SeirikenPreviewPort
+    void Cls() override { s_.console().picSeirikenPrev()->Cls(); }
+    platform::handles::Handle hDC() override { return s_.console().picSeirikenPrev()->hdc(); }
+    void Refresh() override { s_.console().picSeirikenPrev()->update(); }
+    std::int16_t Combo1ListIndex() const override {
+        return static_cast<std::int16_t>(s_.console().Combo1()->currentIndex());
+    }
+
+    // TapeView
+    void setTapeCaption(const std::string& caption) override {
+        s_.console().grpY_TapeCaption()->setText(QString::fromStdString(caption));
+    }
+    void setTapeEnabled(bool on) override { s_.console().grpY_Tape()->setEnabled(on); }
+    void setTapeButtonsEnabled(bool on) override {
+        for (QPushButton* b : {s_.console().cmdTapeBack(), s_.console().cmdTapeNext(),
+                               s_.console().cmdTapeStop(), s_.console().cmdTapeSet()})
+            b->setEnabled(on);
+    }
+    platform::handles::Handle consoleHandle() const override {
+        return platform::handles::forObject(&s_.console());
+    }
+
+    std::array<std::unique_ptr<DegitPort>, 25> degit;
+    std::unique_ptr<ChimeiPort> chimei;
+
+private:
+    Simulator& s_;
+};
+
+Simulator::Simulator() {
+    form1_ = std::make_unique<Form1>();
+    frmCtl_ = std::make_unique<FrmCtl>(form1_.get());
+    form1_->setConsole(frmCtl_.get());
+    ports_ = std::make_unique<Ports>(*this);
+
+    media::TapePorts tp;
+    tp.playSound = [](const std::string& f, const std::string& ch, std::int16_t w, std::int16_t p) {
+        media::mdlSndAPI::PlaySoundFile(f, ch, w, p);
+    };
+    tp.options = [this] {
+        media::TapeOptions o;
+        o.alwaysSound = options_.Option2(2);
+        o.alwaysSoundFile = options_.txtSelectSound(3);
+        for (int i = 0; i < 3; ++i) o.flagSoundFiles[static_cast<size_t>(i)] = options_.txtSelectSound(4 + i);
+        o.waitForSound = options_.Option7(0);
+        return o;
+    };
+    tp.view = ports_.get();
+    tp.stepData = [this](std::int16_t index) { logic_->StepData(index); };
+    tape_ = std::make_unique<media::mdlY_Tape>(std::move(tp));
+    logic_ = std::make_unique<ConsoleLogic>(options_, ports_->consolePorts());
+    wireConsole();
+    wireShortcuts();
+}
+
+Simulator::~Simulator() = default;
+
+void Simulator::wireConsole() {
+    FrmCtl& c = *frmCtl_;
+    for (int i = 0; i < 5; ++i)
+        connect(c.List2(i), &DigitList::clickedItem, this, [this, i] { logic_->List2Click(i); });
+    for (int i = 0; i < 3; ++i)
+        connect(c.List3(i), &DigitList::clickedItem, this, [this, i] { logic_->List3Click(i); });
+    for (int k = 0; k < 12; ++k)
+        connect(c.CommandButton1(k), &QPushButton::clicked, this, [this, k] { logic_->CommandButton1Click(k); });
+    for (int i = 0; i < 2; ++i) {
+        connect(c.Command1(i), &QPushButton::clicked, this, [this, i] { logic_->ResetRoute(i); });
+        connect(c.Command2(i), &QPushButton::clicked, this, [this, i] { logic_->StepData(i); });
+    }
+    connect(c.Check1(), &QPushButton::clicked, this, [this](bool pressed) { logic_->ClearDisplay(pressed); });
+    connect(c.cmdTapeBack(), &QPushButton::clicked, this, [this] { tape_->cmdTapeBack_Click(); });
+    connect(c.cmdTapeNext(), &QPushButton::clicked, this, [this] { tape_->cmdTapeNext_Click(); });
+    connect(c.cmdTapeStop(), &QPushButton::clicked, this, [this] { tape_->cmdTapeStop_Click(); });
+    connect(c.cmdTapeSet(), &QPushButton::clicked, this, [this] { tape_->cmdTapeSet_Click(); });
+    for (int i = 0; i < 3; ++i)
+        connect(c.Option4(i), &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
+    connect(c.Command4(), &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(c.Command8(), &QPushButton::clicked, this, [this] { Command8_Click(); });
+    c.setCloseHandler([this] { return QueryUnload(); });
+}
+
+void Simulator::wireShortcuts() {
+    FrmCtl& c = *frmCtl_;
+    // Each key does exactly what its button does, and nothing while the
+    // button cannot be pressed.
+    auto bind = [this, &c](const QKeySequence& key, std::function<QPushButton*()> target) {
+        auto* s = new QShortcut(key, &c);
+        s->setContext(Qt::ApplicationShortcut);
+        connect(s, &QShortcut::activated, this, [target] {
+            QPushButton* b = target();
+            if (b && b->isEnabled() && b->isVisibleTo(b->window())) b->click();
+        });
+    };
+    auto keypad = [&c](int k) {
+        return [&c, k]() -> QPushButton* {
+            // The keypad answers only while it is the entry frame in front.
+            return c.HiddenEntryFrame() == 0 ? c.CommandButton1(k) : nullptr;
+        };
+    };
+    for (int k = 0; k <= 9; ++k) {
+        bind(QKeySequence(Qt::Key_0 + k), keypad(k));
+    }
+    bind(QKeySequence(Qt::Key_Slash), keypad(10));
+    bind(QKeySequence(Qt::Key_R), keypad(10));
+    bind(QKeySequence(Qt::Key_Asterisk), keypad(11));
+    bind(QKeySequence(Qt::Key_S), keypad(11));
+    auto reset = [&c]() -> QPushButton* { return c.Command1(c.HiddenEntryFrame() == 0 ? 1 : 0); };
+    bind(QKeySequence(Qt::Key_Return), reset);
+    bind(QKeySequence(Qt::Key_Enter), reset);
+    auto forward = [&c]() -> QPushButton* { return c.Command2(1); };
+    auto back = [&c]() -> QPushButton* { return c.Command2(0); };
+    bind(QKeySequence(Qt::Key_Right), forward);
+    bind(QKeySequence(Qt::Key_PageDown), forward);
+    bind(QKeySequence(Qt::Key_Left), back);
+    bind(QKeySequence(Qt::Key_PageUp), back);
+
+    auto tip = [](QWidget* w, const char* keys) {
+        w->setToolTip(w->toolTip().isEmpty() ? QString::fromUtf8(keys)
+                                             : w->toolTip() + "  " + QString::fromUtf8(keys));
+    };
+    for (int k = 0; k <= 9; ++k)
+        c.CommandButton1(k)->setToolTip(QString::fromUtf8("キー: ") + QString::number(k));
+    tip(c.CommandButton1(10), "キー: R または /");
+    tip(c.CommandButton1(11), "キー: S または *");
+    tip(c.Command1(0), "キー: Enter");
+    tip(c.Command1(1), "キー: Enter");
+    tip(c.Command2(1), "キー: → または PageDown");
+    tip(c.Command2(0), "キー: ← または PageUp");
+}
+
+void Simulator::ClearFareCells() {
+    for (int i = 1; i <= 24; ++i) form1_->Degit(i)->ResetDegit(0);
+}
+
+void Simulator::SetPanelDefaults() {
+    options_.setPanelDefaultOptions();
+    form1_->setPicture(form1_->imgRes(0));
+    form1_->imgRes(1) = form1_->imgRes(0);
+    form1_->imgRes(2) = form1_->imgRes(0);
+    SetProp();
+}
+
+int Simulator::backlightIndex() const {
+    if (frmCtl_->Option4(0)->isChecked()) return 0;
+    if (frmCtl_->Option4(1)->isChecked()) return 1;
+    return 2;
+}
+
+void Simulator::setLabelColour(std::int32_t colour) {
+    QColor c = rgbOf(colour);
+    for (int i = 1; i <= 24; ++i)
+        form1_->lblSeiriNum(i)->setStyleSheet(QString("color: %1; background: transparent;").arg(c.name()));
+}
+
+void Simulator::SetProp() {
+    Form1& f = *form1_;
+    for (int i = 1; i <= 24; ++i) f.lblSeiriNum(i)->setVisible(options_.Check1() != 0);
+    std::array<QLabel*, 25> labels{};
+    for (int i = 0; i <= 24; ++i) labels[static_cast<size_t>(i)] = f.lblSeiriNum(i);
+    std::int16_t style = options_.Combo2(), zero = options_.Check2();
+    media::SeirikenNumSet(labels, style, zero);
+
+    std::int32_t colour = 0;
+    if (frmCtl_->Option4(0)->isChecked()) colour = options_.Command5(0);
+    if (frmCtl_->Option4(1)->isChecked()) colour = options_.Command5(1);
+    if (frmCtl_->Option4(2)->isChecked()) colour = options_.Command5(2);
+    setLabelColour(colour);
+
+    auto paint = [this](controls::Y_Degit* d) {
+        d->setBackColor(options_.Command8(0));
+        d->setBaseForeColor(options_.Command8(1));
+        d->setDegitForeColor(options_.Command8(2));
+    };
+    for (int i = 1; i <= 24; ++i) paint(f.Degit(i));
+    paint(f.TimeDegit(0));
+    paint(f.TimeDegit(1));
+
+    controls::ChimeiCtl_C2* ch = f.ChimeiCtl();
+    ch->setBackColor(options_.Command9(0));
+    ch->setForeColor(options_.Command9(1));
+    ch->setFontMode(options_.Combo3());
+    ch->setFontBold(options_.Check4() == 1);
+    ch->setTsugiwaMode(options_.Combo6());
+    ch->setTsugiwaColor(options_.Command9(2));
+    ch->setTsugiwaFontMode(options_.Combo5());
+    ch->setTsugiwaBold(options_.Check5() == 1);
+
+    Option4_Click(backlightIndex());
+}
+
+void Simulator::Option4_Click(int Index) {
+    std::int32_t colour = options_.Command5(Index);
+    try {
+        // The user-panel choice of each state: OFF 6, ON1 2, ON2 5.
+        static constexpr int kUserChoice[3] = {6, 2, 5};
+        if (options_.Option3(1) && options_.Option3(kUserChoice[Index])) {
+            const std::string& path = options_.txtSelectPanel(Index);
+            if (platform::paths::fileExists(path)) form1_->setPicture(media::loadPanelPicture(path));
+        } else {
+            form1_->setPicture(form1_->imgRes(Index));
+        }
+    } catch (const platform::RuntimeError& e) {
+        platform::showMessage(media::backlightErrorText(e.number()), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Critical, "エラー");
+    }
+    setLabelColour(colour);
+}
+
+void Simulator::Command4_Click() {
+    form1_->setEnabled(false);
+    frmCtl_->setEnabled(false);
+    frmOption_->exec();
+    form1_->setEnabled(true);
+    frmCtl_->setEnabled(true);
+    showStopName(logic_->CurrentStopName());
+}
+
+void Simulator::showStopName(const std::string& name) {
+    // Redraws the stop name with the current options. Without the companion
+    // library the strip cannot lay a text out; it then stays blank.
+    try {
+        form1_->ChimeiCtl()->SetChimei("");
+        if (!name.empty()) form1_->ChimeiCtl()->SetChimei(name);
+    } catch (const platform::RuntimeError&) {
+    }
+}
+
+std::string Simulator::versionText() const {
+    const std::string crlf = "\r\n";
+    std::string exe = platform::paths::executableBaseName();
+    int year = platform::clock::now().year;
+    return "機種：" + exe + crlf + "バージョン：4.0.0  ServiceRelease 1" + crlf + crlf +
+           "配布：Zuv4 路線バス運賃表示器シミュレーター プロジェクト" + crlf +
+           "開発：Zuv4 開発チーム (C) 2009-" + std::to_string(year) + crlf;
+}
+
+void Simulator::Command8_Click() {
+    form1_->setEnabled(false);
+    try {
+        companion::Call_dlg110(platform::handles::forObject(frmCtl_.get()), 1, versionText());
+    } catch (const platform::RuntimeError&) {
+        // Without the companion library there is no version dialog.
+    }
+    form1_->setEnabled(true);
+}
+
+bool Simulator::QueryUnload() {
+    if (ending_) return true;
+    if (platform::showMessage("カルネードを終了しますか？", platform::MsgButtons::YesNo,
+                              platform::MsgIcon::Question, "カルネードの終了確認") != platform::MsgResult::Yes)
+        return false;
+    ending_ = true;
+    showStopName("");
+    media::mdlSndAPI::CloseSoundChannels();
+    tape_->ReleaseSpeech();
+    // The settings file is saved here (mdlIniIoEx).
+    form1_->hide();
+    frmCtl_->hide();
+    QCoreApplication::exit(0);
+    return true;
+}
+
+void Simulator::placeWindows() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    form1_->move(area.left(), area.top());
+    QSize frame = frmCtl_->frameGeometry().size();
+    frmCtl_->move(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height());
+}
+
+void Simulator::start() {
+    ClearFareCells();
+    SetPanelDefaults();
+    frmOption_ = std::make_unique<settings::FrmOption>(options_);
+    frmOption_->setPreviewTargets(
+        [this](int w, int h) { frmCtl_->picSeirikenPrev()->setPictureSize(w, h); }, frmCtl_->Combo1());
+    frmOption_->setApplyHandler([this] { SetProp(); });
+    // The console's load.
+    form1_->setWindowTitle(QString::fromUtf8("カルネード - 型番:") +
+                           QString::fromStdString(platform::paths::executableBaseName()));
+    tape_->InitSpeech();
+    frmCtl_->show();
+    frmCtl_->raise();
+    form1_->show();
+    placeWindows();
+    form1_->applyRoundedShape();
+    form1_->update();
+    // The settings file is loaded here (mdlIniIoEx).
+}
+
+}  // namespace app

@@ -1,0 +1,72 @@
+#pragma once
+// The running simulator: the display window, the console, the options
+// dialog and the logic behind them, wired together, with the start-up and
+// shut-down sequences.
+#include "app/Form1.h"
+#include "app/FrmCtl.h"
+#include "app/logic/ConsoleLogic.h"
+#include "media/Tape.h"
+#include "settings/FrmOption.h"
+#include "settings/Options.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace app {
+
+class Simulator : public QObject {
+    Q_OBJECT
+public:
+    Simulator();
+    ~Simulator() override;
+
+    // Loads the display window: the start-up sequence, ending with the
+    // settings file; then shows both windows.
+    void start();
+
+    Form1& display() { return *form1_; }
+    FrmCtl& console() { return *frmCtl_; }
+    settings::FrmOption& optionsDialog() { return *frmOption_; }
+    settings::Options& options() { return options_; }
+    ConsoleLogic& logic() { return *logic_; }
+    media::mdlY_Tape& tape() { return *tape_; }
+
+    // The display's start-up defaults.
+    void ClearFareCells();
+    void SetPanelDefaults();
+    // Pushes the options that shape the display onto it.
+    void SetProp();
+    // The backlight switch: panel picture and label colour of a state.
+    void Option4_Click(int Index);
+    // 設定...: the options dialog, modal.
+    void Command4_Click();
+    // ﾊﾞｰｼﾞｮﾝ: the version dialog.
+    void Command8_Click();
+    std::string versionText() const;
+
+    // The confirmed close of the console; true when the program ends.
+    bool QueryUnload();
+
+    // The backlight state that is on (0 OFF, 1 ON1, 2 ON2).
+    int backlightIndex() const;
+
+private:
+    class Ports;
+    void wireConsole();
+    void wireShortcuts();
+    void placeWindows();
+    void setLabelColour(std::int32_t colour);
+    void showStopName(const std::string& name);
+
+    settings::Options options_;
+    std::unique_ptr<Form1> form1_;
+    std::unique_ptr<FrmCtl> frmCtl_;
+    std::unique_ptr<settings::FrmOption> frmOption_;
+    std::unique_ptr<Ports> ports_;
+    std::unique_ptr<media::mdlY_Tape> tape_;
+    std::unique_ptr<ConsoleLogic> logic_;
+    bool ending_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,307 @@
+#include "app/logic/ConsoleLogic.h"
+
+#include "companion/Companion.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/MessageBox.h"
+#include "platform/Wait.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+constexpr int kFareCells = 24;
+constexpr std::int16_t kLampTest = -1;
+constexpr std::int16_t kBlank = 0;
+constexpr int kLampTestMs = 3000;
+constexpr const char* kRouteSettingText = "系統設定";
+
+// The value of the leading decimal digits, 0 when there are none; large
+// values stop growing at `cap`.
+long long leadingNumber(const std::string& text, long long cap) {
+    long long v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') break;
+        v = std::min(cap, v * 10 + (ch - '0'));
+    }
+    return v;
+}
+
+std::size_t characterCount(const std::string& utf8) {
+    auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), isLead));
+}
+
+std::string today() { return platform::clock::dateMmDdYyyy(platform::clock::now()); }
+
+}  // namespace
+
+std::string dataFolder(const std::string& folderText) {
+    std::string f = folderText;
+    std::replace(f.begin(), f.end(), '\\', '/');
+    return platform::paths::withTrailingSlash(f);
+}
+
+std::int16_t startSectionOf(const std::string& sectionText) {
+    long long v = leadingNumber(sectionText, 1000);
+    if (v == 0) v = 1;
+    if (v > 300) v = 300;
+    return static_cast<std::int16_t>(v);
+}
+
+std::string routeFileNameOf(const std::string& routeNumber) {
+    return std::to_string(leadingNumber(routeNumber, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int16_t lateNightFare(std::int16_t fare) {
+    if (fare == -1) return -1;
+    int doubled = fare * 2;
+    if (doubled < std::numeric_limits<std::int16_t>::min() ||
+        doubled > std::numeric_limits<std::int16_t>::max())
+        platform::raiseError(platform::err::kOverflow);
+    return static_cast<std::int16_t>(doubled);
+}
+
+ConsoleLogic::ConsoleLogic(const settings::Options& options, const ConsolePorts& ports)
+    : options_(options), ports_(ports), drawer_(companion::Kv4_DrawSeiriken) {
+    bool complete =
+        ports.ChimeiCtl && ports.Sound && ports.Broadcast && ports.SeirikenPrev && ports.View;
+    for (DegitPort* d : ports.Degit) complete = complete && d;
+    if (!complete) throw std::invalid_argument("ConsoleLogic needs every port");
+}
+
+std::string ConsoleLogic::CurrentStopName() const {
+    return table_.row(state_.CurrentIndex + 1).StopName;
+}
+
+void ConsoleLogic::playS1(const std::string& fileName) {
+    ports_.Sound->PlaySoundFile(fileName, "S1", 0, 0);
+}
+
+void ConsoleLogic::report(const std::exception& e) {
+    if (const auto* r = dynamic_cast<const platform::RuntimeError*>(&e))
+        platform::showMessage(r->description());
+    else
+        platform::showMessage(platform::errorDescription(platform::err::kInternal));
+}
+
+void ConsoleLogic::List2Click(int) { playS1(options_.txtSelectSound(1)); }
+
+void ConsoleLogic::List3Click(int) { playS1(options_.txtSelectSound(0)); }
+
+void ConsoleLogic::CommandButton1Click(int Index) {
+    playS1(options_.txtSelectSound(1));
+    ConsoleViewPort& view = *ports_.View;
+    if (Index >= 0 && Index <= 9) {
+        bool route = state_.KeypadTarget == KeypadField::Route;
+        int field = route ? 0 : 2;
+        std::string caption = view.Label2Caption(field);
+        if (characterCount(caption) >= (route ? 5u : 3u)) return;
+        view.setLabel2Caption(field, caption + static_cast<char>('0' + Index));
+    } else if (Index == 10) {
+        state_.KeypadTarget = KeypadField::Route;
+        view.setLabel2Caption(0, "");
+    } else if (Index == 11) {
+        state_.KeypadTarget = KeypadField::Section;
+        view.setLabel2Caption(2, "");
+    }
+}
+
+void ConsoleLogic::ResetRoute(int Index) {
+    try {
+        ConsoleViewPort& view = *ports_.View;
+        const std::string fareFolder = dataFolder(options_.Text2(0));
+        const std::string broadcastFolder = dataFolder(options_.Text2(1));
+        playS1(options_.txtSelectSound(0));
+
+        std::string section;
+        if (Index == 1) {
+            state_.RouteNumber = view.Label2Caption(0);
+            section = view.Label2Caption(2);
+        } else {
+            // A list without a selection contributes nothing.
+            state_.RouteNumber.clear();
+            for (int i = 0; i < 5; ++i) state_.RouteNumber += view.List2Text(i);
+            for (int i = 0; i < 3; ++i) section += view.List3Text(i);
+        }
+        state_.StartSection = startSectionOf(section);
+        state_.RouteFileName = routeFileNameOf(state_.RouteNumber);
+
+        ports_.Broadcast->LoadBroadcastData(broadcastFolder, state_.RouteFileName);
+
+        fare::LoadResult loaded =
+            fare::LoadFareFile(table_, fareFolder, state_.RouteFileName, state_.StartSection);
+        if (!loaded.ok()) {
+            platform::showMessage(loaded.message());
+            return;
+        }
+        state_.RecordCount = loaded.recordCount;
+        state_.CurrentIndex = static_cast<std::int16_t>(state_.StartSection - 1);
+
+        // The route-setting message never carries 「次は」.
+        ChimeiPort& chimei = *ports_.ChimeiCtl;
+        state_.SavedTsugiwaMode = chimei.TsugiwaMode();
+        chimei.setTsugiwaMode(0);
+        chimei.SetChimei(kRouteSettingText);
+        chimei.setTsugiwaMode(state_.SavedTsugiwaMode);
+
+        // Lamp test: every segment lit, painted, held for three seconds.
+        for (int i = 1; i <= kFareCells; ++i) ports_.Degit[i]->ResetDegit(kLampTest);
+        platform::wait::processPaints();
+        platform::wait::sleepMs(kLampTestMs);
+        for (int i = 1; i <= kFareCells; ++i) ports_.Degit[i]->setValue(0LL);
+
+        view.setCommand2Enabled(0, true);
+        view.setCommand2Enabled(1, true);
+        view.setCheck1Enabled(true);
+
+        state_.TicketDate = options_.Option4(2) ? options_.Label10() : today();
+        chimei.setTsugiwaMode(state_.SavedTsugiwaMode);
+        DispData(static_cast<std::int16_t>(state_.CurrentIndex + 1));
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void ConsoleLogic::StepData(int Index) {
+    try {
+        // Never past the first or the last loaded row; with nothing loaded
+        // there is nowhere to go.
+        if (Index == 0) {
+            if (state_.CurrentIndex <= 0) return;
+            --state_.CurrentIndex;
+        } else if (Index == 1) {
+            if (state_.CurrentIndex >= state_.RecordCount - 1) return;
+            ++state_.CurrentIndex;
+        } else {
+            return;
+        }
+        const std::int16_t row = static_cast<std::int16_t>(state_.CurrentIndex + 1);
+
+        std::string sound;
+        if (options_.Option2(0)) {
+            sound = options_.txtSelectSound(7);
+        } else if (options_.Combo1() >= 0) {
+            // The column chosen in Combo1 decides; without a choice no sound.
+            switch (table_.row(row).cell(options_.Combo1() + 1)) {
+            case 1: sound = options_.txtSelectSound(8); break;
+            case 2: sound = options_.txtSelectSound(9); break;
+            case 3: sound = options_.txtSelectSound(10); break;
+            default: break;
+            }
+        }
+        if (!sound.empty())
+            ports_.Sound->PlaySoundFile(sound, "S2", options_.Option6(0) ? -1 : 0, 0);
+
+        DispData(row);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void ConsoleLogic::ClearDisplay(bool pressed) {
+    ConsoleViewPort& view = *ports_.View;
+    try {
+        if (pressed) {
+            // A board being composed meanwhile (this click came in while it
+            // repainted) must not bring its stop name back afterwards.
+            ++dispGeneration_;
+            ports_.ChimeiCtl->SetChimei("");
+            for (int i = 1; i <= kFareCells; ++i) ports_.Degit[i]->ResetDegit(kBlank);
+            view.setTimer1Enabled(false);
+            view.setTimeDegitValue(0, std::string());
+            view.setTimeDegitValue(1, std::string());
+            view.setFrame1Enabled(0, false);
+            view.setFrame1Enabled(1, false);
+            view.setCommand2Enabled(0, false);
+            view.setCommand2Enabled(1, false);
+            view.setGrpY_TapeEnabled(false);
+            view.setFrame6Enabled(false);
+            return;
+        }
+        view.setFrame1Enabled(0, true);
+        view.setFrame1Enabled(1, true);
+        view.setCommand2Enabled(0, true);
+        view.setCommand2Enabled(1, true);
+        view.setFrame6Enabled(true);
+        if (view.TimeDegitVisible(0)) view.setTimer1Enabled(true);
+        view.setGrpY_TapeEnabled(ports_.Broadcast->SpeechAvailable());
+        DispData(static_cast<std::int16_t>(state_.CurrentIndex + 1));
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void ConsoleLogic::DispData(std::int16_t nIndex) {
+    const fare::StopRow& row = table_.row(nIndex);
+    const std::string stopName = row.StopName;
+    const int generation = ++dispGeneration_;
+
+    // Fares from the start section on; cells below it keep what they show.
+    // Every value is worked out before any cell changes, so an overflow
+    // leaves the board as it was.
+    const int first = std::max<int>(state_.StartSection, 1);
+    std::array<std::int16_t, kFareCells + 1> fares{};
+    const bool lateNight = ports_.View->Check2Value() != 0;
+    for (int i = first; i <= kFareCells; ++i)
+        fares[i] = lateNight ? lateNightFare(row.cell(i)) : row.cell(i);
+    for (int i = first; i <= kFareCells; ++i)
+        ports_.Degit[i]->setValue(static_cast<long long>(fares[i]));
+
+    // Information numbers over the fares, later ones winning. A combo
+    // without a selection names the hidden cell 0.
+    auto cellOf = [&](int combo) { return ports_.Degit[options_.Combo4(combo) + 1]; };
+    if (options_.Check3(0) == 1)
+        cellOf(0)->setValue(static_cast<long long>(options_.Check3(4) == 1 ? nIndex - 1 : nIndex));
+    if (options_.Check3(1) == 1) cellOf(1)->setValue(static_cast<long long>(row.TicketNumber));
+    if (options_.Check3(2) == 1) cellOf(2)->setValue(state_.RouteNumber);
+    if (options_.Check3(3) == 1)
+        cellOf(3)->setValue(static_cast<long long>(row.cell(options_.Combo4(4) + 1)));
+
+    std::string date;
+    if (options_.Option4(0))
+        date = today();
+    else if (options_.Option4(1))
+        date = state_.TicketDate;
+    else
+        date = options_.Label10();
+
+    // Ticket preview. The plug-in gets a copy of the stop name: whatever it
+    // does with its buffer, the fare table keeps the name read from the file.
+    SeirikenPreviewPort& preview = *ports_.SeirikenPrev;
+    preview.Cls();
+    if (options_.chkUseSeiriPrev() == 1) {
+        std::string nameBuffer = stopName;
+        const auto route = static_cast<std::int32_t>(
+            leadingNumber(state_.RouteNumber, std::numeric_limits<std::int32_t>::max()));
+        drawer_(options_.txtSeiriPlgDir(), preview.hDC(), nameBuffer, date,
+                platform::clock::timeHhMmSs(platform::clock::now()), route, row.TicketNumber, nIndex,
+                preview.Combo1ListIndex());
+        preview.Refresh();
+    }
+
+    // The board repaints before the stop name is drawn. A click handled
+    // meanwhile may compose the board anew (a step, a reset); its stop name
+    // is then the one that belongs to the board, and this one is dropped.
+    platform::wait::doEvents();
+    if (generation != dispGeneration_) return;
+
+    // The first stop of a route is shown without 「次は」.
+    ChimeiPort& chimei = *ports_.ChimeiCtl;
+    const std::int16_t mode = options_.Combo6();
+    if (nIndex < 2) {
+        state_.SavedTsugiwaMode = mode;
+        chimei.setTsugiwaMode(0);
+        chimei.SetChimei(stopName);
+        chimei.setTsugiwaMode(mode);
+    } else {
+        chimei.setTsugiwaMode(mode);
+        chimei.SetChimei(stopName);
+    }
+}
+
+}  // namespace app

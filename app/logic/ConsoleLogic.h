@@ -1,0 +1,104 @@
+#pragma once
+// The operating logic of the console (集中操作盤): route entry by digit lists
+// or keypad, the reset that loads a route and runs the lamp test, stepping
+// from stop to stop, clearing the display, and composing the fare board for
+// one stop (DispData).
+//
+// It owns the fare table and the console state, reads the options model at
+// the moment of use, and drives the windows through the ports of
+// ConsolePorts.h. Everything runs on the user-interface thread.
+#include "app/logic/ConsolePorts.h"
+#include "fare/FareTable.h"
+#include "settings/Options.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace app {
+
+enum class KeypadField { Route, Section };
+
+struct ConsoleState {
+    std::string RouteNumber;            // as entered, leading zeros kept, may be empty
+    std::int16_t StartSection = 0;      // 1..300 after the first reset
+    std::string RouteFileName;          // RouteNumber's value in decimal ("0" when empty)
+    std::int16_t RecordCount = 0;       // records of the fare file loaded last
+    std::int16_t CurrentIndex = 0;      // the board shows row CurrentIndex + 1
+    std::string TicketDate;             // kept at the last successful reset
+    std::int16_t SavedTsugiwaMode = 0;  // 「次は」 mode saved around a prefix-less name
+    KeypadField KeypadTarget = KeypadField::Section;
+};
+
+// Everything the logic drives. None may be null.
+struct ConsolePorts {
+    std::array<DegitPort*, 25> Degit{};  // 1..24 fare cells, 0 the hidden cell
+    ChimeiPort* ChimeiCtl = nullptr;
+    SoundPort* Sound = nullptr;
+    BroadcastPort* Broadcast = nullptr;
+    SeirikenPreviewPort* SeirikenPrev = nullptr;
+    ConsoleViewPort* View = nullptr;
+};
+
+// Draws the ticket preview: companion::Kv4_DrawSeiriken unless replaced.
+using SeirikenDrawer = std::function<void(
+    const std::string& plugInPath, platform::handles::Handle hdc, std::string& stopName,
+    const std::string& date, const std::string& time, std::int32_t route,
+    std::int16_t ticketNumber, std::int16_t row, std::int16_t company)>;
+
+// --- Entry texts --------------------------------------------------------
+// A folder option as a path prefix: "\" becomes "/", and "/" is appended
+// unless the text is empty or already ends in "/".
+std::string dataFolder(const std::string& folderText);
+// The section text as a start section: the decimal value of its leading
+// digits (empty reads 0), 0 becomes 1, above 300 becomes 300.
+std::int16_t startSectionOf(const std::string& sectionText);
+// The route number's decimal value without leading zeros; "0" when empty.
+std::string routeFileNameOf(const std::string& routeNumber);
+// The late-night fare: -1 stays -1, anything else doubles; a result outside
+// 16 bits raises error 6 (overflow).
+std::int16_t lateNightFare(std::int16_t fare);
+
+class ConsoleLogic {
+public:
+    ConsoleLogic(const settings::Options& options, const ConsolePorts& ports);
+    ConsoleLogic(const ConsoleLogic&) = delete;
+    ConsoleLogic& operator=(const ConsoleLogic&) = delete;
+
+    const ConsoleState& state() const { return state_; }
+    const fare::FareTable& table() const { return table_; }
+    // The name of the stop on the board (empty before anything was loaded).
+    std::string CurrentStopName() const;
+
+    // A click in a route digit list List2(Index) or a section list List3(Index).
+    void List2Click(int Index);
+    void List3Click(int Index);
+    // Keypad key CommandButton1(Index): 0..9 digits, 10 系統, 11 区間.
+    void CommandButton1Click(int Index);
+    // リセット: Index 0 reads the digit lists, 1 the keypad fields.
+    void ResetRoute(int Index);
+    // データ戻し (Index 0) and データ送り (Index 1); the tape calls it too.
+    void StepData(int Index);
+    // 表示消去 pressed (true) or released (false).
+    void ClearDisplay(bool pressed);
+    // Composes the board for row nIndex (1-based, a loaded row). Errors go
+    // to the caller as platform::RuntimeError.
+    void DispData(std::int16_t nIndex);
+
+    void setSeirikenDrawer(SeirikenDrawer drawer) { drawer_ = std::move(drawer); }
+
+private:
+    void playS1(const std::string& fileName);
+    // Shows an error caught by an operation, so that it never ends the program.
+    static void report(const std::exception& e);
+
+    const settings::Options& options_;
+    ConsolePorts ports_;
+    fare::FareTable table_;
+    ConsoleState state_;
+    SeirikenDrawer drawer_;
+    int dispGeneration_ = 0;  // counts DispData calls, to spot one nested in another
+};
+
+}  // namespace app
