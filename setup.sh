@@ -62,6 +62,11 @@ run_program() {
     "$BUILD_DIR/bin/hy3" dump "$ROOT/samples/routes/1.hy3"
     return
   fi
+  # A first start gets the sample setup: the sample routes, chimes and
+  # ticket plug-in. Settings the user has saved are kept.
+  if [ ! -f "$BUILD_DIR/bin/Zuv4.in4" ]; then
+    "$BUILD_DIR/bin/sample-settings" "$ROOT/samples" "$BUILD_DIR/bin/Zuv4.in4"
+  fi
   # An empty fare folder means the current folder: start in the samples.
   cd "$ROOT/samples/routes"
   exec "$exe"
