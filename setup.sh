@@ -27,6 +27,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
+  # reading GTFS feeds packed as .zip (hy3 from-gtfs)
+  zlib1g-dev
 )
 
 as_root() {

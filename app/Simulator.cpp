@@ -113,7 +113,7 @@ private:
     Simulator& s_;
 };
 
-Simulator::Simulator() {
+Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     form1_ = std::make_unique<Form1>();
     frmCtl_ = std::make_unique<FrmCtl>(form1_.get());
     form1_->setConsole(frmCtl_.get());
@@ -133,6 +133,7 @@ Simulator::Simulator() {
     };
     tp.view = ports_.get();
     tp.stepData = [this](std::int16_t index) { logic_->StepData(index); };
+    tp.createSpeech = std::move(createSpeech);
     tape_ = std::make_unique<media::mdlY_Tape>(std::move(tp));
     logic_ = std::make_unique<ConsoleLogic>(options_, ports_->consolePorts());
     wireConsole();

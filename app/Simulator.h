@@ -18,7 +18,8 @@ namespace app {
 class Simulator : public QObject {
     Q_OBJECT
 public:
-    Simulator();
+    // createSpeech makes the tape's speech voice; empty: the system's voice.
+    explicit Simulator(media::CreateSpeechPort createSpeech = {});
     ~Simulator() override;
 
     // Loads the display window: the start-up sequence, ending with the

@@ -2,6 +2,7 @@
 
 #include "fare/FareCsv.h"
 #include "fare/FareFile.h"
+#include "tools/hy3/GtfsCommand.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,7 +141,8 @@ std::string usage() {
     return "usage:\n"
            "  hy3 dump FILE.hy3           print the records of a fare file as CSV\n"
            "  hy3 build IN.csv OUT.hy3    write a fare file from a CSV\n"
-           "  hy3 --help                  show this text\n"
+           "  hy3 --help                  show this text\n" +
+           gtfs::fromGtfsUsage() +
            "\n"
            "CSV lines: record number, stop name, ticket number, cell 1 .. cell 150\n"
            "(UTF-8; cells not given are 0; blank lines and lines starting with '#'\n"
@@ -154,6 +156,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (args.size() == 2 && args[0] == "dump") return dump(args[1], out, err);
     if (args.size() == 3 && args[0] == "build") return build(args[1], args[2], err);
+    if (!args.empty() && args[0] == "from-gtfs")
+        return gtfs::runFromGtfs(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     err << usage();
     return kUsage;
 }

@@ -1,0 +1,201 @@
+// Ticket numbers and fare cells built from small hand-made feeds: where
+// ticket numbers are issued, which fare rule wins, and the limits of a fare
+// file.
+#include "tools/hy3/GtfsCsv.h"
+#include "tools/hy3/GtfsFeed.h"
+#include "tools/hy3/GtfsRoute.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace hy3::gtfs;
+
+namespace {
+
+struct StopSpec {
+    std::string id, name, zone;
+};
+
+// A feed of one trip T1 on route R calling at `stops` in order, routes R
+// and X, the fares and the rules given as CSV lines.
+FeedFiles oneTripFeed(const std::vector<StopSpec>& stops, const std::string& fares, const std::string& rules) {
+    FeedFiles f;
+    f["stops.txt"] = "stop_id,stop_name,zone_id\n";
+    f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\n";
+    int seq = 0;
+    for (const StopSpec& s : stops) {
+        if (f["stops.txt"].find("\n" + s.id + ",") == std::string::npos)
+            f["stops.txt"] += s.id + "," + s.name + "," + s.zone + "\n";
+        f["stop_times.txt"] += "T1," + s.id + "," + std::to_string(seq += 10) + "\n";
+    }
+    f["routes.txt"] = "route_id,route_short_name\nR,5\nX,6\n";
+    f["trips.txt"] = "route_id,trip_id\nR,T1\n";
+    f["fare_attributes.txt"] = "fare_id,price\n" + fares;
+    f["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id,contains_id\n" + rules;
+    return f;
+}
+
+RouteData build(const FeedFiles& files) {
+    Feed feed = parseFeed(files, true);
+    std::vector<Pattern> patterns = routePatterns(feed, "R");
+    EXPECT_EQ(patterns.size(), 1u);
+    return buildRoute(feed, "R", patterns.at(0), *patterns.at(0).trips.front());
+}
+
+// Fares by zone distance, for zones A..D in every direction.
+std::string distanceFares() { return "F1,100\nF2,200\nF3,300\nF4,400\n"; }
+std::string distanceRules() {
+    std::string r;
+    const std::string zones = "ABCD";
+    for (char a : zones)
+        for (char b : zones) r += "F" + std::to_string(std::abs(a - b) + 1) + ",," + a + "," + b + ",\n";
+    return r;
+}
+
+std::vector<StopSpec> stopsInZones(const std::string& zones) {
+    std::vector<StopSpec> s;
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        s.push_back({"S" + std::to_string(i + 1), "停留所" + std::to_string(i + 1), std::string(1, zones[i])});
+    return s;
+}
+
+}  // namespace
+
+TEST(GtfsTickets, IssuedAtTheFirstStopAndAtEveryChangeOfZone) {
+    struct Case {
+        std::string zones;
+        std::vector<int> tickets;
+    } cases[] = {
+        {"AB", {1, 2}},
+        {"AABBBC", {1, 1, 2, 2, 2, 3}},
+        {"ABA", {1, 2, 3}},  // back in an earlier zone: a new number, fares from there
+        {"AAAA", {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        RouteData d = build(oneTripFeed(stopsInZones(c.zones), distanceFares(), distanceRules()));
+        std::vector<int> got;
+        for (const auto& row : d.rows) got.push_back(row.TicketNumber);
+        EXPECT_EQ(got, c.tickets) << c.zones;
+        EXPECT_EQ(d.ticketCount, c.tickets.back()) << c.zones;
+    }
+}
+
+TEST(GtfsFares, CellsHoldTheFareFromTheZoneOfIssueAndZeroBeforeIt) {
+    // Zones A A B C A: tickets 1 1 2 3 4.
+    RouteData d = build(oneTripFeed(stopsInZones("AABCA"), distanceFares(), distanceRules()));
+    const std::vector<std::vector<int>> expected = {
+        {0, 0, 0, 0, 0},          // first stop: nobody alights holding a ticket
+        {100, 0, 0, 0, 0},        // ticket 1 within zone A
+        {200, 0, 0, 0, 0},        // ticket 2 is issued here
+        {300, 200, 0, 0, 0},      // A→C, B→C
+        {100, 200, 300, 0, 0},    // A→A, B→A, C→A; ticket 4 issued here
+    };
+    ASSERT_EQ(d.rows.size(), expected.size());
+    for (std::size_t s = 0; s < expected.size(); ++s) {
+        for (std::size_t j = 1; j <= expected[s].size(); ++j)
+            EXPECT_EQ(d.rows[s].Cells[j], expected[s][j - 1]) << "stop " << s + 1 << " cell " << j;
+        for (std::size_t j = expected[s].size() + 1; j <= 150; ++j) ASSERT_EQ(d.rows[s].Cells[j], 0) << j;
+    }
+}
+
+TEST(GtfsFares, WhichRuleGivesTheFare) {
+    struct Case {
+        const char* what;
+        std::string rules;
+        int fare;  // from zone A to zone B on route R
+    } cases[] = {
+        {"origin and destination", "F1,,A,B,\n", 100},
+        {"a rule of route R before a general one", "F1,,A,B,\nF2,R,A,B,\n", 200},
+        {"route R's flat fare before a general zone fare", "F1,,A,B,\nF3,R,,,\n", 300},
+        {"another route's rule is not used", "F1,,A,B,\nF2,X,A,B,\n", 100},
+        {"both zones before one zone", "F1,R,A,,\nF2,R,A,B,\n", 200},
+        {"one zone before none", "F3,,,,\nF2,,,B,\n", 200},
+        {"the lowest of equal rules", "F3,,A,B,\nF2,,A,B,\nF4,,A,B,\n", 200},
+        {"a contains_id rule is not used", "F1,,A,B,C\nF4,,A,B,\n", 400},
+    };
+    for (const Case& c : cases) {
+        RouteData d = build(oneTripFeed(stopsInZones("AB"), distanceFares(), c.rules));
+        EXPECT_EQ(d.rows[1].Cells[1], c.fare) << c.what;
+    }
+}
+
+TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
+    try {
+        build(oneTripFeed(stopsInZones("ABC"), distanceFares(), "F1,,A,B,\nF2,,B,C,\n"));
+        FAIL() << "no fare from A to C";
+    } catch (const GtfsError& e) {
+        EXPECT_EQ(e.file(), "fare_rules.txt");
+        EXPECT_NE(e.message().find("from zone \"A\" (停留所1) to zone \"C\" (停留所3)"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(GtfsFares, StopsWithoutZonesShareOneTicketAndTheRoutesFlatFare) {
+    RouteData d = build(oneTripFeed(stopsInZones("   "), "F1,220\n", "F1,R,,,\n"));
+    for (const auto& row : d.rows) EXPECT_EQ(row.TicketNumber, 1);
+    EXPECT_EQ(d.rows[0].Cells[1], 0);
+    EXPECT_EQ(d.rows[1].Cells[1], 220);
+    EXPECT_EQ(d.rows[2].Cells[1], 220);
+}
+
+TEST(GtfsLimits, AtMost150TicketsAnd301Stops) {
+    auto alternating = [](int stops, int zones) {
+        std::vector<StopSpec> s;
+        for (int i = 0; i < stops; ++i)
+            s.push_back({"S" + std::to_string(i), "停留所" + std::to_string(i), "Z" + std::to_string(i % zones)});
+        return s;
+    };
+    // Every stop in a zone of its own: as many tickets as stops.
+    RouteData d150 = build(oneTripFeed(alternating(150, 150), "F,100\n", "F,,,,\n"));
+    EXPECT_EQ(d150.ticketCount, 150);
+    EXPECT_EQ(d150.rows.back().Cells[149], 100);
+    EXPECT_THROW(
+        {
+            try {
+                build(oneTripFeed(alternating(151, 151), "F,100\n", "F,,,,\n"));
+            } catch (const GtfsError& e) {
+                EXPECT_NE(std::string(e.what()).find("151 ticket numbers"), std::string::npos) << e.what();
+                throw;
+            }
+        },
+        GtfsError);
+
+    // Two zones taking turns in runs of three stops: 301 stops need 101 tickets.
+    auto runs = [](int stops) {
+        std::vector<StopSpec> s;
+        for (int i = 0; i < stops; ++i)
+            s.push_back({"S" + std::to_string(i), "停留所" + std::to_string(i), (i / 3) % 2 ? "B" : "A"});
+        return s;
+    };
+    RouteData d301 = build(oneTripFeed(runs(301), "F,100\n", "F,,,,\n"));
+    EXPECT_EQ(d301.rows.size(), 301u);
+    EXPECT_EQ(d301.announcements.size(), 301u);
+    EXPECT_THROW(
+        {
+            try {
+                build(oneTripFeed(runs(302), "F,100\n", "F,,,,\n"));
+            } catch (const GtfsError& e) {
+                EXPECT_NE(std::string(e.what()).find("302 stops; a fare file holds at most 301"), std::string::npos)
+                    << e.what();
+                throw;
+            }
+        },
+        GtfsError);
+}
+
+TEST(GtfsNames, WrittenAsCodePage932ReadsThemBackOrRefusedNamingTheCharacter) {
+    // 〜 (U+301C) is written with the code of ～ and reads back as that.
+    RouteData d = build(oneTripFeed({{"S1", "港〜町", "A"}, {"S2", "駅前", "A"}}, "F,100\n", "F,,,,\n"));
+    EXPECT_EQ(d.rows[0].StopName, "港～町");
+
+    try {
+        build(oneTripFeed({{"S1", "駅前", "A"}, {"S2", "𠮷野", "A"}}, "F,100\n", "F,,,,\n"));
+        FAIL() << "𠮷 has no code";
+    } catch (const GtfsError& e) {
+        EXPECT_EQ(e.file(), "stops.txt");
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_NE(e.message().find("\"𠮷野\" holds \"𠮷\" (U+20BB7)"), std::string::npos) << e.what();
+    }
+}

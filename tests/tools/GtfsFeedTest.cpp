@@ -1,0 +1,322 @@
+// Reading GTFS feeds: lenient CSV, folders and .zip archives, and the checks
+// that refuse a faulty feed without writing anything.
+#include "tools/hy3/GtfsCommand.h"
+#include "tools/hy3/GtfsCsv.h"
+#include "tools/hy3/GtfsFeed.h"
+#include "tools/hy3/GtfsZip.h"
+#include "tools/hy3/Hy3.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace hy3::gtfs;
+
+namespace {
+
+std::string sampleFeed() { return testsupport::sourceDir() + "/samples/gtfs"; }
+
+struct ToolRun {
+    int code;
+    std::string out, err;
+};
+
+ToolRun hy3Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int code = hy3::run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+// Every file of a folder with its content.
+std::map<std::string, std::string> contents(const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = testsupport::readFile(e.path());
+    return m;
+}
+
+// A .zip of files, each stored or deflated as asked.
+std::string makeZip(const std::vector<std::pair<std::string, std::string>>& files, bool compress) {
+    auto u16 = [](std::string& o, unsigned v) {
+        o += static_cast<char>(v & 0xFF);
+        o += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::string& o, unsigned long v) {
+        u16(o, static_cast<unsigned>(v & 0xFFFF));
+        u16(o, static_cast<unsigned>(v >> 16));
+    };
+    std::string out, dir;
+    for (const auto& [name, data] : files) {
+        std::string packed = data;
+        if (compress) {
+            z_stream z{};
+            deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+            packed.resize(deflateBound(&z, data.size()));
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+            z.avail_in = static_cast<uInt>(data.size());
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = static_cast<uInt>(packed.size());
+            EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            packed.resize(z.total_out);
+            deflateEnd(&z);
+        }
+        unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        unsigned method = compress ? 8 : 0;
+        unsigned long offset = out.size();
+        u32(out, 0x04034b50);
+        u16(out, 20), u16(out, 0), u16(out, method), u16(out, 0), u16(out, 0x21);
+        u32(out, crc), u32(out, packed.size()), u32(out, data.size());
+        u16(out, static_cast<unsigned>(name.size())), u16(out, 0);
+        out += name + packed;
+        u32(dir, 0x02014b50);
+        u16(dir, 20), u16(dir, 20), u16(dir, 0), u16(dir, method), u16(dir, 0), u16(dir, 0x21);
+        u32(dir, crc), u32(dir, packed.size()), u32(dir, data.size());
+        u16(dir, static_cast<unsigned>(name.size())), u16(dir, 0), u16(dir, 0), u16(dir, 0), u16(dir, 0);
+        u32(dir, 0), u32(dir, offset);
+        dir += name;
+    }
+    unsigned long dirOffset = out.size();
+    out += dir;
+    u32(out, 0x06054b50);
+    u16(out, 0), u16(out, 0), u16(out, static_cast<unsigned>(files.size())), u16(out, static_cast<unsigned>(files.size()));
+    u32(out, dir.size()), u32(out, dirOffset), u16(out, 0);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> sampleFiles(const std::string& prefix = "") {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, data] : contents(sampleFeed())) files.emplace_back(prefix + name, data);
+    return files;
+}
+
+class GtfsFeedTest : public ::testing::Test {
+protected:
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    // Imports route R1's first pattern of `feed` into a fresh folder `name`;
+    // the files written there.
+    std::map<std::string, std::string> import(const std::string& feed, const std::string& name) {
+        fs::create_directory(path(name));
+        ToolRun r = hy3Run({"from-gtfs", feed, "--route", "R1", "--pattern", "1", "--out", path(name)});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return contents(path(name));
+    }
+    std::string dir = testsupport::makeTempDir();
+};
+
+}  // namespace
+
+TEST(GtfsCsv, ReadsLenientlyByHeader) {
+    std::string text =
+        "\xEF\xBB\xBF"
+        "b, a ,extra\r\n"
+        "\r\n"
+        "  1 ,\"x, \"\"y\"\"\",ignored\r\n"
+        "2,\"two\nlines\" ,z\n"
+        "3\r"
+        "\"4\",\" 5 \"\n";
+    CsvTable t = CsvTable::parse("t.txt", text);
+    int a = t.column("a"), b = t.column("b");
+    ASSERT_EQ(a, 1);
+    ASSERT_EQ(b, 0);
+    EXPECT_EQ(t.column("missing"), -1);
+    ASSERT_EQ(t.rows().size(), 4u);
+    struct Want {
+        int line;
+        std::string a, b;
+    } want[] = {{3, "x, \"y\"", "1"}, {4, "two\nlines", "2"}, {6, "", "3"}, {7, " 5 ", "4"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(t.rows()[i].line, want[i].line) << i;
+        EXPECT_EQ(CsvTable::field(t.rows()[i], a), want[i].a) << i;
+        EXPECT_EQ(CsvTable::field(t.rows()[i], b), want[i].b) << i;
+    }
+}
+
+TEST(GtfsCsv, FaultsNameTheLine) {
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"a,b\n1,2\n3,\"open\n4,5\n", "t.txt: line 3: a quoted field is not closed"},
+        {"a,b\n1,2\n3,\x82\xA0\n", "t.txt: line 3: the text is not UTF-8"},
+        {"a,b,a\n", "t.txt: line 1: the column a is named twice"},
+        {"\xEF\xBB\xBF\r\n", "t.txt: the file is empty"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CsvTable::parse("t.txt", c.text);
+            ADD_FAILURE() << c.message;
+        } catch (const GtfsError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+// The sample written with every liberty a feed may take gives the very same
+// files as the sample itself.
+TEST_F(GtfsFeedTest, ReformattedFeedGivesTheSameFiles) {
+    fs::create_directory(path("feed"));
+    for (const auto& [name, text] : contents(sampleFeed())) {
+        CsvTable t = CsvTable::parse(name, text);
+        std::vector<std::string> header;
+        std::istringstream firstLine(text.substr(0, text.find('\n')));
+        for (std::string h; std::getline(firstLine, h, ',');) header.push_back(h);
+        // Columns in reverse order, an unknown column, every field quoted, CR LF, a BOM.
+        std::string out = "\xEF\xBB\xBF\"x_note\"";
+        for (auto h = header.rbegin(); h != header.rend(); ++h) out += ",\"" + *h + "\"";
+        out += "\r\n";
+        for (const CsvRow& row : t.rows()) {
+            out += "\"a, \"\"note\"\"\"";
+            for (auto h = header.rbegin(); h != header.rend(); ++h)
+                out += ",\"" + CsvTable::field(row, t.column(*h)) + "\"";
+            out += "\r\n\r\n";
+        }
+        testsupport::writeFile(path("feed/" + name), out);
+    }
+    EXPECT_EQ(import(path("feed"), "reformatted"), import(sampleFeed(), "plain"));
+}
+
+TEST_F(GtfsFeedTest, ZipArchivesReadLikeTheFolder) {
+    std::map<std::string, std::string> plain = import(sampleFeed(), "plain");
+    testsupport::writeFile(path("stored.zip"), makeZip(sampleFiles(), false));
+    testsupport::writeFile(path("deflated.zip"), makeZip(sampleFiles(), true));
+    // Many archives hold the feed in a folder of its own.
+    testsupport::writeFile(path("nested.zip"), makeZip(sampleFiles("minato-bus/"), true));
+    EXPECT_EQ(import(path("stored.zip"), "stored"), plain);
+    EXPECT_EQ(import(path("deflated.zip"), "deflated"), plain);
+    EXPECT_EQ(import(path("nested.zip"), "nested"), plain);
+}
+
+TEST_F(GtfsFeedTest, DamagedArchivesAreRefused) {
+    const std::string stops = "stop_id,stop_name\nS1,駅前\n";
+    std::string good = makeZip({{"stops.txt", stops}}, true);
+    ASSERT_EQ(ZipArchive("feed.zip", good).read("stops.txt"), stops);
+    std::size_t directory = static_cast<unsigned char>(good[good.size() - 6]) |
+                            (static_cast<unsigned char>(good[good.size() - 5]) << 8);
+    std::string badCrc = good;
+    badCrc[directory + 16] = static_cast<char>(badCrc[directory + 16] ^ 0x55);
+    std::string badData = good;
+    badData[30 + 9 + 2] = static_cast<char>(badData[30 + 9 + 2] ^ 0x55);
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
+        {stops, "not a zip archive"},
+        {good.substr(0, good.size() - 5), "not a zip archive"},
+        {badCrc, "stops.txt: the data fails its CRC check"},
+        {badData, "stops.txt: the"},  // fails to inflate or fails its CRC
+    };
+    for (const Case& c : cases) {
+        try {
+            ZipArchive zip("feed.zip", c.bytes);
+            zip.read("stops.txt");
+            ADD_FAILURE() << c.message;
+        } catch (const GtfsError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("feed.zip: " + c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST_F(GtfsFeedTest, ListingNeedsNoFares) {
+    fs::copy(sampleFeed(), path("feed"));
+    fs::remove(path("feed/fare_attributes.txt"));
+    ToolRun listed = hy3Run({"from-gtfs", path("feed"), "--list"});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("route R11"), std::string::npos);
+}
+
+// Each fault of a feed is reported with its file and line, and the folder
+// written to keeps what it held.
+TEST_F(GtfsFeedTest, FaultsAreReportedAndNothingIsWritten) {
+    auto append = [](const std::string& line) {
+        return [line](std::string& text) {
+            int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+            text += line + "\n";
+            return lines + 1;
+        };
+    };
+    auto replace = [](const std::string& from, const std::string& to, int line) {
+        return [=](std::string& text) {
+            std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+            return line;
+        };
+    };
+    auto removeFile = [](std::string&) { return -1; };
+    struct Case {
+        std::string file;
+        std::function<int(std::string&)> change;  // returns the line at fault
+        std::string message;                      // after "FILE: line N: "
+    } cases[] = {
+        {"stops.txt", removeFile, "the file is missing from the feed"},
+        {"fare_rules.txt", removeFile, "the file is missing from the feed"},
+        {"stop_times.txt", replace(",stop_sequence,", ",seq,", 1), "the column stop_sequence is missing"},
+        {"stops.txt", replace("stop_name", "name", 1), "the column stop_name is missing"},
+        {"fare_attributes.txt", replace("fare_id,price", "fare_id,cost", 1), "the column price is missing"},
+        {"stop_times.txt", append("R1-0700,07:30:00,07:30:00,S99,9,0,0"), "stop_id \"S99\" is not in stops.txt"},
+        {"stop_times.txt", append("R9-0000,07:30:00,07:30:00,S01,1,0,0"), "trip_id \"R9-0000\" is not in trips.txt"},
+        {"stop_times.txt", append("R1-0700,07:30:00,07:30:00,S05,3,0,0"),
+         "stop_sequence 3 of trip \"R1-0700\" is given twice"},
+        {"stop_times.txt", append("R1-0700,07:30:00,07:30:00,S05,9a,0,0"), "stop_sequence \"9a\" is not a whole number"},
+        {"fare_rules.txt", append("F999,,Z1,Z2,"), "fare_id \"F999\" is not in fare_attributes.txt"},
+        {"fare_rules.txt", append("F170,R7,Z1,Z2,"), "route_id \"R7\" is not in routes.txt"},
+        {"trips.txt", append("R7,WD,R7-0100,港町駅前,0"), "route_id \"R7\" is not in routes.txt"},
+        {"stops.txt", append("S03,別の停留所,34.6,135.4,Z2,0,"), "stop_id \"S03\" is given twice (first on line 5)"},
+        {"stops.txt", append(",名無し,34.6,135.4,Z2,0,"), "stop_id is empty"},
+        {"fare_attributes.txt", replace("F210,210,", "F210,21O,", 3), "price \"21O\" is not a whole number of yen"},
+        {"fare_attributes.txt", replace("F210,210,JPY", "F210,210,USD", 3), "currency_type \"USD\""},
+        {"routes.txt", append("R2,A1,2,\"未完の路線,3"), "a quoted field is not closed"},
+        {"stops.txt", replace("潮見橋", "𠮷見橋", 5), "the stop name \"𠮷見橋\" holds \"𠮷\" (U+20BB7)"},
+        {"fare_rules.txt", replace("F170,,Z1,Z1,\n", "", 0),
+         "no rule gives the fare on route R1 from zone \"Z1\" (港町駅前) to zone \"Z1\" (港町二丁目)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("feed"));
+        fs::remove_all(path("out"));
+        fs::copy(sampleFeed(), path("feed"));
+        fs::create_directory(path("out"));
+        testsupport::writeFile(path("out/1.hy3"), "the fare file before");
+        testsupport::writeFile(path("out/1tp.csv"), "the broadcast file before");
+        std::map<std::string, std::string> before = contents(path("out"));
+
+        std::string text = testsupport::readFile(path("feed/" + c.file));
+        int line = c.change(text);
+        if (line < 0) fs::remove(path("feed/" + c.file));
+        else testsupport::writeFile(path("feed/" + c.file), text);
+
+        ToolRun r = hy3Run({"from-gtfs", path("feed"), "--route", "R1", "--pattern", "1", "--out", path("out")});
+        std::string where = "hy3: " + path("feed") + ": " + c.file + ": " +
+                            (line > 0 ? "line " + std::to_string(line) + ": " : "");
+        EXPECT_EQ(r.code, hy3::kFailed) << c.message;
+        EXPECT_EQ(r.err.rfind(where + c.message, 0), 0u) << r.err << "\nwanted: " << where << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(contents(path("out")), before) << c.message;
+    }
+}
+
+TEST_F(GtfsFeedTest, AFailedWritePutsBackWhatWasThere) {
+    fs::create_directory(path("out"));
+    testsupport::writeFile(path("out/1.hy3"), "the fare file before");
+    // A folder where the broadcast file goes: its rename fails after the fare
+    // file was already put in place.
+    fs::create_directories(path("out/1tp.csv/inside"));
+    ToolRun r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_EQ(r.err.rfind("hy3: " + path("out/1tp.csv") + ": ", 0), 0u) << r.err;
+    std::map<std::string, std::string> left = contents(path("out"));
+    EXPECT_EQ(left.size(), 2u);  // no temporary files left over
+    EXPECT_EQ(left["1.hy3"], "the fare file before");
+
+    // Without a fare file before, the new one is taken away again.
+    fs::create_directories(path("out2/1tp.csv/inside"));
+    r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out2")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_EQ(contents(path("out2")).size(), 1u);
+}

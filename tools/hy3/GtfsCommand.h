@@ -1,0 +1,36 @@
+#pragma once
+// hy3 from-gtfs: lists the routes of a GTFS-JP feed with their stop
+// sequences, and writes the fare file and the broadcast file of one
+// sequence.
+//
+//   hy3 from-gtfs FEED --list [--route ID]
+//   hy3 from-gtfs FEED --route ID [--pattern N | --trip ID] --out DIR [--number NNNNN]
+//
+// FEED is a folder or a .zip. The files are written to DIR (which must
+// exist) as <number>.hy3 and <number>tp.csv, the number without leading
+// zeros as the simulator looks them up. Without --number the route's
+// route_short_name, else its route_id, is taken when it is a number of up
+// to five digits.
+//
+// Both files are written to temporary files first and put in place only
+// when everything succeeded: after any error nothing in DIR has changed.
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace hy3::gtfs {
+
+// The arguments after "from-gtfs". Returns the tool's exit codes (Hy3.h).
+int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The lines of the usage text about from-gtfs.
+std::string fromGtfsUsage();
+
+// Writes the files at `paths` with `contents`: each to a temporary file
+// beside it first; only when all were written are they renamed into place.
+// Should a rename fail, the files already put in place are put back as they
+// were. On failure `error` names the path and the cause.
+bool writeFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
+                        std::string& error);
+
+}  // namespace hy3::gtfs

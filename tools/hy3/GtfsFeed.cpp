@@ -1,0 +1,387 @@
+#include "tools/hy3/GtfsFeed.h"
+
+#include "tools/hy3/GtfsCsv.h"
+#include "tools/hy3/GtfsZip.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+namespace hy3::gtfs {
+namespace {
+
+constexpr std::uint64_t kMaxFileBytes = ZipArchive::kMaxEntryBytes;
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw GtfsError(path, 0, std::strerror(errno));
+    std::string data;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (data.size() > kMaxFileBytes) throw GtfsError(path, 0, "the file is too large");
+    }
+    if (in.bad()) throw GtfsError(path, 0, "read error");
+    return data;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A reader of a file, or nothing when the feed lacks it; a missing file that
+// is needed is an error.
+std::optional<CsvReader> reader(const FeedFiles& files, const std::string& name, bool required) {
+    auto it = files.find(name);
+    if (it == files.end()) {
+        if (required) throw GtfsError(name, 0, "the file is missing from the feed");
+        return std::nullopt;
+    }
+    return CsvReader(name, it->second);
+}
+
+// A field that must not be empty.
+const std::string& needed(const std::string& file, const CsvRow& row, int column, const char* name) {
+    const std::string& v = CsvTable::field(row, column);
+    if (v.empty()) throw GtfsError(file, row.line, std::string(name) + " is empty");
+    return v;
+}
+const std::string& needed(const CsvReader& t, const CsvRow& row, int column, const char* name) {
+    return needed(t.file(), row, column, name);
+}
+
+// A whole number of yen: digits, optionally with a fraction of zeros
+// ("170", "170.00").
+std::optional<int> parseYen(const std::string& text) {
+    std::size_t i = 0;
+    long long v = 0;
+    if (i < text.size() && text[i] == '+') ++i;
+    std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        v = v * 10 + (text[i] - '0');
+        if (v > 1'000'000'000) return std::nullopt;
+        ++i;
+    }
+    if (i == digits) return std::nullopt;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] == '0') ++i;
+    }
+    if (i != text.size()) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::optional<long long> parseWhole(const std::string& text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::string& id, std::size_t at,
+              const CsvReader& t, const CsvRow& row, const char* what, int firstLine) {
+    auto [it, fresh] = index.emplace(id, at);
+    if (!fresh)
+        throw GtfsError(t.file(), row.line,
+                        std::string(what) + " \"" + id + "\" is given twice (first on line " +
+                            std::to_string(firstLine) + ")");
+}
+
+void readStops(const FeedFiles& files, Feed& f) {
+    CsvReader t = *reader(files, "stops.txt", true);
+    int cId = t.requireColumn("stop_id"), cName = t.requireColumn("stop_name");
+    int cZone = t.column("zone_id"), cType = t.column("location_type");
+    for (CsvRow row; t.next(row);) {
+        Stop s;
+        s.id = needed(t, row, cId, "stop_id");
+        s.name = CsvTable::field(row, cName);
+        s.zone = CsvTable::field(row, cZone);
+        s.line = row.line;
+        const std::string& type = CsvTable::field(row, cType);
+        // Stops, stations and entrances carry names; nodes and boarding areas may not.
+        if (s.name.empty() && type != "3" && type != "4") throw GtfsError(t.file(), row.line, "stop_name is empty");
+        auto known = f.stopIndex.find(s.id);
+        addIndex(f.stopIndex, s.id, f.stops.size(), t, row, "stop_id",
+                 known == f.stopIndex.end() ? 0 : f.stops[known->second].line);
+        f.stops.push_back(std::move(s));
+    }
+}
+
+void readRoutes(const FeedFiles& files, Feed& f) {
+    CsvReader t = *reader(files, "routes.txt", true);
+    int cId = t.requireColumn("route_id");
+    int cShort = t.column("route_short_name"), cLong = t.column("route_long_name");
+    for (CsvRow row; t.next(row);) {
+        Route r;
+        r.id = needed(t, row, cId, "route_id");
+        r.shortName = CsvTable::field(row, cShort);
+        r.longName = CsvTable::field(row, cLong);
+        r.line = row.line;
+        auto known = f.routeIndex.find(r.id);
+        addIndex(f.routeIndex, r.id, f.routes.size(), t, row, "route_id",
+                 known == f.routeIndex.end() ? 0 : f.routes[known->second].line);
+        f.routes.push_back(std::move(r));
+    }
+}
+
+void readTrips(const FeedFiles& files, Feed& f) {
+    CsvReader t = *reader(files, "trips.txt", true);
+    int cRoute = t.requireColumn("route_id"), cId = t.requireColumn("trip_id");
+    int cDir = t.column("direction_id"), cHead = t.column("trip_headsign");
+    for (CsvRow row; t.next(row);) {
+        Trip tr;
+        tr.routeId = needed(t, row, cRoute, "route_id");
+        tr.id = needed(t, row, cId, "trip_id");
+        tr.directionId = CsvTable::field(row, cDir);
+        tr.headsign = CsvTable::field(row, cHead);
+        tr.line = row.line;
+        if (!f.route(tr.routeId))
+            throw GtfsError(t.file(), row.line, "route_id \"" + tr.routeId + "\" is not in routes.txt");
+        auto known = f.tripIndex.find(tr.id);
+        addIndex(f.tripIndex, tr.id, f.trips.size(), t, row, "trip_id",
+                 known == f.tripIndex.end() ? 0 : f.trips[known->second].line);
+        f.trips.push_back(std::move(tr));
+    }
+}
+
+void readStopTimes(const FeedFiles& files, Feed& f) {
+    CsvReader t = *reader(files, "stop_times.txt", true);
+    int cTrip = t.requireColumn("trip_id"), cStop = t.requireColumn("stop_id");
+    int cSeq = t.requireColumn("stop_sequence");
+    struct Call {
+        long long sequence;
+        std::string stopId;
+        int line;
+    };
+    std::vector<std::vector<Call>> calls(f.trips.size());
+    for (CsvRow row; t.next(row);) {
+        const std::string& tripId = needed(t.file(), row, cTrip, "trip_id");
+        const std::string& stopId = needed(t.file(), row, cStop, "stop_id");
+        const std::string& seqText = needed(t.file(), row, cSeq, "stop_sequence");
+        auto trip = f.tripIndex.find(tripId);
+        if (trip == f.tripIndex.end())
+            throw GtfsError(t.file(), row.line, "trip_id \"" + tripId + "\" is not in trips.txt");
+        if (!f.stop(stopId)) throw GtfsError(t.file(), row.line, "stop_id \"" + stopId + "\" is not in stops.txt");
+        std::optional<long long> seq = parseWhole(seqText);
+        if (!seq)
+            throw GtfsError(t.file(), row.line, "stop_sequence \"" + seqText + "\" is not a whole number");
+        calls[trip->second].push_back({*seq, stopId, row.line});
+    }
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        auto& c = calls[k];
+        std::stable_sort(c.begin(), c.end(), [](const Call& a, const Call& b) { return a.sequence < b.sequence; });
+        for (std::size_t i = 1; i < c.size(); ++i)
+            if (c[i].sequence == c[i - 1].sequence) {
+                const Call& later = c[i].line > c[i - 1].line ? c[i] : c[i - 1];
+                const Call& earlier = c[i].line > c[i - 1].line ? c[i - 1] : c[i];
+                throw GtfsError(t.file(), later.line,
+                                "stop_sequence " + std::to_string(later.sequence) + " of trip \"" + f.trips[k].id +
+                                    "\" is given twice (first on line " + std::to_string(earlier.line) + ")");
+            }
+        for (const Call& call : c) f.trips[k].stopIds.push_back(call.stopId);
+    }
+}
+
+void readFares(const FeedFiles& files, Feed& f) {
+    CsvReader attrs = *reader(files, "fare_attributes.txt", true);
+    int cId = attrs.requireColumn("fare_id"), cPrice = attrs.requireColumn("price");
+    int cCurrency = attrs.column("currency_type");
+    for (CsvRow row; attrs.next(row);) {
+        Fare fare;
+        fare.id = needed(attrs, row, cId, "fare_id");
+        fare.line = row.line;
+        const std::string& priceText = needed(attrs, row, cPrice, "price");
+        std::optional<int> yen = parseYen(priceText);
+        if (!yen) throw GtfsError(attrs.file(), row.line, "price \"" + priceText + "\" is not a whole number of yen");
+        if (*yen > 32767)
+            throw GtfsError(attrs.file(), row.line,
+                            "price " + std::to_string(*yen) + " is more than a fare cell holds (32767)");
+        fare.price = *yen;
+        const std::string& currency = CsvTable::field(row, cCurrency);
+        if (!currency.empty() && currency != "JPY")
+            throw GtfsError(attrs.file(), row.line,
+                            "currency_type \"" + currency + "\": the fare board shows fares in yen (JPY) only");
+        auto known = f.fareIndex.find(fare.id);
+        addIndex(f.fareIndex, fare.id, f.fares.size(), attrs, row, "fare_id",
+                 known == f.fareIndex.end() ? 0 : f.fares[known->second].line);
+        f.fares.push_back(std::move(fare));
+    }
+
+    CsvReader rules = *reader(files, "fare_rules.txt", true);
+    int rFare = rules.requireColumn("fare_id");
+    int rRoute = rules.column("route_id"), rOrigin = rules.column("origin_id");
+    int rDest = rules.column("destination_id"), rContains = rules.column("contains_id");
+    for (CsvRow row; rules.next(row);) {
+        FareRule r;
+        r.fareId = needed(rules, row, rFare, "fare_id");
+        r.routeId = CsvTable::field(row, rRoute);
+        r.originId = CsvTable::field(row, rOrigin);
+        r.destinationId = CsvTable::field(row, rDest);
+        r.containsId = CsvTable::field(row, rContains);
+        r.line = row.line;
+        if (!f.fare(r.fareId))
+            throw GtfsError(rules.file(), row.line, "fare_id \"" + r.fareId + "\" is not in fare_attributes.txt");
+        if (!r.routeId.empty() && !f.route(r.routeId))
+            throw GtfsError(rules.file(), row.line, "route_id \"" + r.routeId + "\" is not in routes.txt");
+        f.fareRules.push_back(std::move(r));
+    }
+    f.hasFares = true;
+}
+
+void readTranslations(const FeedFiles& files, Feed& f) {
+    std::optional<CsvReader> t = reader(files, "translations.txt", false);
+    if (!t) return;
+    auto keep = [](std::unordered_map<std::string, Reading>& into, const std::string& key, Reading r) {
+        if (!key.empty()) into.emplace(key, std::move(r));  // the first one given wins
+    };
+    if (t->column("trans_id") >= 0 && t->column("table_name") < 0) {
+        // The older GTFS-JP form: the original text, a language and its translation.
+        int cText = t->requireColumn("trans_id"), cLang = t->requireColumn("lang");
+        int cTrans = t->requireColumn("translation");
+        for (CsvRow row; t->next(row);) {
+            if (lower(CsvTable::field(row, cLang)) != "ja-hrkt") continue;
+            const std::string& kana = CsvTable::field(row, cTrans);
+            if (kana.empty()) continue;
+            keep(f.readingsByText[""], CsvTable::field(row, cText), {kana, row.line});
+        }
+        return;
+    }
+    int cTable = t->requireColumn("table_name"), cField = t->requireColumn("field_name");
+    int cLang = t->requireColumn("language"), cTrans = t->requireColumn("translation");
+    int cRecord = t->column("record_id"), cValue = t->column("field_value");
+    for (CsvRow row; t->next(row);) {
+        if (lower(CsvTable::field(row, cLang)) != "ja-hrkt") continue;
+        const std::string& kana = CsvTable::field(row, cTrans);
+        if (kana.empty()) continue;
+        std::string key = CsvTable::field(row, cTable) + "/" + CsvTable::field(row, cField);
+        keep(f.readingsById[key], CsvTable::field(row, cRecord), {kana, row.line});
+        keep(f.readingsByText[key], CsvTable::field(row, cValue), {kana, row.line});
+    }
+}
+
+std::optional<Reading> lookup(const Feed& f, const std::string& key, const std::string& id, const std::string& text) {
+    auto byId = f.readingsById.find(key);
+    if (byId != f.readingsById.end()) {
+        auto it = byId->second.find(id);
+        if (it != byId->second.end()) return it->second;
+    }
+    for (const std::string& k : {key, std::string()}) {
+        auto byText = f.readingsByText.find(k);
+        if (byText == f.readingsByText.end()) continue;
+        auto it = byText->second.find(text);
+        if (it != byText->second.end()) return it->second;
+    }
+    return std::nullopt;
+}
+
+template <typename T>
+const T* byId(const std::vector<T>& items, const std::unordered_map<std::string, std::size_t>& index,
+              const std::string& id) {
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : &items[it->second];
+}
+
+}  // namespace
+
+const std::vector<std::string>& feedFileNames() {
+    static const std::vector<std::string> names = {"stops.txt",           "routes.txt",     "trips.txt",
+                                                   "stop_times.txt",      "fare_attributes.txt",
+                                                   "fare_rules.txt",      "translations.txt"};
+    return names;
+}
+
+FeedFiles readFeedFiles(const std::string& path) {
+    FeedFiles files;
+    if (isDirectory(path)) {
+        std::string dir = endsWith(path, "/") ? path : path + "/";
+        for (const std::string& name : feedFileNames())
+            if (isRegularFile(dir + name)) files[name] = readWhole(dir + name);
+        return files;
+    }
+    if (!isRegularFile(path)) {
+        struct stat st {};
+        throw GtfsError(path, 0, ::stat(path.c_str(), &st) == 0 ? "neither a folder nor a file" : std::strerror(ENOENT));
+    }
+    ZipArchive zip(path, readWhole(path));
+    // The files may lie in one folder of the archive rather than at its top.
+    std::string prefix;
+    if (!zip.contains("stops.txt")) {
+        std::set<std::string> folders;
+        for (const std::string& n : zip.names())
+            if (endsWith(n, "/stops.txt") && n.rfind("__MACOSX/", 0) != 0) folders.insert(n.substr(0, n.size() - 9));
+        if (folders.size() == 1) prefix = *folders.begin();
+    }
+    for (const std::string& name : feedFileNames())
+        if (zip.contains(prefix + name)) files[name] = zip.read(prefix + name);
+    return files;
+}
+
+const Stop* Feed::stop(const std::string& id) const { return byId(stops, stopIndex, id); }
+const Route* Feed::route(const std::string& id) const { return byId(routes, routeIndex, id); }
+const Trip* Feed::trip(const std::string& id) const { return byId(trips, tripIndex, id); }
+const Fare* Feed::fare(const std::string& id) const { return byId(fares, fareIndex, id); }
+
+std::optional<Reading> Feed::stopReading(const Stop& s) const { return lookup(*this, "stops/stop_name", s.id, s.name); }
+
+std::optional<Reading> Feed::headsignReading(const Trip& t) const {
+    return lookup(*this, "trips/trip_headsign", t.id, t.headsign);
+}
+
+Feed parseFeed(const FeedFiles& files, bool withFares) {
+    Feed f;
+    readStops(files, f);
+    readRoutes(files, f);
+    readTrips(files, f);
+    readStopTimes(files, f);
+    if (withFares) readFares(files, f);
+    readTranslations(files, f);
+    return f;
+}
+
+std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId) {
+    std::vector<Pattern> patterns;
+    for (const Trip& t : feed.trips) {
+        if (t.routeId != routeId || t.stopIds.empty()) continue;
+        auto same = std::find_if(patterns.begin(), patterns.end(), [&](const Pattern& p) {
+            return p.directionId == t.directionId && p.stopIds == t.stopIds;
+        });
+        if (same == patterns.end()) {
+            Pattern p;
+            p.directionId = t.directionId;
+            p.stopIds = t.stopIds;
+            patterns.push_back(std::move(p));
+            same = patterns.end() - 1;
+        }
+        same->trips.push_back(&t);
+    }
+    auto rank = [](const std::string& dir) { return dir == "0" ? 0 : dir == "1" ? 1 : 2; };
+    std::stable_sort(patterns.begin(), patterns.end(),
+                     [&](const Pattern& a, const Pattern& b) { return rank(a.directionId) < rank(b.directionId); });
+    for (std::size_t i = 0; i < patterns.size(); ++i) patterns[i].number = static_cast<int>(i + 1);
+    return patterns;
+}
+
+}  // namespace hy3::gtfs

@@ -1,0 +1,117 @@
+#pragma once
+// A GTFS-JP feed as the import needs it: stops with their fare zones,
+// routes, trips with their stop sequences, fares and fare rules, and the
+// kana readings of translations.txt.
+//
+// Reading is lenient (see GtfsCsv.h), checking is strict: a required file
+// or column that is missing, an empty or repeated id, a trip naming an
+// unknown route, a stop_time naming an unknown trip or stop, a stop_sequence
+// that is no whole number or repeats within its trip, a fare rule naming an
+// unknown fare or route, or a price that is no whole number of yen is a
+// GtfsError naming the file and the line.
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace hy3::gtfs {
+
+// The feed files by name ("stops.txt"), their bytes as read.
+using FeedFiles = std::map<std::string, std::string>;
+
+// The files of this list that a folder or a .zip holds. In a .zip whose
+// files lie in one folder (feed/stops.txt) that folder is taken. A path
+// that is neither, or cannot be read, is a GtfsError naming the path.
+FeedFiles readFeedFiles(const std::string& path);
+
+// The names of the files read (the others are not looked at).
+const std::vector<std::string>& feedFileNames();
+
+struct Stop {
+    std::string id;
+    std::string name;
+    std::string zone;  // zone_id; empty when the stop has none
+    int line = 0;
+};
+
+struct Route {
+    std::string id;
+    std::string shortName;
+    std::string longName;
+    int line = 0;
+};
+
+struct Trip {
+    std::string id;
+    std::string routeId;
+    std::string directionId;  // "0", "1" or empty
+    std::string headsign;
+    int line = 0;
+    std::vector<std::string> stopIds;  // in stop_sequence order
+};
+
+struct Fare {
+    std::string id;
+    int price = 0;  // yen
+    int line = 0;
+};
+
+struct FareRule {
+    std::string fareId;
+    std::string routeId;        // empty: any route
+    std::string originId;       // empty: any zone
+    std::string destinationId;  // empty: any zone
+    std::string containsId;
+    int line = 0;
+};
+
+struct Reading {
+    std::string kana;
+    int line = 0;  // of translations.txt
+};
+
+struct Feed {
+    std::vector<Stop> stops;
+    std::vector<Route> routes;
+    std::vector<Trip> trips;  // in the order of trips.txt
+    std::vector<Fare> fares;
+    std::vector<FareRule> fareRules;
+    bool hasFares = false;  // fare_attributes.txt and fare_rules.txt were read
+
+    const Stop* stop(const std::string& id) const;
+    const Route* route(const std::string& id) const;
+    const Trip* trip(const std::string& id) const;
+    const Fare* fare(const std::string& id) const;
+
+    // The kana reading (ja-Hrkt) of a stop's name, or of a trip's headsign;
+    // one given for the record's id comes before one given for the text.
+    std::optional<Reading> stopReading(const Stop& s) const;
+    std::optional<Reading> headsignReading(const Trip& t) const;
+
+    // Readings: "table/field" → id → reading, and "table/field" → text → reading.
+    std::map<std::string, std::unordered_map<std::string, Reading>> readingsById;
+    std::map<std::string, std::unordered_map<std::string, Reading>> readingsByText;
+
+    std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex;
+};
+
+// Builds the feed from its files. Without `withFares` the fare files are
+// neither needed nor read (enough for listing the routes).
+Feed parseFeed(const FeedFiles& files, bool withFares);
+
+// A distinct stop sequence of a route: the trips of one direction that call
+// at the same stops in the same order.
+struct Pattern {
+    int number = 0;  // 1-based, as --list shows it
+    std::string directionId;
+    std::vector<std::string> stopIds;
+    std::vector<const Trip*> trips;  // in the order of trips.txt
+};
+
+// The route's patterns: direction 0 before 1 before none, and within a
+// direction in the order their first trip appears in trips.txt. Trips
+// without stop times are left out.
+std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId);
+
+}  // namespace hy3::gtfs

@@ -1,0 +1,209 @@
+#include "tools/hy3/GtfsRoute.h"
+
+#include "platform/Cp932.h"
+#include "tools/hy3/GtfsCsv.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+namespace hy3::gtfs {
+namespace {
+
+// A character as messages name it: "𠮷" (U+20BB7).
+std::string describeCharacter(const std::string& ch) {
+    char32_t cp = 0;
+    unsigned char lead = ch.empty() ? 0 : static_cast<unsigned char>(ch[0]);
+    std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    cp = n == 1 ? lead : n == 2 ? (lead & 0x1F) : n == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t i = 1; i < n && i < ch.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    return "\"" + ch + "\" (" + buf + ")";
+}
+
+// The text as code page 932 gives it back (〜 becomes ～ and so on), or a
+// GtfsError naming `what` and the character that cannot be written.
+std::string writable(const std::string& text, const std::string& file, int line, const std::string& what) {
+    std::optional<std::string> bytes = platform::cp932::tryEncode(text);
+    if (!bytes)
+        throw GtfsError(file, line,
+                        what + " \"" + text + "\" holds " +
+                            describeCharacter(platform::cp932::firstUnmappable(text)) +
+                            ", which code page 932 cannot hold");
+    return platform::cp932::decode(*bytes);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A name with its reading in the notation the announcements understand.
+// ｜ marks the start of the word so that the reading covers the whole name,
+// kana and all. A name holding the marks themselves is left as it is.
+std::string withReading(const std::string& name, const std::optional<Reading>& reading) {
+    if (!reading || reading->kana.empty()) return name;
+    for (const char* mark : {"《", "》", "｜", "|"})
+        if (name.find(mark) != std::string::npos || reading->kana.find(mark) != std::string::npos) return name;
+    return "｜" + name + "《" + reading->kana + "》";
+}
+
+std::string stripSuffix(const std::string& s, std::initializer_list<const char*> tails) {
+    for (const char* t : tails)
+        if (endsWith(s, t) && s.size() > std::string(t).size()) return s.substr(0, s.size() - std::string(t).size());
+    return s;
+}
+
+std::string routeLabel(const std::string& routeId, const Pattern& p) {
+    return "route " + routeId + ", pattern " + std::to_string(p.number) + " (trip " + p.trips.front()->id + ")";
+}
+
+std::string zoneKey(const std::string& origin, const std::string& destination) {
+    return origin + '\x1F' + destination;
+}
+
+}  // namespace
+
+FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
+    for (const FareRule& r : feed.fareRules)
+        if (r.containsId.empty()) byZones_[zoneKey(r.originId, r.destinationId)].push_back(&r);
+}
+
+std::optional<int> FareFinder::fare(const std::string& routeId, const std::string& origin,
+                                    const std::string& destination) const {
+    std::optional<std::tuple<int, int, int>> best;  // (route rank, open zones, price)
+    // Rules naming both zones, one of them, or none (once each, as a stop
+    // without a zone makes some of these the same).
+    std::vector<std::string> keys;
+    for (const auto& [o, d] : {std::pair<std::string, std::string>{origin, destination},
+                               {origin, ""}, {"", destination}, {"", ""}}) {
+        std::string key = zoneKey(o, d);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+    }
+    for (const std::string& key : keys) {
+        auto it = byZones_.find(key);
+        if (it == byZones_.end()) continue;
+        for (const FareRule* r : it->second) {
+            if (!r->routeId.empty() && r->routeId != routeId) continue;
+            const Fare* fare = feed_.fare(r->fareId);
+            if (!fare) continue;
+            std::tuple<int, int, int> rank{r->routeId.empty() ? 1 : 0,
+                                           (r->originId.empty() ? 1 : 0) + (r->destinationId.empty() ? 1 : 0),
+                                           fare->price};
+            if (!best || rank < *best) best = rank;
+        }
+    }
+    if (!best) return std::nullopt;
+    return std::get<2>(*best);
+}
+
+RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip) {
+    if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
+    const std::size_t n = pattern.stopIds.size();
+    if (n < 2)
+        throw GtfsError("", 0, routeLabel(routeId, pattern) + ": a stop sequence needs at least two stops");
+    if (n > static_cast<std::size_t>(kMaxStops))
+        throw GtfsError("", 0,
+                        routeLabel(routeId, pattern) + ": " + std::to_string(n) +
+                            " stops; a fare file holds at most " + std::to_string(kMaxStops));
+
+    std::vector<const Stop*> stops;
+    for (const std::string& id : pattern.stopIds) stops.push_back(feed.stop(id));
+
+    // Ticket numbers: a new one at the first stop and at every change of zone.
+    std::vector<int> ticketAt(n);
+    std::vector<std::size_t> issuedAt;  // issuedAt[j - 1]: stop where ticket j is first issued
+    for (std::size_t s = 0; s < n; ++s) {
+        if (s == 0 || stops[s]->zone != stops[s - 1]->zone) issuedAt.push_back(s);
+        ticketAt[s] = static_cast<int>(issuedAt.size());
+    }
+    if (issuedAt.size() > static_cast<std::size_t>(kMaxTickets))
+        throw GtfsError("", 0,
+                        routeLabel(routeId, pattern) + ": the fare zone changes so often that " +
+                            std::to_string(issuedAt.size()) + " ticket numbers are needed; a fare file holds at most " +
+                            std::to_string(kMaxTickets));
+
+    FareFinder fares(feed);
+    RouteData data;
+    data.ticketCount = static_cast<int>(issuedAt.size());
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s < n; ++s) {
+        fare::StopRow row;
+        row.StopName = writable(stops[s]->name, "stops.txt", stops[s]->line, "the stop name");
+        names.push_back(row.StopName);
+        row.TicketNumber = static_cast<std::int16_t>(ticketAt[s]);
+        for (std::size_t j = 1; j <= issuedAt.size(); ++j) {
+            const Stop* from = stops[issuedAt[j - 1]];
+            if (s <= issuedAt[j - 1]) continue;  // not yet held by anyone alighting here
+            std::optional<int> yen = fares.fare(routeId, from->zone, stops[s]->zone);
+            if (!yen)
+                throw GtfsError("fare_rules.txt", 0,
+                                "no rule gives the fare on route " + routeId + " from zone \"" + from->zone + "\" (" +
+                                    from->name + ") to zone \"" + stops[s]->zone + "\" (" + stops[s]->name + ")");
+            row.Cells[j] = static_cast<std::int16_t>(*yen);
+        }
+        data.rows.push_back(std::move(row));
+    }
+
+    // The spoken names, each with its reading when the feed gives one.
+    std::vector<std::string> spoken;
+    for (std::size_t s = 0; s < n; ++s) {
+        std::optional<Reading> r = feed.stopReading(*stops[s]);
+        if (r) r->kana = writable(r->kana, "translations.txt", r->line, "the reading");
+        spoken.push_back(withReading(names[s], r));
+    }
+    std::string destination;
+    if (headsignTrip.headsign.empty() || headsignTrip.headsign == stops.back()->name) {
+        destination = spoken.back();
+    } else {
+        std::string head = writable(headsignTrip.headsign, "trips.txt", headsignTrip.line, "the trip_headsign");
+        std::optional<Reading> r = feed.headsignReading(headsignTrip);
+        for (std::size_t s = 0; !r && s < n; ++s)
+            if (stops[s]->name == headsignTrip.headsign) r = feed.stopReading(*stops[s]);
+        // 「…行き」 is added below; a headsign that already ends so loses it.
+        std::string bare = stripSuffix(head, {"行き", "行"});
+        if (r) {
+            r->kana = writable(r->kana, "translations.txt", r->line, "the reading");
+            if (bare != head) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
+        }
+        destination = withReading(bare, r);
+    }
+
+    for (std::size_t k = 0; k < n; ++k) {
+        Announcement a;
+        bool last = k + 1 == n;
+        if (last) {
+            a.text = "ご乗車ありがとうございました。終点、" + spoken[k] + "です。";
+        } else {
+            std::string next = "次は、" + std::string(k + 2 == n ? "終点、" : "") + spoken[k + 1] + "です。";
+            a.text = k == 0 ? "毎度ご乗車ありがとうございます。このバスは" + destination + "行きです。" + next : next;
+        }
+        a.linkFlag = last ? 0 : 1;
+        a.soundFlag = (k == 0 || k + 2 >= n) ? 2 : 1;
+        data.announcements.push_back(std::move(a));
+    }
+    return data;
+}
+
+std::string encodeBroadcastFile(const std::vector<Announcement>& entries) {
+    std::string text;
+    for (const Announcement& a : entries) {
+        std::string quoted = "\"";
+        for (char c : a.text) {
+            // An entry is one line: a line break in a name becomes a blank.
+            if (c == '\r' || c == '\n') c = ' ';
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        quoted += "\"";
+        text += quoted + "," + std::to_string(a.linkFlag) + "," + std::to_string(a.soundFlag) + "\r\n";
+    }
+    std::optional<std::string> bytes = platform::cp932::tryEncode(text);
+    if (!bytes)
+        throw GtfsError("", 0,
+                        "an announcement holds " + describeCharacter(platform::cp932::firstUnmappable(text)) +
+                            ", which code page 932 cannot hold");
+    return *bytes;
+}
+
+}  // namespace hy3::gtfs

@@ -1,0 +1,87 @@
+#pragma once
+// One stop sequence of a feed turned into what the simulator reads: the
+// rows of a fare file and the entries of a broadcast file.
+//
+// Ticket numbers: ticket 1 is issued at the first stop, and the next number
+// at every stop whose fare zone (zone_id) differs from the stop before it.
+// Each stop's row carries the number issued there; stops within one run of
+// the same zone share it.
+//
+// Fares: cell j of the row of stop s is the fare from the zone where ticket
+// j was first issued to the zone of s. At stops up to and including the one
+// where ticket j is first issued the cell is 0 (nobody alighting there can
+// hold it yet); cells above the last ticket number are 0 too.
+//
+// A fare between two zones comes from fare_rules.txt: a rule matches when
+// each of its route_id, origin_id and destination_id is empty or equal to
+// the route and the two zones (rules with a contains_id are not used).
+// Rules naming the route come before rules without route_id; among those,
+// rules naming both zones before rules naming one, before rules naming
+// none; among rules that are equal so far the lowest price is taken. Two
+// zones that no rule matches are an error, since the board would show a
+// wrong fare.
+//
+// Broadcast entries, one per stop: entry k is spoken when the bus leaves
+// stop k and announces stop k + 1, with link flag 1 so that it steps the
+// board to row k + 1. Entry 1 is worded as the departure (with the trip's
+// headsign, or the last stop when it has none), the entry before the last
+// announces the terminal, and the last entry is the arrival there (link
+// flag 0). Each stop name is followed by its kana reading from
+// translations.txt as ｜name《reading》, so the speech reads the whole name
+// that way. The first and the last two entries have sound flag 2, the
+// others 1.
+#include "fare/FareTable.h"
+#include "tools/hy3/GtfsFeed.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace hy3::gtfs {
+
+inline constexpr int kMaxTickets = fare::kCellCount;  // 150
+inline constexpr int kMaxStops = fare::kRowCount;     // 301
+
+struct Announcement {
+    std::string text;  // UTF-8
+    std::int16_t linkFlag = 0;
+    std::int16_t soundFlag = 0;
+};
+
+struct RouteData {
+    std::vector<fare::StopRow> rows;  // one per stop, names as code page 932 reads them back
+    std::vector<Announcement> announcements;
+    int ticketCount = 0;
+};
+
+// Finds fares by the rules above. The rules are indexed by their zones, so
+// that feeds with a rule for every pair of stops stay quick.
+class FareFinder {
+public:
+    explicit FareFinder(const Feed& feed);
+    // The fare on `routeId` from zone `origin` to zone `destination`;
+    // nothing when no rule matches.
+    std::optional<int> fare(const std::string& routeId, const std::string& origin,
+                            const std::string& destination) const;
+
+private:
+    const Feed& feed_;
+    std::unordered_map<std::string, std::vector<const FareRule*>> byZones_;  // "origin\x1Fdestination"
+};
+
+// The fare rows and announcements of `pattern` of `routeId`; the departure
+// names the headsign of `headsignTrip` (its last stop when it has none). A
+// feed read
+// without fares, a sequence of fewer than two or more than 301 stops, more
+// than 150 ticket numbers, two zones without a fare, a stop name or reading
+// that code page 932 cannot hold are GtfsErrors naming what is at fault.
+RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern,
+                     const Trip& headsignTrip);
+
+// A broadcast file's bytes: each entry as "text",link,sound with CR LF, in
+// code page 932.
+std::string encodeBroadcastFile(const std::vector<Announcement>& entries);
+
+}  // namespace hy3::gtfs
