@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "app/IniIoEx.h"
 #include "app/Twips.h"
 #include "companion/Companion.h"
 #include "media/PanelPictures.h"
@@ -340,7 +341,7 @@ bool Simulator::QueryUnload() {
     showStopName("");
     media::mdlSndAPI::CloseSoundChannels();
     tape_->ReleaseSpeech();
-    // The settings file is saved here (mdlIniIoEx).
+    mdlIniIoEx::SaveSettings(*this);
     form1_->hide();
     frmCtl_->hide();
     QCoreApplication::exit(0);
@@ -372,7 +373,7 @@ void Simulator::start() {
     placeWindows();
     form1_->applyRoundedShape();
     form1_->update();
-    // The settings file is loaded here (mdlIniIoEx).
+    mdlIniIoEx::LoadSettings(*this);
 }
 
 }  // namespace app

@@ -4,10 +4,13 @@
 #include "platform/Errors.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 namespace settings {
 namespace {
@@ -80,11 +83,74 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+std::function<bool(const std::string&)>& writableProbe() {
+    static std::function<bool(const std::string&)> probe;
+    return probe;
+}
+
+std::string homeFolder() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+// Creates a folder and its missing parents, private to the user as
+// configuration folders should be. Failures show up when the file is
+// written there.
+void makeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        std::string part = folder.substr(0, slash);
+        if (!part.empty()) ::mkdir(part.c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
+}
+
 }  // namespace
 
-std::string settingsFilePath() {
-    return platform::paths::withTrailingSlash(platform::paths::executableDir()) +
-           platform::paths::executableBaseName() + ".in4";
+std::string configFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : homeFolder() + "/.config";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/Zuv4";
+}
+
+bool folderWritable(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos) return false;
+    if (::access(folder.c_str(), W_OK) != 0) return false;
+    std::string probe = platform::paths::withTrailingSlash(folder) + ".zuv4-write-test-XXXXXX";
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+void setWritableProbeForTesting(std::function<bool(const std::string&)> probe) {
+    writableProbe() = std::move(probe);
+}
+
+SettingsLocation settingsLocation() {
+    const std::string exeDir = platform::paths::executableDir();
+    const std::string name = platform::paths::executableBaseName() + ".in4";
+    const auto& probe = writableProbe();
+    bool writable = probe ? probe(exeDir) : folderWritable(exeDir);
+    if (writable) return {platform::paths::withTrailingSlash(exeDir) + name, false};
+    return {configFolder() + "/" + name, true};
+}
+
+std::string settingsFilePath() { return settingsLocation().path; }
+
+std::string installedSamplesFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path samples =
+        (fs::path(platform::paths::executableDir()) / ".." / "share" / "zuv4" / "samples" / "routes")
+            .lexically_normal();
+    if (!fs::is_directory(samples, ec)) return {};
+    std::string text = samples.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
 }
 
 std::string errorMessage(int number, const std::string& description) {
@@ -185,6 +251,10 @@ SaveResult save(const SettingsRecord& record, const std::string& path) {
     return result;
 }
 
-SaveResult save(const SettingsRecord& record) { return save(record, settingsFilePath()); }
+SaveResult save(const SettingsRecord& record) {
+    SettingsLocation where = settingsLocation();
+    if (where.inConfigFolder) makeFolders(folderOf(where.path));
+    return save(record, where.path);
+}
 
 }  // namespace settings

@@ -1,5 +1,7 @@
 #pragma once
-// The settings file on disk: Zuv4.in4 beside the executable.
+// The settings file on disk: Zuv4.in4 beside the executable, or in the
+// user's configuration folder when the executable's folder cannot be
+// written (an installed program).
 //
 // Saving never truncates the old file first: the new content goes to a
 // temporary file in the same folder, is flushed to the disk and then renamed
@@ -7,13 +9,40 @@
 // as they were.
 #include "settings/SettingsRecord.h"
 
+#include <functional>
 #include <string>
 
 namespace settings {
 
-// The executable's folder, "/", the executable's name without extension,
-// ".in4".
-std::string settingsFilePath();
+// Where the settings file is read from and written to.
+struct SettingsLocation {
+    std::string path;
+    // True when the executable's folder is not writable and the file lives
+    // in the configuration folder instead.
+    bool inConfigFolder = false;
+};
+
+// The executable's folder when the user may write there (the portable
+// layout): that folder, "/", the executable's name without extension,
+// ".in4". Otherwise the same file name in configFolder().
+SettingsLocation settingsLocation();
+std::string settingsFilePath();  // settingsLocation().path
+
+// $XDG_CONFIG_HOME (when absolute), else ~/.config; then "/Zuv4".
+std::string configFolder();
+
+// Whether the user may create files in a folder: access(W_OK) and, since
+// that can be wrong (read-only mounts, network folders), creating and
+// removing a temporary file there.
+bool folderWritable(const std::string& folder);
+
+// Tests replace the writability probe (root may write everywhere); an empty
+// function restores folderWritable.
+void setWritableProbeForTesting(std::function<bool(const std::string&)> probe);
+
+// The sample routes of an installed program: <prefix>/share/zuv4/samples/routes
+// beside the executable's <prefix>/bin; empty when there is no such folder.
+std::string installedSamplesFolder();
 
 // The text shown for a failure: "エラー Code:" number CR LF "内容:" description.
 std::string errorMessage(int number, const std::string& description);
@@ -36,7 +65,7 @@ struct LoadResult {
 };
 
 LoadResult load(const std::string& path);
-LoadResult load();  // settingsFilePath()
+LoadResult load();  // settingsLocation()
 
 struct SaveResult {
     bool ok = false;
@@ -50,6 +79,7 @@ struct SaveResult {
 // Writes encode(record) to the path. On failure the file at the path is
 // untouched and no temporary file is left behind.
 SaveResult save(const SettingsRecord& record, const std::string& path);
-SaveResult save(const SettingsRecord& record);  // settingsFilePath()
+// At settingsLocation(); the configuration folder is created when needed.
+SaveResult save(const SettingsRecord& record);
 
 }  // namespace settings

@@ -3,6 +3,7 @@
 // preview panel and the exit question.
 #include "app/Simulator.h"
 #include "app/Twips.h"
+#include "settings/SettingsFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using app::Simulator;
 using testsupport::MessageRecorder;
@@ -32,12 +35,17 @@ QImage stripFor(const controls::ChimeiCtl_C2& shown, const std::string& text, st
 class SimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test is a first start; the exit of another saved a file.
+        std::remove(settings::settingsFilePath().c_str());
         sim = std::make_unique<Simulator>();
         sim->start();
         sim->options().setText2(0, routesDir());
         sim->options().setText2(1, routesDir());
     }
-    void TearDown() override { sim.reset(); }
+    void TearDown() override {
+        sim.reset();
+        std::remove(settings::settingsFilePath().c_str());
+    }
 
     app::FrmCtl& c() { return sim->console(); }
     app::Form1& d() { return sim->display(); }

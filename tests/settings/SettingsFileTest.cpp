@@ -54,6 +54,8 @@ protected:
 }  // namespace
 
 TEST(SettingsFilePath, IsBesideTheExecutableAndNamedAfterIt) {
+    // These folders do not exist here; pretend they are writable.
+    settings::setWritableProbeForTesting([](const std::string&) { return true; });
     struct Case {
         const char* executable;
         const char* expected;
@@ -68,6 +70,7 @@ TEST(SettingsFilePath, IsBesideTheExecutableAndNamedAfterIt) {
         EXPECT_EQ(settings::settingsFilePath(), c.expected);
     }
     platform::paths::setExecutablePathForTesting("");
+    settings::setWritableProbeForTesting({});
 }
 
 TEST(SettingsFileMessage, NamesTheNumberAndTheDescription) {
