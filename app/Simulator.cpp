@@ -235,9 +235,16 @@ int Simulator::backlightIndex() const {
 }
 
 void Simulator::setLabelColour(std::int32_t colour) {
-    QColor c = rgbOf(colour);
-    for (int i = 1; i <= 24; ++i)
-        form1_->lblSeiriNum(i)->setStyleSheet(QString("color: %1; background: transparent;").arg(c.name()));
+    // The text colour goes into the palette, which the design-time style
+    // sheet of the labels would override.
+    const QColor c = rgbOf(colour);
+    for (int i = 1; i <= 24; ++i) {
+        QLabel* l = form1_->lblSeiriNum(i);
+        if (!l->styleSheet().isEmpty()) l->setStyleSheet(QString());
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, c);
+        l->setPalette(p);
+    }
 }
 
 void Simulator::SetProp() {
@@ -277,8 +284,9 @@ void Simulator::SetProp() {
 }
 
 void Simulator::Option4_Click(int Index) {
-    std::int32_t colour = options_.Command5(Index);
+    std::int32_t colour = 0;
     try {
+        colour = options_.Command5(Index);
         // The user-panel choice of each state: OFF 6, ON1 2, ON2 5.
         static constexpr int kUserChoice[3] = {6, 2, 5};
         if (options_.Option3(1) && options_.Option3(kUserChoice[Index])) {

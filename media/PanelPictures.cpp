@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -21,7 +22,8 @@ QPixmap loadPanelPicture(const std::string& path) {
                                  ? platform::err::kPathNotFound
                                  : platform::errorFromErrno(e));
     }
-    if (!S_ISREG(st.st_mode)) platform::raiseError(platform::err::kPathFileAccess);
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
+        platform::raiseError(platform::err::kPathFileAccess);
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();

@@ -2,10 +2,13 @@
 // The options dialog: six pages of options chosen by a column of page
 // buttons, with file, folder, colour and date pickers and OK as its only way
 // out. It shows the options model and writes the user's edits back at once;
-// OK applies them to the display and hides the dialog. It is created once at
-// start-up and only hidden between uses, so pages and values stay as left.
+// a change of the model from elsewhere (the settings file) shows at once
+// too, with the controls that follow others. OK applies the options to the
+// display and hides the dialog. It is created once at start-up and only
+// hidden between uses, so pages and values stay as left.
 #include "settings/Options.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -20,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace controls {
 class Y_Degit;
@@ -31,11 +35,13 @@ namespace settings {
 class ColourButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit ColourButton(QWidget* parent);
+    ColourButton(OptionKey key, QWidget* parent);
+    OptionKey key() const { return key_; }
     std::int32_t colour() const { return colour_; }
     void setColour(std::int32_t colour);
 
 private:
+    OptionKey key_;
     std::int32_t colour_ = 0;
 };
 
@@ -47,6 +53,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// An option button whose long caption wraps onto further lines; the whole
+// caption area takes the click.
+class WrapRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    WrapRadioButton(const QString& caption, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 };
 
 class FrmOption : public QDialog {
@@ -63,15 +81,19 @@ public:
     // Where the plug-in's preview size and company names go: the console's
     // preview box and company list.
     void setPreviewTargets(std::function<void(int, int)> resizePreview, QComboBox* companyList);
-    // Runs when OK is clicked, before the dialog hides: the console applies
-    // the options to the display there.
+    // Runs when OK is clicked, before the dialog hides: the display takes
+    // the options there (SetProp).
     void setApplyHandler(std::function<void()> apply) { apply_ = std::move(apply); }
 
     // --- Operations ----------------------------------------------------------
+    // The folder the user picks, empty when the picker was cancelled.
     std::string GetPathString(const std::string& strDefPath);
+    // Lets the user pick a new colour for the button.
     void GetBtnColor(ColourButton* objBtn);
+    // Fills Combo2 with the twelve ticket-number styles and selects the first.
     void AddComboItem();
-    // Reads a plug-in's description; non-zero when it was accepted.
+    // Reads a plug-in's description into the property list, the comment, the
+    // preview size and the company list; non-zero when it was accepted.
     std::int32_t SetPlgin(const std::string& fileName);
 
     // --- Controls by their names ---------------------------------------------
@@ -120,10 +142,11 @@ public:
     QPushButton* Command7() const { return command7_; }
     QPushButton* Command4() const { return command4_; }
 
-    // OK is the only way out: closing and Escape do nothing.
+    // OK is the only way out: Escape does nothing.
     void reject() override {}
 
 protected:
+    // Closing the window (Alt+F4, the window manager) does nothing either.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -134,12 +157,16 @@ private:
     void buildPage4();
     void buildPage5();
 
-    // Binds a widget to its option both ways.
+    // Binds a control to its option both ways.
     void bindCheck(QCheckBox* box, OptionKey key);
     void bindRadio(QRadioButton* button, OptionKey key);
     void bindCombo(QComboBox* combo, OptionKey key);
     void bindText(QLineEdit* edit, OptionKey key);
-    void bindColour(ColourButton* button, OptionKey key);
+    void bindColour(ColourButton* button);
+    // One exclusive group per option group of the model; the groups are
+    // explicit because radio buttons in nested frames would otherwise
+    // switch each other off.
+    QButtonGroup* newGroup(std::initializer_list<QAbstractButton*> buttons);
     // Shows every option's value and the dependent controls' states.
     void refreshFromModel();
     void refreshDependents();
