@@ -17,6 +17,8 @@ PACKAGES=(
   # build tools and test frameworks
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # bench/run, the performance table
+  python3
   # windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # sound: SDL2 mixer with MIDI through FluidSynth and a General MIDI SoundFont
@@ -27,6 +29,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
+  # the Debian package (cpack -G DEB with shlibdeps) and the icon's PNG sizes
+  dpkg-dev file librsvg2-bin
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
   zlib1g-dev
 )

@@ -25,6 +25,9 @@ bool ensureOpen() {
     Mixer& m = mixer();
     if (m.tried) return m.open;
     m.tried = true;
+    // SDL would turn SIGINT and SIGTERM into quit events that nobody reads,
+    // and the program could then no longer be ended by the desktop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

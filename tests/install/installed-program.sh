@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary tree (DESTDIR, prefix /usr, as the
+# Debian package lays it out), then starts the installed Zuv4 with the
+# command of its desktop entry on the offscreen platform, from working
+# folders other than its own, with a driver preloaded that resets route 12,
+# steps once and exits through the exit question.
+#
+#   installed-program.sh BUILD_DIR DRIVER_LIBRARY
+#
+# Checked: the installed tree; that the program loads the companion and
+# platform libraries from its own folder; settings beside the executable
+# while that folder is writable; settings in the configuration folder, and
+# the installed sample routes on a first start, while it is read-only; and
+# that those settings are read back on the next start.
+set -euo pipefail
+
+build=$1
+driver=$2
+work=$(realpath "$(mktemp -d)")
+cleanup() {
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect_file() { [ -f "$1" ] || fail "missing $1"; }
+expect_no_file() { [ ! -e "$1" ] || fail "unexpected $1"; }
+
+DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/install.log"
+root=$work/stage/usr
+bin=$root/bin
+routes=$root/share/zuv4/samples/routes
+
+# --- the tree --------------------------------------------------------------
+for f in bin/Zuv4 bin/hy3 bin/libZeR4Iri.so bin/libzuv4platform.so \
+         share/zuv4/samples/routes/12.hy3 share/zuv4/samples/routes/12tp.csv \
+         share/zuv4/samples/sounds/step.wav share/zuv4/samples/plugins/standard.4SP \
+         share/applications/io.github.zuv4.Zuv4.desktop \
+         share/icons/hicolor/48x48/apps/io.github.zuv4.Zuv4.png \
+         share/icons/hicolor/scalable/apps/io.github.zuv4.Zuv4.svg \
+         share/doc/zuv4/README.md share/doc/zuv4/docs/user-guide.ja.md share/doc/zuv4/docs/user-guide.en.md \
+         share/doc/zuv4/docs/images/both-windows.png; do
+  expect_file "$root/$f"
+done
+expect_no_file "$routes/build.sh"
+desktop=$root/share/applications/io.github.zuv4.Zuv4.desktop
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate --no-hints "$desktop" || fail "desktop entry does not validate"
+fi
+# Nothing of the build tree may be needed: every library is found beside the program.
+for f in Zuv4 hy3 libZeR4Iri.so; do
+  readelf -d "$bin/$f" | grep -q 'R.*PATH.*\[\$ORIGIN\]' || fail "$f has no RPATH \$ORIGIN"
+  if readelf -d "$bin/$f" | grep -qF "$build"; then fail "$f refers to the build folder"; fi
+done
+# The desktop entry's command, found on PATH as a menu launch would.
+exec_line=()
+read -r -a exec_line < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[fFuU]//g') || true
+[ "${#exec_line[@]}" -gt 0 ] || fail "desktop entry has no Exec line"
+
+# --- running it ------------------------------------------------------------
+# run LABEL WORKDIR READONLY [VAR=VALUE...]: runs the installed program with
+# the driver; READONLY=1 mounts the installed tree read-only for that run,
+# which holds even for root.
+run() {
+  local label=$1 wd=$2 readonly=$3
+  shift 3
+  mkdir -p "$wd"
+  export ZUV_RUN_REPORT=$work/$label.report ZUV_RUN_WD=$wd ZUV_RUN_ROOT=$root
+  : >"$ZUV_RUN_REPORT"
+  local -a cmd=(env -u XDG_CONFIG_HOME HOME="$work/home" "$@" PATH="$bin:$PATH"
+                QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+                LD_PRELOAD="$driver" ZUV_DRIVER_REPORT="$ZUV_RUN_REPORT"
+                timeout -s KILL 120 "${exec_line[@]}")
+  local status=0
+  if [ "$readonly" = 1 ]; then
+    if [ "$mount_mode" = mount ]; then
+      unshare -rm sh -c 'mount --bind "$ZUV_RUN_ROOT" "$ZUV_RUN_ROOT" &&
+                         mount -o remount,bind,ro "$ZUV_RUN_ROOT" &&
+                         cd "$ZUV_RUN_WD" && exec "$@"' sh "${cmd[@]}" >"$work/$label.log" 2>&1 || status=$?
+    else
+      chmod -R a-w "$root"
+      (cd "$wd" && exec "${cmd[@]}") >"$work/$label.log" 2>&1 || status=$?
+      chmod -R u+w "$root"
+    fi
+  else
+    (cd "$wd" && exec "${cmd[@]}") >"$work/$label.log" 2>&1 || status=$?
+  fi
+  echo "--- $label (exit $status)"
+  cat "$ZUV_RUN_REPORT"
+  [ "$status" = 0 ] || { fail "$label: exit status $status"; cat "$work/$label.log" >&2; }
+  grep -qx 'reset ok' "$ZUV_RUN_REPORT" || fail "$label: the reset did not succeed"
+  grep -qx 'exit yes' "$ZUV_RUN_REPORT" || fail "$label: the exit question was not answered"
+  if grep -q '^message ' "$ZUV_RUN_REPORT"; then fail "$label: a message box was shown"; fi
+  for lib in libZeR4Iri.so libzuv4platform.so; do
+    grep -qx "lib $bin/$lib" "$ZUV_RUN_REPORT" || fail "$label: $lib not loaded from $bin"
+  done
+  if grep '^lib ' "$ZUV_RUN_REPORT" | grep -vq " $bin/"; then fail "$label: a library came from elsewhere"; fi
+}
+
+# The first text of a settings file: the fare folder.
+fare_folder() {
+  local n
+  n=$(od -An -tu2 -N2 "$1" | tr -d ' ')
+  dd if="$1" bs=1 skip=2 count="$n" 2>/dev/null
+}
+
+# How the read-only runs are made: a read-only bind mount in a namespace of
+# our own, else (not root) taking the write permission away.
+if unshare -rm true 2>/dev/null; then
+  mount_mode=mount
+elif [ "$(id -u)" != 0 ]; then
+  mount_mode=chmod
+else
+  echo "SKIP: cannot make the installed tree read-only for root here" >&2
+  exit 77
+fi
+
+# Writable install folder, the portable layout: the settings file goes beside
+# the executable. An empty fare folder means the working folder, so this run
+# starts in the installed samples.
+run portable "$routes" 0 XDG_CONFIG_HOME="$work/xdg"
+expect_file "$bin/Zuv4.in4"
+expect_no_file "$work/xdg/Zuv4"
+expect_no_file "$work/home/.config/Zuv4"
+rm -f "$bin/Zuv4.in4"
+
+# Read-only install folder, first start from an unrelated folder: the fare
+# and broadcast folders start at the installed samples and the settings go to
+# $XDG_CONFIG_HOME/Zuv4.
+run installed-first "$work/elsewhere" 1 XDG_CONFIG_HOME="$work/xdg" ZUV_DRIVER_SLIDER=777
+expect_file "$work/xdg/Zuv4/Zuv4.in4"
+expect_no_file "$bin/Zuv4.in4"
+if [ -f "$work/xdg/Zuv4/Zuv4.in4" ]; then
+  saved=$(fare_folder "$work/xdg/Zuv4/Zuv4.in4")
+  [ "$(realpath -m "$saved")" = "$routes" ] || fail "saved fare folder is '$saved', not $routes"
+fi
+
+# The next start reads them back from there.
+run installed-again "$work/elsewhere2" 1 XDG_CONFIG_HOME="$work/xdg"
+grep -qx 'slider0 777' "$work/installed-again.report" || fail "the saved slider position did not come back"
+expect_no_file "$bin/Zuv4.in4"
+
+# Without XDG_CONFIG_HOME the configuration folder is ~/.config.
+run installed-home "$work/elsewhere3" 1
+expect_file "$work/home/.config/Zuv4/Zuv4.in4"
+expect_no_file "$bin/Zuv4.in4"
+
+# A desktop ends its programs with SIGTERM (logout, shutdown): it must end
+# the program, without asking and without saving.
+mkdir -p "$work/elsewhere4"
+(cd "$work/elsewhere4" && exec env HOME="$work/home4" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
+   "$bin/Zuv4") >"$work/term.log" 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  grep -q libZeR4Iri.so "/proc/$pid/maps" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 1
+kill -TERM "$pid" 2>/dev/null || true
+ended=0
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+  sleep 0.1
+done
+if [ "$ended" = 0 ]; then
+  fail "SIGTERM did not end the program"
+  kill -KILL "$pid" 2>/dev/null || true
+fi
+wait "$pid" 2>/dev/null || true
+expect_no_file "$work/home4/.config/Zuv4"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "installed program: all checks passed"
