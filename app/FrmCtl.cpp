@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -295,7 +298,8 @@ void FrmCtl::buildRightSide() {
     for (int i = 0; i < 2; ++i) {
         auto* s = new QScrollBar(Qt::Horizontal, frame6_);
         s->setGeometry(4, 16 + i * 32, 106, 14);
-        // Left end is the slowest / longest: the values run right to left.
+        // The values run from the left end down to the right end: speed 2000
+        // to 1, rest 3000 to 0 ms.
         s->setInvertedAppearance(true);
         s->setInvertedControls(false);
         if (i == 0) {
@@ -342,9 +346,13 @@ void FrmCtl::buildRightSide() {
         cb->clear();
         cb->setImage(picSeirikenPrev_->image());
     });
+    // The plug-in sizes the box; the panel follows.
+    picSeirikenPrev_->installEventFilter(this);
+    layoutPreviewPanel();
 }
 
 bool FrmCtl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picSeirikenPrev_ && event->type() == QEvent::Resize) layoutPreviewPanel();
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 2; ++i) {
             if (watched == frame1_[static_cast<size_t>(i)]) {
@@ -368,15 +376,39 @@ void FrmCtl::HScroll1_Change(int index) {
 }
 
 void FrmCtl::Check4_Click() {
-    // The border adds 90 twips to the client width.
     if (check4_->isChecked()) {
-        setFixedWidth(px(9000 - 90));
         check4_->setText("<<");
         check4_->setToolTip(u("整理券プレビューを隠します"));
     } else {
-        setFixedWidth(px(5385 - 90));
         check4_->setText(">>");
         check4_->setToolTip(u("整理券プレビューを開きます"));
+    }
+    layoutPreviewPanel();
+}
+
+void FrmCtl::layoutPreviewPanel() {
+    constexpr int kGap = 4;
+    // The company list sits under the ticket: at its own place, or lower
+    // when a tall ticket reaches down to it.
+    const QRect box = picSeirikenPrev_->geometry();
+    combo1_->move(px(5430), std::max(px(2160), box.bottom() + 1 + kGap));
+    // The border adds 90 twips to the client width.
+    if (!check4_->isChecked()) {
+        setFixedSize(px(5385 - 90), px(2595));
+        return;
+    }
+    // Opened, the console is 9000 twips wide, wider or taller only when the
+    // ticket and the list need it, so that neither is cut off.
+    const QRect combo = combo1_->geometry();
+    setFixedSize(std::max(px(9000 - 90), std::max(box.right(), combo.right()) + 1 + kGap),
+                 std::max(px(2595), combo.bottom() + 1 + kGap));
+    // A window that grew past the screen's edge comes back onto it.
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        const int dx = std::min(0, area.right() - frame.right());
+        const int dy = std::min(0, area.bottom() - frame.bottom());
+        if (dx != 0 || dy != 0) move(std::max(area.left(), x() + dx), std::max(area.top(), y() + dy));
     }
 }
 

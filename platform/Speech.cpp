@@ -150,9 +150,9 @@ bool Speech::saveSettings() const { return speech::saveSettings(settingsPath_, s
 std::vector<Speech::VoiceChoice> Speech::voices() const {
     std::vector<VoiceChoice> list{{speech::kDefaultVoice, "日本語（標準）"}};
     if (!engine().ready) return list;
-    espeak_VOICE spec{};
-    spec.languages = "variant";
-    const espeak_VOICE** found = espeak_ListVoices(&spec);
+    espeak_VOICE query{};
+    query.languages = "variant";
+    const espeak_VOICE** found = espeak_ListVoices(&query);
     std::vector<VoiceChoice> variants;
     for (int i = 0; found && found[i]; ++i) {
         std::string id = found[i]->identifier ? found[i]->identifier : "";
