@@ -116,6 +116,9 @@ private:
     void buildRightSide();
     void HScroll1_Change(int index);
     void Check4_Click();
+    // Places the company list under the ticket and sizes the window for
+    // the panel, open or folded.
+    void layoutPreviewPanel();
 
     Form1* display_;
     std::array<QFrame*, 2> frame1_{};
