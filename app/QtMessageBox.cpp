@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace app {
 
@@ -24,8 +25,8 @@ void installQtMessageBoxes() {
         }
         if (r.buttons == platform::MsgButtons::YesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setButtonText(QMessageBox::Yes, QString::fromUtf8("はい(&Y)"));
-            box.setButtonText(QMessageBox::No, QString::fromUtf8("いいえ(&N)"));
+            box.button(QMessageBox::Yes)->setText(QString::fromUtf8("はい(&Y)"));
+            box.button(QMessageBox::No)->setText(QString::fromUtf8("いいえ(&N)"));
             box.setDefaultButton(QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes ? platform::MsgResult::Yes
                                                   : platform::MsgResult::No;

@@ -80,7 +80,11 @@ extern "C" void Kv4_SetCorpAddList(const char* path, Handle32 comboBox) {
         if (!combo) return;
         auto plugin = load(path);
         if (!plugin) return;
+        // Adding names selects none: a list that had no selection keeps none
+        // (Qt would select the first name added to an empty list).
+        const int selected = combo->currentIndex();
         for (const auto& name : plugin->companies) combo->addItem(QString::fromStdString(name));
+        combo->setCurrentIndex(selected);
     } catch (...) {
     }
 }
