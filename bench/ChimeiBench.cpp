@@ -1,9 +1,11 @@
-// The stop-name strip: one dot cell, whole names, and a name that scrolls.
-// Targets: a cell well under 50 µs, a name of 8 or 20 characters under 2 ms,
-// a scrolling name under 5 % of one processor.
+// The stop-name strip: one dot cell, the 「次は」 prefix, whole names of 1 to
+// 20 characters with and without the prefix, one frame of a scroll, and a
+// name that scrolls. Targets: a cell well under 50 µs, a name under 2 ms, a
+// scrolling name under 5 % of one processor.
 #include "controls/ChimeiCtl_C2.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -41,14 +43,75 @@ void DrawDot54(benchmark::State& state) {
 }
 BENCHMARK(DrawDot54);
 
+// Both cells of the prefix; Arg: TsugiwaMode (1 the smaller 「は」, 2 both
+// the same size).
+void DrawTsugiwa(benchmark::State& state) {
+    controls::ChimeiCtl_C2 c;
+    c.setTsugiwaMode(static_cast<std::int16_t>(state.range(0)));
+    for (auto _ : state) c.DrawTsugiwa();
+}
+BENCHMARK(DrawTsugiwa)->Arg(1)->Arg(2);
+
+// A whole name on a shown strip, painted: Args: full-width characters,
+// prefix (0 none, 1 「次は」).
 void SetChimei(benchmark::State& state) {
     controls::ChimeiCtl_C2 c;
-    c.setTsugiwaMode(1);
+    c.show();
+    c.setTsugiwaMode(static_cast<std::int16_t>(state.range(1)));
     const std::string text = names(static_cast<int>(state.range(0)));
     for (auto _ : state) c.SetChimei(text);
     state.SetLabel(c.isScrolling() ? "scrolls" : "fits");
 }
-BENCHMARK(SetChimei)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetChimei)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 20, 1), {0, 1}})
+    ->ArgNames({"chars", "prefix"})
+    ->Unit(benchmark::kMicrosecond);
+
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    long long count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// One frame of a moving scroll: a frame's worth of time passes, the frame
+// timer's work moves the surface, and the strip is repainted. The name
+// starts again before its end comes into the strip, so that every frame
+// paints the whole strip.
+void ScrollFrame(benchmark::State& state) {
+    controls::ChimeiCtl_C2 c;
+    std::int64_t now = 0;
+    c.setScrollClock([&now] { return now; });
+    c.show();
+    c.setSpeed(8);
+    c.setScrollStartWait(0);
+    c.SetChimei(names(20));
+    QCoreApplication::processEvents();
+    int lastX = c.Picture1()->x(), moved = 0;
+    PaintCounter paints;
+    c.Picture1()->installEventFilter(&paints);
+    for (auto _ : state) {
+        now += 16'666'667;
+        c.advanceScroll();
+        QCoreApplication::processEvents();
+        if (c.Picture1()->x() != lastX) ++moved;
+        lastX = c.Picture1()->x();
+        if (lastX + c.Picture1()->width() <= c.Picture2()->width()) {
+            state.PauseTiming();
+            const long long painted = paints.count;
+            c.SetChimei(names(20));
+            QCoreApplication::processEvents();
+            paints.count = painted;
+            lastX = c.Picture1()->x() + 1;  // the jump back is a move too
+            state.ResumeTiming();
+        }
+    }
+    state.counters["moved_percent"] = 100.0 * moved / static_cast<double>(state.iterations());
+    state.counters["painted_percent"] = 100.0 * paints.count / static_cast<double>(state.iterations());
+}
+BENCHMARK(ScrollFrame)->Unit(benchmark::kMicrosecond);
 
 // A shown strip scrolling for three seconds of the event loop; reports the
 // processor time used as a share of one core. Arg: the rest before each pass

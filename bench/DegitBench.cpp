@@ -1,5 +1,6 @@
-// Redraw cost of the fare board's digit controls: one three-cell fare cell,
-// and all 24 of them as a stop change redraws them.
+// Redraw cost of the fare board's digit controls: one three-cell fare cell
+// (each design, each size), and all 24 of them as a stop change redraws
+// them. Target: well under 20 µs a cell.
 #include "controls/Y_Degit.h"
 
 #include <QApplication>
@@ -32,6 +33,21 @@ void BM_RedrawFareCell(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RedrawFareCell)->Arg(0)->Arg(1)->Arg(2);
+
+// DrawDegit at each size preset (0..3), through the Value setter that
+// calls it.
+void BM_RedrawFareCellSize(benchmark::State& state) {
+    auto d = fareCell();
+    d->setDegitSize(static_cast<std::int16_t>(state.range(0)));
+    long long fare = 120;
+    for (auto _ : state) {
+        d->setValue(fare);
+        fare = fare == 120 ? 890 : 120;
+        benchmark::DoNotOptimize(d->face().constBits());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RedrawFareCellSize)->DenseRange(0, 3);
 
 void BM_RedrawBoard(benchmark::State& state) {
     std::vector<std::unique_ptr<controls::Y_Degit>> cells;

@@ -55,6 +55,35 @@ void SaveLoad(benchmark::State& state) {
 }
 BENCHMARK(SaveLoad)->Unit(benchmark::kMicrosecond);
 
+// Each on its own: the load at start-up and the save at exit (which writes
+// a temporary file, flushes it to the disk and renames it).
+void Load(benchmark::State& state) {
+    std::string dir = "/tmp/zuv4-bench-XXXXXX";
+    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    const std::string path = dir + "/Zuv4.in4";
+    if (!settings::save(fullRecord(), path).ok) state.SkipWithError("save failed");
+    for (auto _ : state) {
+        settings::LoadResult loaded = settings::load(path);
+        if (!loaded.ok()) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(loaded);
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(Load)->Unit(benchmark::kMicrosecond);
+
+void Save(benchmark::State& state) {
+    std::string dir = "/tmp/zuv4-bench-XXXXXX";
+    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    const std::string path = dir + "/Zuv4.in4";
+    const settings::SettingsRecord record = fullRecord();
+    for (auto _ : state) {
+        settings::SaveResult saved = settings::save(record, path);
+        if (!saved.ok) state.SkipWithError("save failed");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(Save)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

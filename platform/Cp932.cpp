@@ -40,24 +40,36 @@ size_t utf8Length(unsigned char b) {
 
 // Converts one chunk; returns false and leaves `out` untouched when iconv
 // refuses it.
+//
+// The output gets room for the whole result at once (a code page 932 byte
+// becomes at most three UTF-8 bytes, a UTF-8 character at most two code
+// page 932 bytes). glibc's converters redo their inner steps over the rest
+// of the input each time the output fills up, so a small buffer made long
+// texts cost time in proportion to the square of their length (a 55 KB
+// broadcast file took 24 ms instead of 0.3 ms).
 bool convertChunk(Converter& c, std::string_view in, std::string& out) {
     if (in.empty()) return true;
     iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
-    char buffer[64];
+    constexpr size_t kShiftRoom = 16;  // for the final reset sequence
+    std::string result(in.size() * 3 + kShiftRoom, '\0');
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
-    std::string result;
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
+    size_t used = 0;
+    for (;;) {
+        char* dst = result.data() + used;
+        size_t dstLeft = result.size() - used;
         size_t r = iconv(c.cd, &src, &srcLeft, &dst, &dstLeft);
-        result.append(buffer, static_cast<size_t>(dst - buffer));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
+        used = result.size() - dstLeft;
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno != E2BIG) return false;
+        result.resize(result.size() * 2);
     }
-    char* dst = buffer;
-    size_t dstLeft = sizeof buffer;
+    if (result.size() - used < kShiftRoom) result.resize(used + kShiftRoom);
+    char* dst = result.data() + used;
+    size_t dstLeft = result.size() - used;
     iconv(c.cd, nullptr, nullptr, &dst, &dstLeft);
-    result.append(buffer, static_cast<size_t>(dst - buffer));
+    used = result.size() - dstLeft;
+    result.resize(used);
     out += result;
     return true;
 }

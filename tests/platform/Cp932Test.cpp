@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace platform::cp932;
 
 TEST(Cp932, RoundTripsJapaneseAndAscii) {
@@ -22,6 +24,27 @@ TEST(Cp932, RoundTripsJapaneseAndAscii) {
         EXPECT_EQ(decode(c.bytes), c.utf8) << c.utf8;
         EXPECT_EQ(tryEncode(c.utf8).value_or("<none>"), c.bytes);
     }
+}
+
+// A whole broadcast or fare file is converted at once. Half-width katakana
+// grow from one byte to three, so the output outgrows its input. Converting
+// through a small buffer took time in proportion to the square of the length
+// (nearly two seconds for these two megabytes); it must stay far below that.
+TEST(Cp932, LongTextsConvertWholeAndInLinearTime) {
+    const std::string pieceUtf8 = "次は、ｱｲｳ ABC①～\r\n";
+    const std::string pieceBytes = "\x8E\x9F\x82\xCD\x81\x41\xB1\xB2\xB3 ABC\x87\x40\x81\x60\r\n";
+    std::string utf8, bytes;
+    while (bytes.size() < 2'000'000) {
+        utf8 += pieceUtf8;
+        bytes += pieceBytes;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string decoded = decode(bytes);
+    const std::string encoded = encode(utf8);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(decoded == utf8) << "decoded " << decoded.size() << " of " << utf8.size() << " bytes";
+    EXPECT_TRUE(encoded == bytes) << "encoded " << encoded.size() << " of " << bytes.size() << " bytes";
+    EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 0.5);
 }
 
 TEST(Cp932, UnmappableCharactersBecomeOneQuestionMarkEach) {
