@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Handles.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -32,32 +33,7 @@ namespace {
 
 const std::string kTilde = "\xEF\xBD\x9E";  // U+FF5E
 
-// Acts on the first modal dialog that shows while it lives; a dialog the
-// action left open is closed, so that a failing check never hangs the test.
-class WhenModalShows {
-public:
-    explicit WhenModalShows(std::function<void(QDialog*)> act) : act_(std::move(act)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            timer_.stop();
-            ran_ = true;
-            act_(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog was left open";
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        timer_.start();
-    }
-    bool ran() const { return ran_; }
-
-private:
-    std::function<void(QDialog*)> act_;
-    QTimer timer_;
-    bool ran_ = false;
-};
+using testsupport::WhenModalShows;
 
 std::string samplePlugin(const std::string& name) {
     return testsupport::sourceDir() + "/samples/plugins/" + name;

@@ -3,6 +3,7 @@
 // changed and the stop name shown again.
 #include "app/Simulator.h"
 #include "controls/ChimeiSurface.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -23,32 +24,7 @@ namespace {
 
 QColor rgb(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Acts on the first modal dialog that shows while it lives, and closes it
-// afterwards if the action left it open.
-class WhenModalShows {
-public:
-    explicit WhenModalShows(std::function<void(QDialog*)> act) : act_(std::move(act)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            timer_.stop();
-            ran_ = true;
-            act_(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog was left open";
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        timer_.start();
-    }
-    bool ran() const { return ran_; }
-
-private:
-    std::function<void(QDialog*)> act_;
-    QTimer timer_;
-    bool ran_ = false;
-};
+using testsupport::WhenModalShows;
 
 // Everything SetProp shapes on the display.
 struct DisplayState {

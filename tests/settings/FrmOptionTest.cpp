@@ -4,6 +4,7 @@
 // settings file sets them through the options model).
 #include "controls/Y_Degit.h"
 #include "settings/FrmOption.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -28,33 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Acts on the first modal dialog that shows while it lives, and closes it
-// afterwards if the action left it open, so that a failing check never
-// leaves the test waiting.
-class WhenModalShows {
-public:
-    explicit WhenModalShows(std::function<void(QDialog*)> act) : act_(std::move(act)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            timer_.stop();
-            ran_ = true;
-            act_(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog was left open";
-                dialog->done(QDialog::Rejected);
-            }
-        });
-        timer_.start();
-    }
-    bool ran() const { return ran_; }
-
-private:
-    std::function<void(QDialog*)> act_;
-    QTimer timer_;
-    bool ran_ = false;
-};
+using testsupport::WhenModalShows;
 
 // Picks `path` in a file or folder picker and accepts it.
 std::function<void(QDialog*)> pick(const QString& path) {
