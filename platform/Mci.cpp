@@ -119,7 +119,10 @@ int decodeWithMixer(const std::string& bytes, std::unique_ptr<audio::Clip>& clip
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return error::kInvalidFile;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return error::kInvalidFile;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    // The source stays ours to close: the mixer, told to close it, leaves
+    // it open for some content it cannot read.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
+    SDL_RWclose(rw);
     if (!chunk) return error::kInvalidFile;
     if (chunk->alen == 0) {
         Mix_FreeChunk(chunk);

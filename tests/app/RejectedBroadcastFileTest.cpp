@@ -1,0 +1,142 @@
+// A broadcast file that a reset cannot use is silent. When it cannot be
+// opened at all (missing, a folder, a named pipe) the announcements of the
+// route set before stay, at the entry reached; when it is unreadable (a line
+// with more than three fields) none of its lines is announced. Either way
+// the tape group is switched off, nothing is shown, and the file and its
+// folder are untouched on disk.
+#include "app/Simulator.h"
+#include "platform/Cp932.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+using app::Simulator;
+using testsupport::MessageRecorder;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A voice that writes down what it is asked to say.
+class Voice : public media::SpeechPort {
+public:
+    explicit Voice(std::vector<std::string>* said) : said_(said) {}
+    void Speak(const std::string& text) override { said_->push_back(text); }
+    void Stop() override {}
+    std::int32_t State() override { return 0; }
+    void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}
+
+private:
+    std::vector<std::string>* said_;
+};
+
+std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const std::string& dir) {
+    std::map<std::string, std::pair<std::string, std::int64_t>> all;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        all[e.path().string()] = {S_ISREG(st.st_mode) ? testsupport::readFile(e.path().string()) : "", mtime};
+    }
+    return all;
+}
+
+class RejectedBroadcastFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testsupport::makeTempDir();
+        const std::string routes = testsupport::sourceDir() + "/samples/routes/";
+        fs::copy_file(routes + "12.hy3", dir + "/12.hy3");
+        fs::copy_file(routes + "12tp.csv", dir + "/12tp.csv");
+        // Each of these routes has good fares but a broadcast file that
+        // cannot be used.
+        for (const char* route : {"201", "202", "203", "204", "205"})
+            fs::copy_file(routes + "12.hy3", dir + "/" + route + ".hy3");
+        fs::create_directory(dir + "/202tp.csv");
+        ASSERT_EQ(::mkfifo((dir + "/203tp.csv").c_str(), 0600), 0);
+        testsupport::writeFile(dir + "/204tp.csv",
+                               platform::cp932::encode("次は、中央駅前です,1,0\r\n次は本町です,0,1\r\n"));
+        testsupport::writeFile(dir + "/205tp.csv",
+                               platform::cp932::encode("\"次は中央駅前です\",1,0\r\n\"本町\",0,1,\r\n"));
+
+        sim = std::make_unique<Simulator>([this] { return std::make_unique<Voice>(&said); });
+        sim->start();
+        sim->options().setText2(0, dir);
+        sim->options().setText2(1, dir);
+    }
+    void TearDown() override {
+        sim.reset();
+        fs::remove_all(dir);
+    }
+
+    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(12, 10)); }
+    void reset(const std::string& route) {
+        click(sim->console().CommandButton1(10));
+        for (char ch : route) click(sim->console().CommandButton1(ch - '0'));
+        click(sim->console().CommandButton1(11));
+        click(sim->console().CommandButton1(1));
+        click(sim->console().Command1(1));
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> t;
+        for (int i = 1; i <= sim->tape().GetEntryCount(); ++i) t.push_back(sim->tape().GetText(i));
+        return t;
+    }
+
+    std::string dir;
+    std::vector<std::string> said;
+    MessageRecorder messages;
+    std::unique_ptr<Simulator> sim;
+};
+
+}  // namespace
+
+TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedKeepTheAnnouncementsOfTheRouteBefore) {
+    reset("12");
+    ASSERT_TRUE(sim->tape().SpeechAvailable());
+    ASSERT_GT(sim->tape().GetEntryCount(), 2);
+    click(sim->console().cmdTapeNext());
+    click(sim->console().cmdTapeNext());
+    ASSERT_EQ(sim->tape().GetCurrentEntry(), 2);
+    const std::vector<std::string> announcements = texts();
+    const auto disk = folderOnDisk(dir);
+
+    for (const char* route : {"201", "202", "203"}) {
+        SCOPED_TRACE(std::string("route ") + route);
+        reset(route);
+        EXPECT_EQ(sim->logic().state().RouteFileName, route);  // the fares were set
+        EXPECT_EQ(texts(), announcements);
+        EXPECT_EQ(sim->tape().GetCurrentEntry(), 2);
+        EXPECT_FALSE(sim->console().grpY_Tape()->isEnabled());
+    }
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(folderOnDisk(dir), disk);
+    EXPECT_FALSE(fs::exists(dir + "/201tp.csv"));
+}
+
+TEST_F(RejectedBroadcastFile, AnUnreadableFileAnnouncesNoneOfItsLines) {
+    reset("204");
+    ASSERT_EQ(texts(), (std::vector<std::string>{"次は、中央駅前です", "次は本町です"}));
+    const auto disk = folderOnDisk(dir);
+
+    said.clear();
+    reset("205");
+    EXPECT_EQ(sim->tape().GetEntryCount(), 0);
+    EXPECT_EQ(sim->tape().GetCurrentEntry(), 0);
+    EXPECT_FALSE(sim->console().grpY_Tape()->isEnabled());
+    // Restoring the display brings the tape group back; it has nothing to say.
+    click(sim->console().Check1());
+    click(sim->console().Check1());
+    ASSERT_TRUE(sim->console().grpY_Tape()->isEnabled());
+    click(sim->console().cmdTapeNext());
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(sim->tape().GetCurrentEntry(), 0);
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(folderOnDisk(dir), disk);
+}
