@@ -2,6 +2,7 @@
 // for the modal dialog, checks what it shows, picks a value and accepts or
 // cancels it, then checks what the program's wrapper returns.
 #include "companion/Companion.h"
+#include "tests/support/ModalDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
@@ -27,33 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Acts on the first modal dialog that shows while it lives. Whatever the
-// action does, the dialog is closed afterwards so that a failing check can
-// never leave the test waiting.
-class WhenModalShows {
-public:
-    explicit WhenModalShows(std::function<void(QDialog*)> act) : act_(std::move(act)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            timer_.stop();
-            ran_ = true;
-            act_(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog was left open";
-                dialog->reject();
-            }
-        });
-        timer_.start();
-    }
-    bool ran() const { return ran_; }
-
-private:
-    std::function<void(QDialog*)> act_;
-    QTimer timer_;
-    bool ran_ = false;
-};
+using testsupport::WhenModalShows;
 
 const std::string kSoundFilter =
     "Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0\0"s;

@@ -1,5 +1,8 @@
 #include "tools/hy3/GtfsCommand.h"
 
+#include "platform/AppPaths.h"
+#include "tools/hy3/FileWrite.h"
+
 #include "fare/FareFile.h"
 #include "tools/hy3/GtfsCsv.h"
 #include "tools/hy3/GtfsFeed.h"
@@ -119,44 +122,6 @@ void list(const Feed& feed, const std::string& onlyRoute, std::ostream& out) {
     }
 }
 
-std::string withSlash(const std::string& dir) { return !dir.empty() && dir.back() == '/' ? dir : dir + "/"; }
-
-// Writes one temporary file beside `path`; its name, or empty with `error` set.
-std::string writeTemporary(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return {};
-    }
-    auto fail = [&](int e) {
-        error = path + ": " + std::strerror(e);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return std::string();
-    };
-    // mkstemp makes the file private; give it the mode a new file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return {};
-    }
-    return tmp;
-}
-
 // A second name for an existing file, so that it can be put back; empty
 // when there is no file at `path`.
 std::string keepOld(const std::string& path) {
@@ -180,8 +145,9 @@ bool writeFilesTogether(const std::vector<std::string>& paths, const std::vector
             if (!t.empty()) ::unlink(t.c_str());
     };
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        std::string t = writeTemporary(paths[i], contents[i], error);
+        std::string t = writeTemporaryBeside(paths[i], contents[i], error);
         if (t.empty()) {
+            error = paths[i] + ": " + error;
             dropTemps();
             return false;
         }
@@ -296,8 +262,8 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!fareBytes.ok()) throw GtfsError("", 0, fareBytes.error);
         std::string broadcast = encodeBroadcastFile(data.announcements);
 
-        std::string farePath = withSlash(o->out) + base + ".hy3";
-        std::string broadcastPath = withSlash(o->out) + base + "tp.csv";
+        std::string farePath = platform::paths::withTrailingSlash(o->out) + base + ".hy3";
+        std::string broadcastPath = platform::paths::withTrailingSlash(o->out) + base + "tp.csv";
         std::string error;
         if (!writeFilesTogether({farePath, broadcastPath}, {fareBytes.bytes, broadcast}, error)) {
             err << "hy3: " << error << '\n';
