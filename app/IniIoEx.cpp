@@ -6,6 +6,7 @@
 #include "app/Twips.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
+#include "settings/ExtraSettings.h"
 #include "settings/FrmOption.h"
 #include "settings/Options.h"
 #include "settings/SettingsFile.h"
@@ -301,7 +302,11 @@ void SaveSettings(Simulator& sim) {
     r.CustomColours = sim.optionsDialog().CustomColours();
     settings::SaveResult saved = settings::save(r);
     if (!saved.ok) showFailure(saved.errorNumber, saved.description);
+    settings::SaveResult extraSaved = settings::saveExtra(sim.extraSettings());
+    if (!extraSaved.ok) showFailure(extraSaved.errorNumber, extraSaved.description);
 }
+
+void LoadExtraSettings(Simulator& sim) { sim.extraSettings() = settings::loadExtra().settings; }
 
 void LoadSettings(Simulator& sim) {
     settings::SettingsLocation where = settings::settingsLocation();

@@ -26,8 +26,13 @@ class FrmCtl;
 
 namespace mdlIniIoEx {
 
-// Writes the file (atomically); a failure is shown in a message box.
+// Writes the file (atomically), then Zuv4.conf; each failure is shown in a
+// message box.
 void SaveSettings(Simulator& sim);
+
+// Zuv4.conf into the simulator's extra settings; a missing or unreadable
+// file gives the defaults and no message.
+void LoadExtraSettings(Simulator& sim);
 
 // Reads the file and applies it. A missing file is silent; any other failure
 // is shown in a message box and stops the load where it happened, keeping

@@ -115,6 +115,9 @@ private:
 };
 
 Simulator::Simulator(media::CreateSpeechPort createSpeech) {
+    previousVoiceStore_ = platform::speech::setVoiceSettingsStore(
+        {[this] { return settings::voiceSettings(extra_); },
+         [this](const platform::speech::VoiceSettings& v) { settings::setVoiceSettings(extra_, v); }});
     form1_ = std::make_unique<Form1>();
     frmCtl_ = std::make_unique<FrmCtl>(form1_.get());
     form1_->setConsole(frmCtl_.get());
@@ -141,7 +144,7 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     wireShortcuts();
 }
 
-Simulator::~Simulator() = default;
+Simulator::~Simulator() { platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_)); }
 
 void Simulator::wireConsole() {
     FrmCtl& c = *frmCtl_;
@@ -365,6 +368,7 @@ void Simulator::placeWindows() {
 }
 
 void Simulator::start() {
+    mdlIniIoEx::LoadExtraSettings(*this);
     ClearFareCells();
     SetPanelDefaults();
     frmOption_ = std::make_unique<settings::FrmOption>(options_);

@@ -6,6 +6,8 @@
 #include "app/FrmCtl.h"
 #include "app/logic/ConsoleLogic.h"
 #include "media/Tape.h"
+#include "platform/SpeechSettings.h"
+#include "settings/ExtraSettings.h"
 #include "settings/FrmOption.h"
 #include "settings/Options.h"
 
@@ -32,6 +34,10 @@ public:
     settings::Options& options() { return options_; }
     ConsoleLogic& logic() { return *logic_; }
     media::mdlY_Tape& tape() { return *tape_; }
+    // Zuv4.conf, the settings beyond Zuv4.in4: read first thing in start(),
+    // written with Zuv4.in4 at the confirmed exit. The speech voice keeps its
+    // settings here while the simulator lives.
+    settings::ExtraSettings& extraSettings() { return extra_; }
 
     // The display's start-up defaults.
     void ClearFareCells();
@@ -67,6 +73,8 @@ private:
     std::unique_ptr<Ports> ports_;
     std::unique_ptr<media::mdlY_Tape> tape_;
     std::unique_ptr<ConsoleLogic> logic_;
+    settings::ExtraSettings extra_;
+    platform::speech::VoiceSettingsStore previousVoiceStore_;
     bool ending_ = false;
 };
 

@@ -95,8 +95,7 @@ std::unique_ptr<Speech> Speech::create(const Options& options) {
     std::unique_ptr<Speech> s(new Speech());
     s->reader_ = std::move(reader);
     s->sampleRate_ = engine().sampleRate;
-    s->settingsPath_ = options.settingsPath.empty() ? speech::settingsFilePath() : options.settingsPath;
-    s->settings_ = speech::loadSettings(s->settingsPath_);
+    if (const auto& store = speech::voiceSettingsStore(); store.load) s->settings_ = speech::clamped(store.load());
     s->channel_ = audio::allocateChannel();
     return s;
 }
@@ -145,7 +144,9 @@ bool Speech::isSpeaking() const { return audio::isPlaying(channel_); }
 
 void Speech::setSettings(const speech::VoiceSettings& settings) { settings_ = speech::clamped(settings); }
 
-bool Speech::saveSettings() const { return speech::saveSettings(settingsPath_, settings_); }
+void Speech::saveSettings() const {
+    if (const auto& store = speech::voiceSettingsStore(); store.keep) store.keep(settings_);
+}
 
 std::vector<Speech::VoiceChoice> Speech::voices() const {
     std::vector<VoiceChoice> list{{speech::kDefaultVoice, "日本語（標準）"}};

@@ -35,8 +35,6 @@ public:
         // espeak-ng data folder; empty: the engine's own. A folder given here
         // must hold the engine's data, or creation fails.
         std::string engineDataPath;
-        // Settings file; empty: speech::settingsFilePath().
-        std::string settingsPath;
     };
 
     // Null when the speech engine, its Japanese voice or the reading
@@ -57,7 +55,7 @@ public:
     std::int32_t State() const { return state_; }
     // Slot 25: the adjustment dialog (rate, pitch, volume, voice, a test
     // button), modal, owned by the window of `owner`, titled `title`. OK keeps
-    // the values in the settings file.
+    // the values (speech::voiceSettingsStore()).
     void ShowAdjustDialog(handles::Handle owner, const std::string& title);
 
     bool isSpeaking() const;
@@ -76,9 +74,8 @@ public:
     const speech::VoiceSettings& settings() const { return settings_; }
     // Used from the next Speak on; not saved.
     void setSettings(const speech::VoiceSettings& settings);
-    // Writes the settings to the settings file.
-    bool saveSettings() const;
-    const std::string& settingsPath() const { return settingsPath_; }
+    // Hands the settings to the store to keep.
+    void saveSettings() const;
 
     // The voices offered: Japanese, then Japanese with each of the engine's
     // voice variants. `name` is what VoiceSettings::voice holds.
@@ -96,7 +93,6 @@ private:
     std::unique_ptr<reading::JapaneseReader> reader_;
     std::unique_ptr<audio::Clip> clip_;
     speech::VoiceSettings settings_;
-    std::string settingsPath_;
     std::string lastPronunciation_;
     std::vector<std::int16_t> lastSamples_;
     int sampleRate_ = 0;

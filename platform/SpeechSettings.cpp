@@ -1,13 +1,13 @@
 #include "platform/SpeechSettings.h"
 
+#include "platform/FileIo.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace platform::speech {
@@ -42,6 +42,11 @@ std::string homeDir() {
     return "/tmp";
 }
 
+VoiceSettingsStore& storeSlot() {
+    static VoiceSettingsStore store;
+    return store;
+}
+
 }  // namespace
 
 VoiceSettings clamped(VoiceSettings s) {
@@ -55,7 +60,7 @@ VoiceSettings clamped(VoiceSettings s) {
     return s;
 }
 
-std::string settingsFilePath() {
+std::string legacySettingsFilePath() {
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') base = xdg;
@@ -63,15 +68,13 @@ std::string settingsFilePath() {
     return base + "/Zuv4/speech.conf";
 }
 
-std::string formatSettings(const VoiceSettings& s) {
-    std::ostringstream o;
-    o << "# Speech voice of Zuv4 (set with the tape group's 調整 button)\n"
-      << "rate=" << s.rate << "\n"
-      << "pitch=" << s.pitch << "\n"
-      << "volume=" << s.volume << "\n"
-      << "voice=" << s.voice << "\n";
-    return o.str();
+VoiceSettingsStore setVoiceSettingsStore(VoiceSettingsStore store) {
+    VoiceSettingsStore old = std::move(storeSlot());
+    storeSlot() = std::move(store);
+    return old;
 }
+
+const VoiceSettingsStore& voiceSettingsStore() { return storeSlot(); }
 
 VoiceSettings parseSettings(const std::string& text) {
     VoiceSettings s;
@@ -92,39 +95,10 @@ VoiceSettings parseSettings(const std::string& text) {
     return clamped(s);
 }
 
-VoiceSettings loadSettings(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return VoiceSettings{};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseSettings(text.str());
-}
-
-bool saveSettings(const std::string& path, const VoiceSettings& settings) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path file(path);
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    // Written beside and renamed over, so a failed write leaves the old file.
-    fs::path temp = file;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << formatSettings(clamped(settings));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+std::optional<VoiceSettings> loadSettings(const std::string& path) {
+    std::string text;
+    if (files::readFile(path, kMaxLegacyFileBytes, text) != files::ReadStatus::Read) return std::nullopt;
+    return parseSettings(text);
 }
 
 }  // namespace platform::speech

@@ -1,12 +1,13 @@
 #pragma once
 // The speech voice's own settings: rate, pitch, volume and voice.
 //
-// Like a system speech service, the voice keeps its settings per user, in a
-// small file of its own under the user's configuration folder
-// ($XDG_CONFIG_HOME/Zuv4/speech.conf, or ~/.config/Zuv4/speech.conf), not in
-// the program's settings file. The file is lines of key=value; unknown keys
-// are ignored, values out of range are clamped, unusable ones take the
-// default.
+// The program keeps them in its settings file (settings/ExtraSettings.h) and
+// hands them to the voice through a VoiceSettingsStore. Earlier versions
+// kept them in a file of their own, $XDG_CONFIG_HOME/Zuv4/speech.conf (or
+// ~/.config/Zuv4/speech.conf), lines of key=value; that file is only read
+// now, once, to take its values over.
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform::speech {
@@ -30,17 +31,27 @@ struct VoiceSettings {
 // "ja" or "ja+<variant>" (letters, digits, '_', '-' and blanks) becomes "ja".
 VoiceSettings clamped(VoiceSettings s);
 
-// $XDG_CONFIG_HOME (when absolute) or $HOME/.config, then Zuv4/speech.conf.
-std::string settingsFilePath();
+// Where the voice's settings come from when a voice is made, and where the
+// adjustment dialog's OK sends them. Without a store (either function
+// empty) a voice starts with the defaults and keeps changes for its life.
+struct VoiceSettingsStore {
+    std::function<VoiceSettings()> load;
+    std::function<void(const VoiceSettings&)> keep;
+};
+// Installs a store for the whole process; returns the one it replaces.
+VoiceSettingsStore setVoiceSettingsStore(VoiceSettingsStore store);
+const VoiceSettingsStore& voiceSettingsStore();
 
-// Defaults when the file is missing or unreadable.
-VoiceSettings loadSettings(const std::string& path);
-// Creates the folder when needed and replaces the file whole; false when it
-// could not be written.
-bool saveSettings(const std::string& path, const VoiceSettings& settings);
+// The speech.conf of earlier versions: $XDG_CONFIG_HOME (when absolute) or
+// $HOME/.config, then Zuv4/speech.conf.
+std::string legacySettingsFilePath();
+inline constexpr std::size_t kMaxLegacyFileBytes = 64 * 1024;
 
-// The file's text, and reading it back (for the two above).
-std::string formatSettings(const VoiceSettings& settings);
+// Its values; nothing when there is no such regular file of at most
+// kMaxLegacyFileBytes (a FIFO or a device is never read).
+std::optional<VoiceSettings> loadSettings(const std::string& path);
+// Reading its text: unknown keys are ignored, values out of range are
+// clamped, unusable ones take the default.
 VoiceSettings parseSettings(const std::string& text);
 
 }  // namespace platform::speech

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
+#include "platform/FileIo.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -25,62 +26,12 @@ Failure fromErrno(int e) {
     return {n, platform::errorDescription(n)};
 }
 
-// Closes a descriptor when it goes out of scope, unless released.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-bool writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The permissions of the file being replaced, or what a newly created file
-// would get.
-mode_t modeFor(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Makes the rename itself durable; a failure here no longer endangers the
-// content and is not reported.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// A save failure names what could not be written: the file, its temporary
+// file or a folder that could not be made.
+Failure saveFailure(const platform::files::Failure& f) {
+    Failure r = fromErrno(f.error);
+    if (!f.path.empty()) r.description += "（" + f.path + "）";
+    return r;
 }
 
 std::function<bool(const std::string&)>& writableProbe() {
@@ -92,17 +43,6 @@ std::string homeFolder() {
     if (const char* h = std::getenv("HOME"); h && *h) return h;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
     return "/tmp";
-}
-
-// Creates a folder and its missing parents, private to the user as
-// configuration folders should be. Failures show up when the file is
-// written there.
-void makeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if (!part.empty()) ::mkdir(part.c_str(), 0700);
-        if (slash == std::string::npos) break;
-    }
 }
 
 }  // namespace
@@ -130,9 +70,9 @@ void setWritableProbeForTesting(std::function<bool(const std::string&)> probe) {
     writableProbe() = std::move(probe);
 }
 
-SettingsLocation settingsLocation() {
+SettingsLocation settingsLocation(std::string_view extension) {
     const std::string exeDir = platform::paths::executableDir();
-    const std::string name = platform::paths::executableBaseName() + ".in4";
+    const std::string name = platform::paths::executableBaseName() + std::string(extension);
     const auto& probe = writableProbe();
     bool writable = probe ? probe(exeDir) : folderWritable(exeDir);
     if (writable) return {platform::paths::withTrailingSlash(exeDir) + name, false};
@@ -177,33 +117,20 @@ LoadResult load(const std::string& path) {
         return fail({platform::err::kBadFileNameOrNumber,
                      platform::errorDescription(platform::err::kBadFileNameOrNumber)});
 
-    // Non-blocking so that a FIFO of that name cannot hang the start-up.
-    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
-        if (errno == ENOENT) {
+    // Nothing beyond the longest possible layout can matter; a FIFO is never
+    // waited on.
+    std::string bytes;
+    platform::files::Failure failure;
+    switch (platform::files::readFile(path, kMaxEncodedSize, bytes, &failure)) {
+    case platform::files::ReadStatus::Read: break;
+    case platform::files::ReadStatus::Missing:
+        if (failure.error == ENOENT) {
             result.status = LoadStatus::NoFile;
             return result;
         }
-        return fail(fromErrno(errno));
+        return fail(fromErrno(failure.error));
+    default: return fail(fromErrno(failure.error));
     }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return fail(fromErrno(errno));
-    if (!S_ISREG(st.st_mode)) return fail(fromErrno(S_ISDIR(st.st_mode) ? EISDIR : ENXIO));
-
-    // Nothing beyond the longest possible layout can matter.
-    std::string bytes;
-    bytes.resize(kMaxEncodedSize);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(fromErrno(errno));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
 
     DecodeResult decoded = decode(bytes);
     if (!decoded.ok) return fail({decoded.errorNumber, decoded.description});
@@ -214,7 +141,7 @@ LoadResult load(const std::string& path) {
 
 LoadResult load() { return load(settingsFilePath()); }
 
-SaveResult save(const SettingsRecord& record, const std::string& path) {
+SaveResult save(const SettingsRecord& record, const std::string& path, bool makeFolders) {
     SaveResult result;
     auto fail = [&](const Failure& f) {
         result.ok = false;
@@ -233,28 +160,25 @@ SaveResult save(const SettingsRecord& record, const std::string& path) {
         return fail({e.number(), e.description()});
     }
 
-    std::string temp = path + ".tmpXXXXXX";
-    Fd file{::mkstemp(temp.data())};
-    if (file.fd < 0) return fail(fromErrno(errno));
-    auto discard = [&](int e) {
-        ::unlink(temp.c_str());
-        return fail(fromErrno(e));
-    };
+    return saveBytes(bytes, path, makeFolders);
+}
 
-    if (::fchmod(file.fd, modeFor(path)) != 0) return discard(errno);
-    if (!writeAll(file.fd, bytes)) return discard(errno);
-    if (::fsync(file.fd) != 0) return discard(errno);
-    if (::close(file.release()) != 0) return discard(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return discard(errno);
-    syncFolder(folderOf(path));
+SaveResult saveBytes(const std::string& bytes, const std::string& path, bool makeFolders) {
+    SaveResult result;
+    platform::files::Failure failure;
+    if (!platform::files::saveFile(path, bytes, &failure, {.makeFolders = makeFolders})) {
+        Failure f = saveFailure(failure);
+        result.errorNumber = f.number;
+        result.description = f.description;
+        return result;
+    }
     result.ok = true;
     return result;
 }
 
 SaveResult save(const SettingsRecord& record) {
     SettingsLocation where = settingsLocation();
-    if (where.inConfigFolder) makeFolders(folderOf(where.path));
-    return save(record, where.path);
+    return save(record, where.path, where.inConfigFolder);
 }
 
 }  // namespace settings

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace settings {
 
@@ -25,7 +26,7 @@ struct SettingsLocation {
 // The executable's folder when the user may write there (the portable
 // layout): that folder, "/", the executable's name without extension,
 // ".in4". Otherwise the same file name in configFolder().
-SettingsLocation settingsLocation();
+SettingsLocation settingsLocation(std::string_view extension = ".in4");
 std::string settingsFilePath();  // settingsLocation().path
 
 // $XDG_CONFIG_HOME (when absolute), else ~/.config; then "/Zuv4".
@@ -76,10 +77,15 @@ struct SaveResult {
     std::string message() const;
 };
 
-// Writes encode(record) to the path. On failure the file at the path is
-// untouched and no temporary file is left behind.
-SaveResult save(const SettingsRecord& record, const std::string& path);
+// Writes encode(record) to the path (platform/FileIo.h: atomically, a link
+// followed, a read-only file kept). On failure the file at the path is
+// untouched, no temporary file is left behind, and the description names
+// what could not be written.
+SaveResult save(const SettingsRecord& record, const std::string& path, bool makeFolders = false);
 // At settingsLocation(); the configuration folder is created when needed.
 SaveResult save(const SettingsRecord& record);
+
+// Writes any bytes as save() does (for the program's other settings file).
+SaveResult saveBytes(const std::string& bytes, const std::string& path, bool makeFolders = false);
 
 }  // namespace settings

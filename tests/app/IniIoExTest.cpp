@@ -9,7 +9,13 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "settings/SettingsFile.h"
+#include "settings/ExtraKeys.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QSlider>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,9 @@ protected:
         dir_ = testsupport::makeTempDir();
         platform::paths::setExecutablePathForTesting(dir_ + "/Zuv4");
         oldClock_ = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 10, 20, 30}; });
+        // Nothing of the user's own configuration folder (speech.conf) is read.
+        userConfig_ = testsupport::makeTempDir();
+        xdg_.emplace("XDG_CONFIG_HOME", userConfig_);
     }
     void TearDown() override {
         sim.reset();
@@ -94,8 +103,10 @@ protected:
         settings::setWritableProbeForTesting({});
         platform::paths::setExecutablePathForTesting("");
         companion::setLibraryPathForTesting("");
+        xdg_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        fs::remove_all(userConfig_, ec);
     }
 
     Simulator& start() {
@@ -109,7 +120,31 @@ protected:
         ASSERT_TRUE(sim->QueryUnload());
         sim.reset();
         messages.setAnswer(platform::MsgResult::Ok);
+        // The exit asked the application's event loop to end. None runs in a
+        // test, and until one has, every dialog would end at once: run one.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
     }
+    // The speech rate the voice's adjustment dialog shows; `newRate` > 0
+    // sets it and closes with OK.
+    int adjustRate(int newRate = 0) {
+        int shown = -1;
+        testsupport::WhenModalShows act([&](QDialog* d) {
+            auto* slider = d->findChild<QSlider*>("rateSlider");
+            ASSERT_TRUE(slider);
+            shown = slider->value();
+            if (newRate > 0) {
+                slider->setValue(newRate);
+                d->accept();
+            } else {
+                d->reject();
+            }
+        });
+        sim->tape().TapeAdjust();
+        EXPECT_TRUE(act.ran()) << "no speech voice";
+        return shown;
+    }
+    std::string conf() const { return dir_ + "/Zuv4.conf"; }
     std::string file() const { return dir_ + "/Zuv4.in4"; }
     void writeRecord(const SettingsRecord& r) { testsupport::writeFile(file(), settings::encode(r)); }
 
@@ -121,6 +156,8 @@ protected:
     }
 
     std::string dir_;
+    std::string userConfig_;
+    std::optional<EnvVar> xdg_;
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;
     platform::clock::NowHandler oldClock_;
@@ -162,7 +199,8 @@ TEST_F(IniIoExTest, FirstRunWithoutChangesWritesTheDefaults) {
     EXPECT_EQ(c.frmCtl_Left, app::twipsOf(console.x()));
     EXPECT_EQ(c.frmCtl_Top, app::twipsOf(console.y()));
     EXPECT_EQ(d.record.CellCount, 24);
-    EXPECT_EQ(namesIn(dir_), std::set<std::string>{"Zuv4.in4"});
+    // Beside it, the program's other settings file.
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"Zuv4.in4", "Zuv4.conf"}));
 }
 
 TEST_F(IniIoExTest, FolderTextIsWrittenAsItsByteCount) {
@@ -480,8 +518,12 @@ TEST_F(IniIoExTest, FailedSaveShowsTheMessageKeepsTheOldFileAndStillEnds) {
     EXPECT_TRUE(loadedFromConfig);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(hidden);
+    // Each settings file that could not be written is named by what could
+    // not be written: the folder.
+    const std::string named = "（" + config + "）";
     EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{kExitQuestion, failureText(platform::err::kPermissionDenied)}));
+              (std::vector<std::string>{kExitQuestion, failureText(platform::err::kPermissionDenied) + named,
+                                        failureText(platform::err::kPermissionDenied) + named}));
     EXPECT_EQ(testsupport::readFile(config + "/Zuv4.in4"), previous);
     EXPECT_EQ(namesIn(config), std::set<std::string>{"Zuv4.in4"});
     EXPECT_TRUE(namesIn(app).empty());
@@ -538,4 +580,60 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     Simulator& portable = start();
     EXPECT_EQ(portable.options().Text2(0), "");
     EXPECT_EQ(portable.options().Text2(1), "");
+}
+
+// Zuv4.conf, the settings beyond this file, goes with it.
+TEST_F(IniIoExTest, VoiceSettingsAndUnknownKeysOfTheOtherFileSurviveARestart) {
+    testsupport::writeFile(conf(), "# mine\n[later]\nfeature=on\n");
+    start();
+    EXPECT_EQ(adjustRate(), platform::speech::kRateDefault);
+    adjustRate(260);
+    // Kept at the confirmed exit, not before.
+    EXPECT_EQ(testsupport::readFile(conf()), "# mine\n[later]\nfeature=on\n");
+    exitProgram();
+    const std::string written = testsupport::readFile(conf());
+    EXPECT_NE(written.find("# mine\n[later]\nfeature=on\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[speech]\nrate=260\n"), std::string::npos) << written;
+    EXPECT_TRUE(fs::exists(file()));
+
+    start();
+    EXPECT_EQ(adjustRate(), 260);
+    EXPECT_EQ(sim->extraSettings().get(settings::keys::kSpeechRate), 260);
+}
+
+TEST_F(IniIoExTest, OldSpeechSettingsAreTakenOver) {
+    fs::create_directories(userConfig_ + "/Zuv4");
+    testsupport::writeFile(userConfig_ + "/Zuv4/speech.conf", "rate=300\n");
+    start();
+    EXPECT_EQ(adjustRate(), 300);
+    exitProgram();
+    EXPECT_NE(testsupport::readFile(conf()).find("rate=300\n"), std::string::npos);
+}
+
+TEST_F(IniIoExTest, ADamagedOrStrangeOtherFileGivesTheDefaultsAndLeavesThisFileAlone) {
+    // Zuv4.in4 with a folder of its own.
+    start().options().setText2(0, "/運賃");
+    exitProgram();
+    const std::string settingsBytes = testsupport::readFile(file());
+
+    struct Case {
+        const char* what;
+        void (*make)(const std::string&);
+    } cases[] = {
+        {"binary", [](const std::string& p) { testsupport::writeFile(p, std::string("\x00\xFF\x89[speech]\nrate=300\n", 19)); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(conf());
+        c.make(conf());
+        messages.clear();
+        Simulator& s = start();
+        EXPECT_TRUE(messages.messages().empty());
+        EXPECT_EQ(s.options().Text2(0), "/運賃");
+        EXPECT_EQ(adjustRate(), platform::speech::kRateDefault);
+        sim.reset();
+        EXPECT_EQ(testsupport::readFile(file()), settingsBytes);
+    }
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 using namespace platform::speech;
@@ -33,16 +37,16 @@ TEST(SpeechSettingsFile, LivesInTheUsersConfigurationFolder) {
     EnvVar home("HOME", "/home/driver");
     {
         EnvVar xdg("XDG_CONFIG_HOME", "/srv/conf");
-        EXPECT_EQ(settingsFilePath(), "/srv/conf/Zuv4/speech.conf");
+        EXPECT_EQ(legacySettingsFilePath(), "/srv/conf/Zuv4/speech.conf");
     }
     {
         EnvVar xdg("XDG_CONFIG_HOME", nullptr);
-        EXPECT_EQ(settingsFilePath(), "/home/driver/.config/Zuv4/speech.conf");
+        EXPECT_EQ(legacySettingsFilePath(), "/home/driver/.config/Zuv4/speech.conf");
     }
     {
         // A relative XDG_CONFIG_HOME is not to be used.
         EnvVar xdg("XDG_CONFIG_HOME", "conf");
-        EXPECT_EQ(settingsFilePath(), "/home/driver/.config/Zuv4/speech.conf");
+        EXPECT_EQ(legacySettingsFilePath(), "/home/driver/.config/Zuv4/speech.conf");
     }
 }
 
@@ -65,19 +69,21 @@ TEST(SpeechSettingsFile, ReadsValuesClampedAndIgnoresWhatItCannotUse) {
     for (const auto& c : cases) EXPECT_EQ(parseSettings(c.text), c.expected) << c.text;
 }
 
-TEST(SpeechSettingsFile, SavesAndLoadsBackCreatingTheFolder) {
+TEST(SpeechSettingsFile, OldFileIsReadOnlyWhenItIsASmallRegularFile) {
     std::string dir = testsupport::makeTempDir();
-    std::string path = dir + "/a/b/speech.conf";
-    EXPECT_EQ(loadSettings(path), VoiceSettings{}) << "a missing file gives the defaults";
-    VoiceSettings s{200, 70, 80, "ja+m3"};
-    ASSERT_TRUE(saveSettings(path, s));
-    EXPECT_EQ(loadSettings(path), s);
-    // Saving again replaces the file whole.
-    s.voice = "ja";
-    ASSERT_TRUE(saveSettings(path, s));
-    EXPECT_EQ(loadSettings(path), s);
+    EXPECT_EQ(loadSettings(dir + "/speech.conf"), std::nullopt) << "no file";
+    testsupport::writeFile(dir + "/speech.conf", "rate=200\nvoice=ja+m3\n");
+    EXPECT_EQ(loadSettings(dir + "/speech.conf"), (VoiceSettings{200, kPitchDefault, kVolumeDefault, "ja+m3"}));
 
-    // A folder that cannot be made: reported, nothing else happens.
-    testsupport::writeFile(dir + "/file", "x");
-    EXPECT_FALSE(saveSettings(dir + "/file/speech.conf", s));
+    // Neither hangs nor grows: a FIFO nobody writes, a link to an endless
+    // device, a folder, a file past the limit.
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir + "/zero").c_str()), 0);
+    std::filesystem::create_directory(dir + "/folder");
+    testsupport::writeFile(dir + "/large", "rate=200\n" + std::string(kMaxLegacyFileBytes, '#'));
+    for (const char* name : {"fifo", "zero", "folder", "large"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(loadSettings(dir + "/" + name), std::nullopt);
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -31,17 +31,19 @@ double rms(const std::vector<std::int16_t>& s) {
     return s.empty() ? 0 : std::sqrt(sum / double(s.size())) / 32768.0;
 }
 
-// Every test has a configuration folder of its own, so nothing touches the
-// user's real speech settings.
+// Every test keeps the voice's settings in a store of its own, as the
+// program keeps them in its settings file.
 class SpeechVoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        configDir_ = testsupport::makeTempDir();
-        setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
+        previous_ = platform::speech::setVoiceSettingsStore(
+            {[this] { return stored_; }, [this](const VoiceSettings& v) { stored_ = v; }});
         speech_ = Speech::create();
         ASSERT_TRUE(speech_) << "espeak-ng with its Japanese voice and MeCab";
     }
-    std::string configDir_;
+    void TearDown() override { platform::speech::setVoiceSettingsStore(std::move(previous_)); }
+    VoiceSettings stored_;
+    platform::speech::VoiceSettingsStore previous_;
     std::unique_ptr<Speech> speech_;
 };
 
@@ -152,7 +154,7 @@ TEST_F(SpeechVoice, AdjustmentDialogKeepsItsValuesOnOkOnly) {
     EXPECT_FALSE(speech_->isSpeaking()) << "closing the dialog ends the sample";
     VoiceSettings kept{260, platform::speech::kPitchDefault, 70, "ja+f3"};
     EXPECT_EQ(speech_->settings(), kept);
-    EXPECT_EQ(platform::speech::loadSettings(configDir_ + "/Zuv4/speech.conf"), kept);
+    EXPECT_EQ(stored_, kept);
     // A voice made later starts with the kept settings.
     auto later = Speech::create();
     ASSERT_TRUE(later);
@@ -161,7 +163,7 @@ TEST_F(SpeechVoice, AdjustmentDialogKeepsItsValuesOnOkOnly) {
     onDialog([](QDialog* d) { d->findChild<QSlider*>("rateSlider")->setValue(90); }, false);
     speech_->ShowAdjustDialog(owner, "音声の調節");
     EXPECT_EQ(speech_->settings(), kept);
-    EXPECT_EQ(platform::speech::loadSettings(configDir_ + "/Zuv4/speech.conf"), kept);
+    EXPECT_EQ(stored_, kept);
 }
 
 TEST_F(SpeechVoice, AdjustmentDialogWithoutOwnerStillOpens) {

@@ -159,7 +159,9 @@ TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile)
 
     EXPECT_FALSE(full.ok);
     EXPECT_NE(full.errorNumber, 0);
-    EXPECT_EQ(full.description, platform::errorDescription(full.errorNumber));
+    // The description names what could not be written.
+    EXPECT_EQ(full.description.rfind(platform::errorDescription(full.errorNumber) + "（" + path_ + ".tmp", 0), 0u)
+        << full.description;
     EXPECT_EQ(full.message(), "エラー Code:" + std::to_string(full.errorNumber) + "\r\n内容:" + full.description);
     EXPECT_EQ(testsupport::readFile(path_), previous);
     EXPECT_EQ(namesIn(dir_), std::set<std::string>{"Zuv4.in4"});
@@ -180,21 +182,28 @@ TEST_F(SettingsFileTest, UnwritablePlacesFailWithoutLeavingFiles) {
     testsupport::writeFile(dir_ + "/file", "x");
     fs::create_directory(dir_ + "/taken.in4");
     testsupport::writeFile(dir_ + "/taken.in4/inside", "kept");
+    // A read-only file is kept, even for root.
+    testsupport::writeFile(dir_ + "/readonly.in4", "old");
+    ::chmod((dir_ + "/readonly.in4").c_str(), 0444);
     struct Case {
         std::string path;
         int error;
+        std::string named;  // what the message says could not be written
     } cases[] = {
-        {dir_ + "/file/Zuv4.in4", platform::err::kPathNotFound},
-        {dir_ + "/missing/Zuv4.in4", platform::err::kFileNotFound},
-        {dir_ + "/taken.in4", platform::err::kPathFileAccess},
+        {dir_ + "/file/Zuv4.in4", platform::err::kPathNotFound, dir_ + "/file"},
+        {dir_ + "/missing/Zuv4.in4", platform::err::kFileNotFound, dir_ + "/missing"},
+        {dir_ + "/taken.in4", platform::err::kPathFileAccess, dir_ + "/taken.in4"},
+        {dir_ + "/readonly.in4", platform::err::kPermissionDenied, dir_ + "/readonly.in4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         settings::SaveResult r = settings::save(changedRecord(), c.path);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.errorNumber, c.error);
-        EXPECT_EQ(r.description, platform::errorDescription(c.error));
+        EXPECT_EQ(r.description, platform::errorDescription(c.error) + "（" + c.named + "）");
     }
+    EXPECT_EQ(testsupport::readFile(dir_ + "/readonly.in4"), "old");
+    fs::remove(dir_ + "/readonly.in4");
     EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"file", "taken.in4"}));
     EXPECT_EQ(testsupport::readFile(dir_ + "/file"), "x");
     EXPECT_EQ(namesIn(dir_ + "/taken.in4"), std::set<std::string>{"inside"});

@@ -1,47 +1,35 @@
 #include "tools/hy3/FileWrite.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileIo.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace hy3 {
+namespace {
+
+std::string reason(const platform::files::Failure& f) { return std::strerror(f.error); }
+
+}  // namespace
 
 std::string writeTemporaryBeside(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    auto fail = [&](int e) {
-        error = std::strerror(e);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return std::string();
-    };
-    // mkstemp makes the file private; give it the mode a new file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return {};
-    }
-    return tmp;
+    platform::files::Failure failure;
+    std::string temp = platform::files::writeTemporary(path, bytes, &failure);
+    if (temp.empty()) error = reason(failure);
+    return temp;
+}
+
+bool replaceWithTemporary(const std::string& temporary, const std::string& path, std::string& error) {
+    platform::files::Failure failure;
+    if (platform::files::replaceWithTemporary(temporary, path, &failure)) return true;
+    error = reason(failure);
+    return false;
+}
+
+bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& error) {
+    platform::files::Failure failure;
+    if (platform::files::saveFile(path, bytes, &failure)) return true;
+    error = reason(failure);
+    return false;
 }
 
 }  // namespace hy3

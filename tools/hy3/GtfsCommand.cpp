@@ -160,11 +160,12 @@ bool writeFilesTogether(const std::vector<std::string>& paths, const std::vector
             if (!k.empty()) ::unlink(k.c_str());
     };
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (::rename(temps[i].c_str(), paths[i].c_str()) == 0) {
+        std::string why;
+        if (replaceWithTemporary(temps[i], paths[i], why)) {
             temps[i].clear();
             continue;
         }
-        error = paths[i] + ": " + std::strerror(errno);
+        error = paths[i] + ": " + why;
         // Put back what was already replaced.
         for (std::size_t k = 0; k < i; ++k) {
             if (!kept[k].empty() && ::rename(kept[k].c_str(), paths[k].c_str()) == 0) kept[k].clear();

@@ -1,0 +1,270 @@
+#include "platform/FileIo.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace platform::files {
+namespace {
+
+constexpr std::string_view kTemporaryInfix = ".tmp";
+constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
+constexpr int kMaxLinks = 40;                // as the kernel allows
+
+bool fail(Failure* failure, int error, const std::string& path) {
+    if (failure) *failure = {error, path};
+    return false;
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the content is safe already; a failure here is not reported
+    ::close(fd);
+}
+
+// Creates the missing folders of `folder`; false with the first folder that
+// could not be made.
+bool makeFolders(const std::string& folder, Failure* failure) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        std::string part = folder.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(failure, errno, part);
+        if (slash == std::string::npos) break;
+    }
+    return true;
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& target) {
+    if (entry.size() != target.size() + kTemporaryInfix.size() + kTemporarySuffix) return false;
+    if (entry.compare(0, target.size(), target) != 0) return false;
+    if (entry.compare(target.size(), kTemporaryInfix.size(), kTemporaryInfix) != 0) return false;
+    for (std::size_t i = target.size() + kTemporaryInfix.size(); i < entry.size(); ++i) {
+        char c = entry[i];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Removes temporary files of `target` that no save holds any more: a save
+// keeps an exclusive lock on its temporary file until it is renamed.
+void removeAbandonedTemporaries(const std::string& target) {
+    const std::string folder = folderOf(target);
+    const std::string name = nameOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> candidates;
+    while (dirent* e = ::readdir(dir))
+        if (isTemporaryOf(e->d_name, name)) candidates.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& c : candidates) {
+        const std::string path = folder + "/" + c;
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
+        ::unlink(path.c_str());
+    }
+}
+
+}  // namespace
+
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) return current;
+        std::string link(buffer.data(), static_cast<std::size_t>(n));
+        current = (!link.empty() && link[0] == '/') ? link : folderOf(current) + "/" + link;
+    }
+    return current;
+}
+
+std::string writeTemporary(const std::string& path, std::string_view bytes, Failure* failure,
+                           const SaveOptions& options) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        fail(failure, ENOENT, path);
+        return {};
+    }
+    const std::string target = followLinks(path);
+    if (options.makeFolders && !makeFolders(folderOf(target), failure)) return {};
+
+    // The mode of the file being replaced, or what a new file would get. A
+    // file nobody may write is kept, even for root.
+    mode_t mode;
+    struct stat st {};
+    bool replacing = ::stat(target.c_str(), &st) == 0;
+    if (replacing) {
+        if (S_ISDIR(st.st_mode)) {
+            fail(failure, EISDIR, target);
+            return {};
+        }
+        if (!S_ISREG(st.st_mode)) {
+            fail(failure, ENXIO, target);
+            return {};
+        }
+        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            fail(failure, EACCES, target);
+            return {};
+        }
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    removeAbandonedTemporaries(target);
+    std::string temp = target + std::string(kTemporaryInfix) + "XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.fd < 0) {
+        // The folder is what could not be written.
+        fail(failure, errno, folderOf(target));
+        return {};
+    }
+    auto discard = [&](int e) {
+        ::unlink(temp.c_str());
+        fail(failure, e, temp);
+        return std::string();
+    };
+    ::flock(fd.fd, LOCK_EX);  // tells later saves that this one is alive
+    if (::fchmod(fd.fd, mode) != 0) return discard(errno);
+    if (replacing && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
+        (void)!::fchown(fd.fd, st.st_uid, st.st_gid);  // root saving a user's file keeps it theirs
+    if (!writeAll(fd.fd, bytes)) return discard(errno);
+    if (::fsync(fd.fd) != 0) return discard(errno);
+    if (::close(fd.release()) != 0) return discard(errno);
+    return temp;
+}
+
+bool replaceWithTemporary(const std::string& temporary, const std::string& path, Failure* failure) {
+    const std::string target = followLinks(path);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temporary.c_str());
+        return fail(failure, e, target);
+    }
+    syncFolder(folderOf(target));
+    return true;
+}
+
+bool saveFile(const std::string& path, std::string_view bytes, Failure* failure, const SaveOptions& options) {
+    std::string temp = writeTemporary(path, bytes, failure, options);
+    return !temp.empty() && replaceWithTemporary(temp, path, failure);
+}
+
+ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& bytes, Failure* failure) {
+    bytes.clear();
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        fail(failure, ENOENT, path);
+        return ReadStatus::Missing;
+    }
+    // Non-blocking, so that opening a FIFO never waits for a writer.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.fd < 0) {
+        int e = errno;
+        fail(failure, e, path);
+        return (e == ENOENT || e == ENOTDIR) ? ReadStatus::Missing
+               : (e == ENXIO || e == EISDIR) ? ReadStatus::NotAFile
+                                             : ReadStatus::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0) {
+        fail(failure, errno, path);
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(failure, S_ISDIR(st.st_mode) ? EISDIR : ENXIO, path);
+        return ReadStatus::NotAFile;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        fail(failure, EFBIG, path);
+        return ReadStatus::TooLarge;
+    }
+    // The size can change while reading; never read past the limit.
+    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == data.size()) {
+            if (data.size() > maxBytes) {
+                fail(failure, EFBIG, path);
+                return ReadStatus::TooLarge;
+            }
+            data.resize(std::min(maxBytes + 1, data.size() + 4096));
+        }
+        ssize_t n = ::read(fd.fd, data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(failure, errno, path);
+            return ReadStatus::Failed;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > maxBytes) {
+        fail(failure, EFBIG, path);
+        return ReadStatus::TooLarge;
+    }
+    data.resize(got);
+    bytes = std::move(data);
+    return ReadStatus::Read;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,177 @@
+// The one safe save and the bounded read that every writer and reader of
+// settings and data files uses.
+#include "platform/FileIo.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+namespace files = platform::files;
+
+namespace {
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class SafeSave : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = testsupport::makeTempDir(); }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+    }
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(SafeSave, ReplacesTheContentKeepingTheModeAndLeavesNothingBeside) {
+    const std::string path = dir_ + "/Zuv4.in4";
+    testsupport::writeFile(path, std::string(5000, 'x'));
+    ::chmod(path.c_str(), 0640);
+    files::Failure failure;
+    ASSERT_TRUE(files::saveFile(path, "new", &failure)) << failure.error;
+    EXPECT_EQ(testsupport::readFile(path), "new");
+    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(namesIn(dir_), std::set<std::string>{"Zuv4.in4"});
+
+    // A new file gets what the umask allows, and missing folders are made
+    // private on request.
+    mode_t old = ::umask(022);
+    ASSERT_TRUE(files::saveFile(dir_ + "/a/b/new.conf", "x", nullptr, {.makeFolders = true}));
+    ::umask(old);
+    EXPECT_EQ(modeOf(dir_ + "/a/b/new.conf"), 0644u);
+    EXPECT_EQ(modeOf(dir_ + "/a"), 0700u);
+    EXPECT_EQ(modeOf(dir_ + "/a/b"), 0700u);
+}
+
+TEST_F(SafeSave, FollowsLinksAndReplacesTheFileTheyName) {
+    fs::create_directories(dir_ + "/real");
+    testsupport::writeFile(dir_ + "/real/settings.in4", "old");
+    ::chmod((dir_ + "/real/settings.in4").c_str(), 0600);
+    // A relative link to a link to the file.
+    ASSERT_EQ(::symlink("real/settings.in4", (dir_ + "/middle").c_str()), 0);
+    ASSERT_EQ(::symlink("middle", (dir_ + "/Zuv4.in4").c_str()), 0);
+    EXPECT_EQ(files::followLinks(dir_ + "/Zuv4.in4"), dir_ + "/real/settings.in4");
+
+    ASSERT_TRUE(files::saveFile(dir_ + "/Zuv4.in4", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/Zuv4.in4"));
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/middle"));
+    EXPECT_EQ(testsupport::readFile(dir_ + "/real/settings.in4"), "new");
+    EXPECT_EQ(modeOf(dir_ + "/real/settings.in4"), 0600u);
+    EXPECT_EQ(namesIn(dir_ + "/real"), std::set<std::string>{"settings.in4"});
+
+    // A dangling link: the file it names is made.
+    ASSERT_EQ(::symlink("real/later.conf", (dir_ + "/Zuv4.conf").c_str()), 0);
+    ASSERT_TRUE(files::saveFile(dir_ + "/Zuv4.conf", "made"));
+    EXPECT_EQ(testsupport::readFile(dir_ + "/real/later.conf"), "made");
+}
+
+TEST_F(SafeSave, RefusesWhatItMustNotReplaceAndNamesWhatFailed) {
+    const std::string path = dir_ + "/Zuv4.in4";
+    testsupport::writeFile(path, "keep me");
+    ::chmod(path.c_str(), 0444);
+    files::Failure failure;
+    // Read-only is kept, even for root.
+    EXPECT_FALSE(files::saveFile(path, "new", &failure));
+    EXPECT_EQ(failure.error, EACCES);
+    EXPECT_EQ(failure.path, path);
+    EXPECT_EQ(testsupport::readFile(path), "keep me");
+    // The same through a link.
+    ASSERT_EQ(::symlink("Zuv4.in4", (dir_ + "/link").c_str()), 0);
+    EXPECT_FALSE(files::saveFile(dir_ + "/link", "new", &failure));
+    EXPECT_EQ(failure.path, path);
+
+    fs::create_directory(dir_ + "/folder");
+    EXPECT_FALSE(files::saveFile(dir_ + "/folder", "x", &failure));
+    EXPECT_EQ(failure.error, EISDIR);
+
+    // A folder that is missing, or cannot be made: that folder is named.
+    EXPECT_FALSE(files::saveFile(dir_ + "/missing/Zuv4.in4", "x", &failure));
+    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_EQ(failure.path, dir_ + "/missing");
+    testsupport::writeFile(dir_ + "/file", "");
+    EXPECT_FALSE(files::saveFile(dir_ + "/file/Zuv4/Zuv4.in4", "x", &failure, {.makeFolders = true}));
+    EXPECT_EQ(failure.error, ENOTDIR);
+    EXPECT_EQ(failure.path, dir_ + "/file/Zuv4");
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"Zuv4.in4", "link", "folder", "file"}));
+}
+
+TEST_F(SafeSave, RemovesWhatAKilledSaveLeftButNotASaveInProgress) {
+    const std::string path = dir_ + "/Zuv4.in4";
+    testsupport::writeFile(path, "old");
+    // A save killed between writing and renaming.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string temp = files::writeTemporary(path, "half");
+        ::_exit(temp.empty() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(namesIn(dir_).size(), 2u);
+
+    // One that is still writing holds its lock; names that only look alike
+    // belong to nobody we know.
+    const std::string busy = path + ".tmpBUSY01";
+    testsupport::writeFile(busy, "");
+    int held = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const char* other : {"Zuv4.in4.tmp", "Zuv4.in4.tmpABC", "Zuv4.in4.tmpAB-DEF", "Other.in4.tmpABCDEF"})
+        testsupport::writeFile(dir_ + "/" + other, "");
+
+    ASSERT_TRUE(files::saveFile(path, "new"));
+    ::close(held);
+    EXPECT_EQ(testsupport::readFile(path), "new");
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"Zuv4.in4", "Zuv4.in4.tmpBUSY01", "Zuv4.in4.tmp",
+                                                    "Zuv4.in4.tmpABC", "Zuv4.in4.tmpAB-DEF",
+                                                    "Other.in4.tmpABCDEF"}));
+}
+
+TEST_F(SafeSave, ReadsOnlySmallRegularFiles) {
+    testsupport::writeFile(dir_ + "/small", "12345");
+    ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir_ + "/zero").c_str()), 0);
+    fs::create_directory(dir_ + "/folder");
+    struct Case {
+        std::string name;
+        std::size_t limit;
+        files::ReadStatus status;
+        std::string bytes;
+    } cases[] = {
+        {"small", 5, files::ReadStatus::Read, "12345"},
+        {"small", 4, files::ReadStatus::TooLarge, ""},
+        {"fifo", 100, files::ReadStatus::NotAFile, ""},
+        {"zero", 100, files::ReadStatus::NotAFile, ""},
+        {"folder", 100, files::ReadStatus::NotAFile, ""},
+        {"missing", 100, files::ReadStatus::Missing, ""},
+        {"small/below", 100, files::ReadStatus::Missing, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.limit));
+        std::string bytes = "stale";
+        EXPECT_EQ(files::readFile(dir_ + "/" + c.name, c.limit, bytes), c.status);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
