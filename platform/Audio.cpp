@@ -4,6 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace platform::audio {
 namespace {
@@ -14,6 +17,12 @@ struct Mixer {
     int channels = 0;
     Uint16 format = 0;
     int allocated = 0;
+    // The silence a stream's channel loops; the stream's effect writes the
+    // stream's sound over it on its way to the output.
+    Mix_Chunk* carrier = nullptr;
+    std::vector<std::uint8_t> carrierBytes;
+    // The stream each channel plays, kept alive while it plays.
+    std::vector<std::shared_ptr<Stream>> streams;
 };
 Mixer& mixer() {
     static Mixer m;
@@ -40,6 +49,8 @@ bool ensureOpen() {
     m.channels = chans;
     m.format = fmt;
     Mix_AllocateChannels(16);
+    m.carrierBytes.assign(4096, fmt == AUDIO_U8 || fmt == AUDIO_U16SYS ? 0x80 : 0);
+    m.carrier = Mix_QuickLoad_RAW(m.carrierBytes.data(), static_cast<Uint32>(m.carrierBytes.size()));
     m.open = true;
     return true;
 }
@@ -99,6 +110,191 @@ std::unique_ptr<Clip> Clip::adoptChunk(void* mixChunk) {
     return std::unique_ptr<Clip>(new Clip(mixChunk, {}));
 }
 
+struct Stream::Impl {
+    Keep keep = Keep::All;
+    int rate = 0;
+    int channels = 0;
+    int bytesPerFrame = 0;   // in the mixer's format
+    int bytesPerSecond = 0;  // in the mixer's format
+    std::uint64_t aheadBytes = 0;
+    SDL_AudioStream* converter = nullptr;  // the producer's alone
+    std::uint64_t framesIn = 0;            // frames pushed, in the producer's format
+    std::vector<std::uint8_t> converted;   // the producer's scratch
+
+    mutable std::mutex m;
+    std::condition_variable room;
+    std::deque<std::vector<std::uint8_t>> blocks;
+    std::size_t block = 0;         // the block the playback is in
+    std::size_t offset = 0;        // and the byte in it
+    std::uint64_t total = 0;       // bytes made
+    std::uint64_t readPos = 0;     // bytes played
+    std::uint64_t startPos = 0;    // readPos at the last start
+    bool finished = false;
+    bool cancelled = false;
+
+    // Appends converted bytes (the lock held).
+    void append(std::vector<std::uint8_t> bytes) {
+        total += bytes.size();
+        blocks.push_back(std::move(bytes));
+    }
+    // What the converter holds, as one block.
+    std::vector<std::uint8_t> drainConverter() {
+        std::vector<std::uint8_t> out;
+        const int available = SDL_AudioStreamAvailable(converter);
+        if (available <= 0) return out;
+        out.resize(static_cast<std::size_t>(available));
+        const int got = SDL_AudioStreamGet(converter, out.data(), available);
+        out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return out;
+    }
+};
+
+Stream::Stream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Stream::~Stream() {
+    if (impl_->converter) SDL_FreeAudioStream(impl_->converter);
+}
+
+std::shared_ptr<Stream> Stream::create(int rate, int channels, Keep keep, int aheadMs) {
+    if (!ensureOpen() || rate <= 0 || (channels != 1 && channels != 2)) return nullptr;
+    const Mixer& m = mixer();
+    auto impl = std::make_unique<Impl>();
+    impl->keep = keep;
+    impl->rate = rate;
+    impl->channels = channels;
+    impl->bytesPerFrame = (SDL_AUDIO_BITSIZE(m.format) / 8) * m.channels;
+    impl->bytesPerSecond = impl->bytesPerFrame * m.rate;
+    impl->aheadBytes = static_cast<std::uint64_t>(std::max(aheadMs, 100)) * impl->bytesPerSecond / 1000;
+    impl->converter = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate, m.format,
+                                         static_cast<Uint8>(m.channels), m.rate);
+    if (!impl->converter) return nullptr;
+    return std::shared_ptr<Stream>(new Stream(std::move(impl)));
+}
+
+bool Stream::push(const std::int16_t* samples, std::size_t count) {
+    Impl& d = *impl_;
+    if (cancelled()) return false;
+    // In pieces the converter's int sizes can hold.
+    constexpr std::size_t kPiece = 1 << 20;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(kPiece, count - done);
+        if (SDL_AudioStreamPut(d.converter, samples + done, static_cast<int>(n * sizeof(std::int16_t))) != 0)
+            return false;
+        done += n;
+        std::vector<std::uint8_t> out = d.drainConverter();
+        std::unique_lock lock(d.m);
+        if (d.cancelled) return false;
+        if (!out.empty()) d.append(std::move(out));
+        if (d.keep == Keep::Recent)
+            d.room.wait(lock, [&] { return d.cancelled || d.total - d.readPos <= d.aheadBytes; });
+        if (d.cancelled) return false;
+    }
+    d.framesIn += count / static_cast<std::size_t>(d.channels);
+    return true;
+}
+
+void Stream::finish() {
+    Impl& d = *impl_;
+    // The resampler keeps a short tail back even after a flush: feed some
+    // silence and cut the output to the sound's own length.
+    const std::vector<std::int16_t> silence(static_cast<std::size_t>(d.rate / 10 * d.channels), 0);
+    SDL_AudioStreamPut(d.converter, silence.data(), static_cast<int>(silence.size() * sizeof(std::int16_t)));
+    SDL_AudioStreamFlush(d.converter);
+    std::vector<std::uint8_t> out = d.drainConverter();
+    const std::uint64_t wanted = d.framesIn * static_cast<std::uint64_t>(mixer().rate) /
+                                 static_cast<std::uint64_t>(d.rate) * static_cast<std::uint64_t>(d.bytesPerFrame);
+    std::lock_guard lock(d.m);
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), wanted > d.total ? wanted - d.total : 0)));
+    if (!out.empty()) d.append(std::move(out));
+    d.finished = true;
+}
+
+bool Stream::cancelled() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->cancelled;
+}
+
+void Stream::cancel() {
+    {
+        std::lock_guard lock(impl_->m);
+        impl_->cancelled = true;
+    }
+    impl_->room.notify_all();
+}
+
+int Stream::lengthMs() const {
+    std::lock_guard lock(impl_->m);
+    return static_cast<int>(impl_->total * 1000 / static_cast<std::uint64_t>(impl_->bytesPerSecond));
+}
+
+bool Stream::finished() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->finished;
+}
+
+bool Stream::drained() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->cancelled || (impl_->finished && impl_->readPos >= impl_->total);
+}
+
+int Stream::playedMs() const {
+    std::lock_guard lock(impl_->m);
+    return static_cast<int>((impl_->readPos - impl_->startPos) * 1000 /
+                            static_cast<std::uint64_t>(impl_->bytesPerSecond));
+}
+
+void Stream::fill(std::uint8_t* out, int len) {
+    Impl& d = *impl_;
+    std::size_t want = len > 0 ? static_cast<std::size_t>(len) : 0;
+    std::size_t put = 0;
+    {
+        std::lock_guard lock(d.m);
+        while (!d.cancelled && put < want && d.block < d.blocks.size()) {
+            const std::vector<std::uint8_t>& b = d.blocks[d.block];
+            const std::size_t n = std::min(want - put, b.size() - d.offset);
+            std::copy_n(b.data() + d.offset, n, out + put);
+            put += n;
+            d.offset += n;
+            d.readPos += n;
+            if (d.offset == b.size()) {
+                ++d.block;
+                d.offset = 0;
+            }
+        }
+        if (d.keep == Keep::Recent)
+            while (d.block > 0) {
+                d.blocks.pop_front();
+                --d.block;
+            }
+    }
+    d.room.notify_all();
+    // Not made yet (or at the end): silence, which the carrier already is.
+    if (put < want) std::fill(out + put, out + want, mixer().carrierBytes.empty() ? 0 : mixer().carrierBytes[0]);
+}
+
+void Stream::rewind() {
+    std::lock_guard lock(impl_->m);
+    if (impl_->keep == Keep::All) {
+        impl_->block = 0;
+        impl_->offset = 0;
+        impl_->readPos = 0;
+    }
+    impl_->startPos = impl_->readPos;
+}
+
+namespace {
+void fillFromStream(int, void* stream, int len, void* udata) {
+    static_cast<Stream*>(udata)->fill(static_cast<std::uint8_t*>(stream), len);
+}
+
+std::shared_ptr<Stream>* streamSlot(int channel) {
+    Mixer& m = mixer();
+    if (channel < 0) return nullptr;
+    if (static_cast<std::size_t>(channel) >= m.streams.size()) m.streams.resize(static_cast<std::size_t>(channel) + 1);
+    return &m.streams[static_cast<std::size_t>(channel)];
+}
+}  // namespace
+
 int allocateChannel() {
     if (!ensureOpen()) return -1;
     Mixer& m = mixer();
@@ -108,22 +304,45 @@ int allocateChannel() {
 
 bool play(int channel, const Clip& clip) {
     if (!mixer().open || channel < 0 || !clip.chunk()) return false;
-    Mix_HaltChannel(channel);
+    halt(channel);
     return Mix_PlayChannel(channel, static_cast<Mix_Chunk*>(clip.chunk()), 0) == channel;
 }
 
+bool play(int channel, const std::shared_ptr<Stream>& stream) {
+    Mixer& m = mixer();
+    if (!m.open || channel < 0 || !stream || !m.carrier) return false;
+    halt(channel);
+    stream->rewind();
+    // The effect goes when the channel is halted (the mixer removes it).
+    if (!Mix_RegisterEffect(channel, fillFromStream, nullptr, stream.get())) return false;
+    *streamSlot(channel) = stream;
+    if (Mix_PlayChannel(channel, m.carrier, -1) != channel) {
+        halt(channel);
+        return false;
+    }
+    return true;
+}
+
 void halt(int channel) {
-    if (mixer().open && channel >= 0) Mix_HaltChannel(channel);
+    if (!mixer().open || channel < 0) return;
+    Mix_HaltChannel(channel);
+    // Halted, the channel's effect no longer runs: the stream may go.
+    if (auto* slot = streamSlot(channel)) slot->reset();
 }
 
 bool isPlaying(int channel) {
-    return mixer().open && channel >= 0 && Mix_Playing(channel) != 0;
+    if (!mixer().open || channel < 0) return false;
+    auto* slot = streamSlot(channel);
+    if (*slot && (*slot)->drained()) halt(channel);
+    return Mix_Playing(channel) != 0;
 }
 
 void shutdown() {
     Mixer& m = mixer();
     if (!m.open) return;
     Mix_HaltChannel(-1);
+    m.streams.clear();
+    if (m.carrier) Mix_FreeChunk(m.carrier);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m = Mixer{};

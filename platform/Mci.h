@@ -3,8 +3,11 @@
 //
 // Each opened sound is a device named by its alias, with a mixer channel of
 // its own, so sounds on different aliases overlap and a sound opened again on
-// an alias cuts the old one. The whole file is decoded when it is opened:
-// wave and MP3 through SDL_mixer, MIDI through FluidSynth (MidiSynth.h).
+// an alias cuts the old one. Wave and MP3 files are decoded whole through
+// SDL_mixer when they are opened; a MIDI file is rendered through
+// FluidSynth (MidiSynth.h) in the background while it plays, so opening it
+// returns at once. Files are checked before they are read: a regular file
+// within the size limit of its kind (Mci.cpp), or it cannot be played.
 //
 // Commands (keywords, device types and aliases in any case):
 //   open "FILE" [type waveaudio|mpegvideo|sequencer] [alias A] [wait] [shareable]

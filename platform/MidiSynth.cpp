@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace platform::midi {
 namespace {
@@ -23,8 +24,9 @@ constexpr int kMaxRingSeconds = 4;
 // the wave sounds beside them.
 constexpr double kGain = 1.0;
 
-// One synthesizer with the SoundFont loaded lives for the whole run: loading
-// the SoundFont is the slow part. Samples are loaded as the presets are used.
+// Synthesizers with the SoundFont loaded are kept for later renders:
+// loading the SoundFont is the slow part. Samples are loaded as the presets
+// are used. Each render takes a synthesizer of its own for its duration.
 struct Synth {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
@@ -35,26 +37,30 @@ struct Synth {
     }
 };
 
-std::unique_ptr<Synth>& cachedSynth() {
-    static std::unique_ptr<Synth> s;
-    return s;
+constexpr std::size_t kKeptSynths = 2;
+
+struct SynthPool {
+    std::mutex m;
+    std::vector<std::unique_ptr<Synth>> idle;
+};
+
+SynthPool& pool() {
+    static SynthPool p;
+    return p;
 }
 
 // Failures come back as results; FluidSynth's own chatter is not wanted.
 void quietLogs() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
 }
 
-Synth* synthFor(int rate) {
-    std::unique_ptr<Synth>& cached = cachedSynth();
-    if (cached && cached->rate == rate) return cached.get();
-    cached.reset();
+std::unique_ptr<Synth> makeSynth(int rate) {
     const std::string font = soundFontPath();
     if (font.empty()) return nullptr;
     quietLogs();
@@ -66,13 +72,35 @@ Synth* synthFor(int rate) {
     fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(s->settings, "synth.lock-memory", 0);
     fluid_settings_setnum(s->settings, "synth.gain", kGain);
+    // Rendering runs on the caller's thread; no threads of FluidSynth's own.
+    fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
     // The player advances by the samples rendered, not by the wall clock.
     fluid_settings_setstr(s->settings, "player.timing-source", "sample");
     s->synth = new_fluid_synth(s->settings);
     if (!s->synth) return nullptr;
     if (fluid_synth_sfload(s->synth, font.c_str(), 1) == FLUID_FAILED) return nullptr;
-    cached = std::move(s);
-    return cached.get();
+    return s;
+}
+
+std::unique_ptr<Synth> takeSynth(int rate) {
+    {
+        SynthPool& p = pool();
+        std::lock_guard lock(p.m);
+        for (auto it = p.idle.begin(); it != p.idle.end(); ++it)
+            if ((*it)->rate == rate) {
+                std::unique_ptr<Synth> s = std::move(*it);
+                p.idle.erase(it);
+                return s;
+            }
+    }
+    return makeSynth(rate);
+}
+
+void giveBack(std::unique_ptr<Synth> s) {
+    fluid_synth_system_reset(s->synth);
+    SynthPool& p = pool();
+    std::lock_guard lock(p.m);
+    if (p.idle.size() < kKeptSynths) p.idle.push_back(std::move(s));
 }
 
 int peakOf(const std::int16_t* samples, size_t count) {
@@ -104,27 +132,92 @@ bool isMidiData(std::string_view bytes) {
     return length >= 6 && tracks > 0;
 }
 
-Rendered render(std::string_view smf, int rate) {
-    Rendered out;
-    out.rate = rate;
-    if (!isMidiData(smf) || rate <= 0) return out;
-    Synth* s = synthFor(rate);
-    if (!s) {
-        out.status = RenderStatus::NoSoundFont;
-        return out;
+namespace {
+
+// A variable-length quantity of a track; false past the end.
+bool readVarLen(std::string_view t, std::size_t& i, std::uint32_t& value) {
+    value = 0;
+    for (int n = 0; n < 4; ++n) {
+        if (i >= t.size()) return false;
+        const auto b = static_cast<unsigned char>(t[i++]);
+        value = (value << 7) | (b & 0x7F);
+        if (!(b & 0x80)) return true;
     }
+    return false;
+}
+
+bool trackHasNote(std::string_view t) {
+    std::size_t i = 0;
+    unsigned status = 0;
+    std::uint32_t skip = 0;
+    while (i < t.size()) {
+        if (!readVarLen(t, i, skip) || i >= t.size()) return false;  // the delta time
+        auto b = static_cast<unsigned char>(t[i]);
+        if (b & 0x80) {
+            status = b;
+            ++i;
+        }
+        if (status == 0xFF) {  // meta event: type, length, data
+            if (++i > t.size() || !readVarLen(t, i, skip)) return false;
+            i += skip;
+        } else if (status == 0xF0 || status == 0xF7) {  // system exclusive
+            if (!readVarLen(t, i, skip)) return false;
+            i += skip;
+        } else if (status >= 0x80 && status < 0xF0) {
+            const unsigned kind = status & 0xF0;
+            const std::size_t data = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+            if (i + data > t.size()) return false;
+            if (kind == 0x90 && (static_cast<unsigned char>(t[i + 1]) & 0x7F) > 0) return true;
+            i += data;
+        } else {
+            return false;  // no running status to go on with
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool hasNotes(std::string_view smf) {
+    if (!isMidiData(smf)) return false;
+    const auto be32 = [&](std::size_t at) {
+        const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(smf[at + k])); };
+        return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+    };
+    std::size_t at = 8 + be32(4);
+    while (at + 8 <= smf.size() && at >= 8) {
+        const std::uint32_t length = be32(at + 4);
+        const std::size_t begin = at + 8;
+        const std::size_t avail = std::min<std::size_t>(length, smf.size() - begin);
+        if (smf.substr(at, 4) == "MTrk" && trackHasNote(smf.substr(begin, avail))) return true;
+        if (length > smf.size() - begin) break;
+        at = begin + length;
+    }
+    return false;
+}
+
+RenderStatus renderTo(std::string_view smf, int rate, const BlockSink& sink, double maxSeconds) {
+    if (!isMidiData(smf) || rate <= 0) return RenderStatus::BadData;
+    std::unique_ptr<Synth> s = takeSynth(rate);
+    if (!s) return RenderStatus::NoSoundFont;
+    struct GiveBack {
+        std::unique_ptr<Synth>& s;
+        ~GiveBack() { giveBack(std::move(s)); }
+    } giveBackAtEnd{s};
     fluid_synth_system_reset(s->synth);
     std::unique_ptr<fluid_player_t, PlayerDeleter> player(new_fluid_player(s->synth));
     if (!player || fluid_player_add_mem(player.get(), smf.data(), smf.size()) != FLUID_OK ||
         fluid_player_play(player.get()) != FLUID_OK)
-        return out;
+        return RenderStatus::BadData;
 
-    const size_t maxFrames = static_cast<size_t>(kMaxRenderSeconds) * static_cast<size_t>(rate);
-    std::vector<std::int16_t> pcm;
+    const std::size_t maxFrames = static_cast<std::size_t>(std::max(0.0, maxSeconds) * rate);
+    std::size_t frames = 0;
+    bool going = true;
     std::vector<std::int16_t> block(kBlockFrames * 2);
     auto renderBlock = [&] {
         fluid_synth_write_s16(s->synth, kBlockFrames, block.data(), 0, 2, block.data(), 1, 2);
-        pcm.insert(pcm.end(), block.begin(), block.end());
+        frames += kBlockFrames;
+        return peakOf(block.data(), block.size());
     };
     // The file itself, up to its last event. The player would go on until
     // every voice has died away completely, which for a bell takes seconds
@@ -134,42 +227,46 @@ Rendered render(std::string_view smf, int rate) {
         const int total = fluid_player_get_total_ticks(player.get());
         return total <= 0 || fluid_player_get_current_tick(player.get()) < total;
     };
-    while (inSong() && pcm.size() / 2 < maxFrames) renderBlock();
-    const size_t songEnd = pcm.size();
-    fluid_player_stop(player.get());
-    const int songPeak = peakOf(pcm.data(), pcm.size());
-    // Notes still held are released, and everything rings out.
-    fluid_synth_all_notes_off(s->synth, -1);
-    int ringPeak = 0;
-    for (int ring = 0; ring < kMaxRingSeconds * rate / kBlockFrames && pcm.size() / 2 < maxFrames; ++ring) {
-        renderBlock();
-        const int blockPeak = peakOf(block.data(), block.size());
-        ringPeak = std::max(ringPeak, blockPeak);
-        if (blockPeak <= std::max(kSilenceLevel, std::max(songPeak, ringPeak) / kRingDropFactor)) break;
+    int peak = 0;
+    while (going && inSong() && frames < maxFrames) {
+        peak = std::max(peak, renderBlock());
+        going = sink(block.data(), block.size());
     }
-    fluid_synth_system_reset(s->synth);
+    fluid_player_stop(player.get());
+    // Notes still held are released, and everything rings out until it is
+    // about 50 dB below the loudest moment; the last block fades out.
+    fluid_synth_all_notes_off(s->synth, -1);
+    for (int ring = 0; going && ring < kMaxRingSeconds * rate / kBlockFrames && frames < maxFrames; ++ring) {
+        const int blockPeak = renderBlock();
+        peak = std::max(peak, blockPeak);
+        const bool quiet = blockPeak <= std::max(kSilenceLevel, peak / kRingDropFactor);
+        if (quiet) {
+            for (std::size_t k = 0; k < kBlockFrames; ++k)
+                for (std::size_t c = 0; c < 2; ++c) {
+                    auto& v = block[2 * k + c];
+                    v = static_cast<std::int16_t>(v * static_cast<long>(kBlockFrames - 1 - k) / kBlockFrames);
+                }
+        }
+        going = sink(block.data(), block.size());
+        if (quiet) break;
+    }
     // A file that plays nothing at all (no notes, or events FluidSynth could
     // not read) is no sound.
-    const int peak = std::max(songPeak, ringPeak);
-    if (peak <= kSilenceLevel) return out;
-    // Cut the quiet end of the ring, never the file's own length.
-    const int level = std::max(kSilenceLevel, peak / kRingDropFactor);
-    size_t end = pcm.size();
-    while (end > songEnd && std::abs(int(pcm[end - 1])) <= level) --end;
-    end -= end % 2;
-    pcm.resize(std::min(end, maxFrames * 2));
-    // Where the ring was cut, let it fade over a few milliseconds rather
-    // than stop on a step.
-    if (pcm.size() > songEnd) {
-        const size_t fade = std::min((pcm.size() - songEnd) / 2, static_cast<size_t>(rate / 50));
-        for (size_t k = 0; k < fade; ++k)
-            for (size_t c = 0; c < 2; ++c) {
-                auto& v = pcm[pcm.size() - 2 * (k + 1) + c];
-                v = static_cast<std::int16_t>(v * static_cast<long>(k) / static_cast<long>(fade));
-            }
-    }
-    out.samples = std::move(pcm);
-    out.status = RenderStatus::Ok;
+    return peak <= kSilenceLevel ? RenderStatus::BadData : RenderStatus::Ok;
+}
+
+Rendered render(std::string_view smf, int rate, double maxSeconds) {
+    Rendered out;
+    out.rate = rate;
+    std::vector<std::int16_t> pcm;
+    out.status = renderTo(
+        smf, rate,
+        [&](const std::int16_t* samples, std::size_t count) {
+            pcm.insert(pcm.end(), samples, samples + count);
+            return true;
+        },
+        maxSeconds);
+    if (out.status == RenderStatus::Ok) out.samples = std::move(pcm);
     return out;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // MIDI files rendered to PCM with FluidSynth and a General MIDI SoundFont.
 //
-// The multimedia layer renders a whole MIDI file when it opens it, so a MIDI
-// sound plays through the same mixer as the wave and MP3 sounds and can
-// overlap them. The SoundFont is looked for in one place only: the setup
-// script installs it there.
+// The multimedia layer renders a MIDI file block by block into a stream
+// while it plays, so a MIDI sound starts at once whatever its length, plays
+// through the same mixer as the wave and MP3 sounds and can overlap them.
+// The SoundFont is looked for in one place only: the setup script installs
+// it there.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,10 @@ std::string soundFontPath();
 
 // True when the bytes start like a Standard MIDI File.
 bool isMidiData(std::string_view bytes);
+// True when a track of the file holds a note to play (a note-on with a
+// velocity above 0), read as far as the file goes. A file without one is no
+// sound.
+bool hasNotes(std::string_view smf);
 
 enum class RenderStatus {
     Ok,
@@ -35,9 +42,18 @@ struct Rendered {
 // that a stray song cannot fill the memory.
 inline constexpr int kMaxRenderSeconds = 300;
 
-// Renders a Standard MIDI File held in memory to 16-bit stereo at `rate`.
-// The sound lasts as long as the file, plus the ring of the last notes until
-// they have died away.
-Rendered render(std::string_view smf, int rate);
+// Receives each rendered block (interleaved stereo samples, count values);
+// false stops the rendering.
+using BlockSink = std::function<bool(const std::int16_t* samples, std::size_t count)>;
+
+// Renders a Standard MIDI File held in memory to 16-bit stereo at `rate`,
+// block by block into `sink`, at most maxSeconds. The sound lasts as long
+// as the file, plus the ring of the last notes until they have died away.
+// Several renders may run at once, each on a thread of its own.
+RenderStatus renderTo(std::string_view smf, int rate, const BlockSink& sink,
+                      double maxSeconds = kMaxRenderSeconds);
+
+// The same into memory; BadData also for a file that plays nothing at all.
+Rendered render(std::string_view smf, int rate, double maxSeconds = kMaxRenderSeconds);
 
 }  // namespace platform::midi

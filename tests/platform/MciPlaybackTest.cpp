@@ -67,6 +67,9 @@ public:
     int soundingMs() const {
         return first_ < 0 ? 0 : static_cast<int>((last_ - first_ + 1) * 1000 / audio::outputRate());
     }
+    // Milliseconds from the start of the recording to the first sounding
+    // frame (-1 for silence).
+    int firstSoundMs() const { return first_ < 0 ? -1 : static_cast<int>(first_ * 1000 / audio::outputRate()); }
     // The loudest frame, as a fraction of full scale.
     double peak() const {
         return levels_.empty() ? 0 : *std::max_element(levels_.begin(), levels_.end()) / 32768.0;
@@ -148,6 +151,23 @@ TEST_F(MciPlayback, WaitedSoundsOfEachKindSoundForAboutTheirLength) {
         EXPECT_GT(rec.peak(), 0.05) << c.file;
         mci::sendString("close s");
     }
+}
+
+TEST_F(MciPlayback, ALongMidiFileSoundsAtOnceWhileTheRestIsStillBeingMade) {
+    // Five minutes of an organ note.
+    testsupport::writeFile(path("long.mid"), mcitest::organNoteMidi(300'000));
+    ASSERT_EQ(open("note.mid", "sequencer", "warm"), 0);  // the synthesizer, made once per run
+    ASSERT_EQ(mci::sendString("play warm from 0 wait"), 0);
+    Recording rec;
+    ASSERT_EQ(open("long.mid", "sequencer", "m"), 0);
+    ASSERT_EQ(mci::sendString("play m from 0"), 0);
+    sleepRealMs(600);
+    ASSERT_EQ(mci::sendString("close m"), 0);
+    rec.finish();
+    EXPECT_GE(rec.firstSoundMs(), 0);
+    EXPECT_LT(rec.firstSoundMs(), 150) << "the sound starts as soon as it is played";
+    EXPECT_GE(rec.soundingMs(), 400) << "and goes on as it is made";
+    EXPECT_LE(rec.soundingMs(), 800) << "until it is closed";
 }
 
 TEST_F(MciPlayback, SoundsOnTwoAliasesOverlap) {

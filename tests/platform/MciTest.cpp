@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
 #include <filesystem>
+#include <fstream>
 
 using namespace platform;
 namespace err = platform::mci::error;
@@ -130,6 +134,88 @@ TEST_F(Mci, WaitedPlayEndsWhenItsDeviceIsClosedMeanwhile) {
     QTimer::singleShot(100, [] { send("close w"); });
     const long long waited = msSpentOn([] { EXPECT_EQ(send("play w from 0 wait"), 0); });
     EXPECT_LT(waited, 1000);
+}
+
+// A file of `size` bytes that starts with `head` and holds nothing else
+// (sparse: nothing is written but the head).
+void writeSparse(const std::string& path, const std::string& head, std::uintmax_t size) {
+    testsupport::writeFile(path, head);
+    std::filesystem::resize_file(path, size);
+}
+
+// A wave header of the given format whose data chunk runs to the end of a
+// file of `size` bytes.
+std::string waveHeader(unsigned channels, unsigned rate, unsigned bits, std::uint32_t dataBytes) {
+    std::string h = "RIFF";
+    mcitest::put32(h, 36 + dataBytes);
+    h += "WAVEfmt ";
+    mcitest::put32(h, 16);
+    mcitest::put16(h, 1);
+    mcitest::put16(h, channels);
+    mcitest::put32(h, rate);
+    mcitest::put32(h, rate * channels * bits / 8);
+    mcitest::put16(h, channels * bits / 8);
+    mcitest::put16(h, bits);
+    h += "data";
+    mcitest::put32(h, dataBytes);
+    return h;
+}
+
+TEST_F(Mci, SoundFilesBeyondWhatTheirKindAllowsAreRefusedAtOnce) {
+    const std::string tone = mcitest::toneWav(200, 440, 0.3);
+    writeSparse(path("1gib.wav"), tone, 1ull << 30);
+    writeSparse(path("2600mb.wav"), tone, 2'600'000'000ull);
+    writeSparse(path("17mib.wav"), tone, 17u << 20);
+    writeSparse(path("5mib.mp3"), "ID3", 5u << 20);
+    writeSparse(path("2mib.mid"), mcitest::organNoteMidi(200), 2u << 20);
+    // 15 MiB of 8-bit mono samples at 1000 Hz: four hours once decoded.
+    const std::uint32_t slowBytes = 15u << 20;
+    writeSparse(path("slow-rate.wav"), waveHeader(1, 1000, 8, slowBytes), 44 + slowBytes);
+    ASSERT_EQ(::mkfifo(path("pipe.wav").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("folder.wav"));
+    std::filesystem::create_symlink("/dev/zero", path("zero.mid"));
+    struct Case {
+        std::string file, type;
+    } cases[] = {
+        {"1gib.wav", "waveaudio"},  {"2600mb.wav", "waveaudio"}, {"17mib.wav", "mpegvideo"},
+        {"5mib.mp3", "mpegvideo"},  {"2mib.mid", "sequencer"},   {"slow-rate.wav", "waveaudio"},
+        {"pipe.wav", "waveaudio"},  {"folder.wav", "waveaudio"}, {"zero.mid", "sequencer"},
+    };
+    for (const Case& c : cases) {
+        const long long took = msSpentOn([&] {
+            const int e = send("open \"" + path(c.file) + "\" type " + c.type + " alias x wait");
+            EXPECT_TRUE(e == err::kInvalidFile || e == err::kFileNotFound) << c.file << ": " << e;
+        });
+        EXPECT_LT(took, 500) << c.file;
+        EXPECT_EQ(send("close x"), err::kInvalidDeviceName) << c.file;
+    }
+}
+
+TEST_F(Mci, AWaveFileThatClaimsMoreThanItHoldsPlaysWhatItHolds) {
+    // 4 GiB of data announced, a fifth of a second there.
+    std::string wav = mcitest::toneWav(200, 440, 0.3);
+    for (size_t at : {size_t(4), size_t(40)}) wav.replace(at, 4, std::string(4, '\xFF'));
+    testsupport::writeFile(path("claims.wav"), wav);
+    ASSERT_EQ(send("open \"" + path("claims.wav") + "\" type waveaudio alias c wait"), 0);
+    const long long waited = msSpentOn([] { EXPECT_EQ(send("play c from 0 wait"), 0); });
+    EXPECT_GE(waited, 150);
+    EXPECT_LT(waited, 1500);
+}
+
+TEST_F(Mci, ALongMidiFileOpensAndStartsAtOnce) {
+    // Five minutes of an organ note: rendering it whole takes seconds.
+    testsupport::writeFile(path("long.mid"), mcitest::organNoteMidi(300'000));
+    // The synthesizer is made once per run; let that not count.
+    ASSERT_EQ(send("open \"" + path("note.mid") + "\" type sequencer alias warm wait"), 0);
+    ASSERT_EQ(send("play warm from 0 wait"), 0);
+    const long long opened = msSpentOn([&] {
+        EXPECT_EQ(send("open \"" + path("long.mid") + "\" type sequencer alias m wait"), 0);
+        EXPECT_EQ(send("play m from 0"), 0);
+    });
+    EXPECT_LT(opened, 100);
+    // Closing stops the rendering still going on, without waiting for it.
+    const long long closed = msSpentOn([] { EXPECT_EQ(send("close m"), 0); });
+    EXPECT_LT(closed, 200);
 }
 
 TEST_F(Mci, CloseAllClosesEveryDevice) {
