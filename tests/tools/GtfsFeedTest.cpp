@@ -307,7 +307,8 @@ TEST_F(GtfsFeedTest, AFailedWritePutsBackWhatWasThere) {
     // A folder where the broadcast file goes: its rename fails after the fare
     // file was already put in place.
     fs::create_directories(path("out/1tp.csv/inside"));
-    ToolRun r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out")});
+    ToolRun r = hy3Run(
+        {"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out"), "--force"});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_EQ(r.err.rfind("hy3: " + path("out/1tp.csv") + ": ", 0), 0u) << r.err;
     std::map<std::string, std::string> left = contents(path("out"));
@@ -316,7 +317,7 @@ TEST_F(GtfsFeedTest, AFailedWritePutsBackWhatWasThere) {
 
     // Without a fare file before, the new one is taken away again.
     fs::create_directories(path("out2/1tp.csv/inside"));
-    r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out2")});
+    r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out2"), "--force"});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_EQ(contents(path("out2")).size(), 1u);
 }
