@@ -296,21 +296,20 @@ std::pair<std::string, std::string> encode(const Conversion& c) {
 }
 
 int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
-    std::vector<const Route*> routes;
-    if (o.route.empty()) {
-        for (const Route& r : feed.routes) routes.push_back(&r);
-    } else {
-        std::size_t at = 0;
-        for (;;) {
-            std::size_t comma = o.route.find(',', at);
-            std::string id = o.route.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            const Route* r = feed.route(id);
-            if (!r) throw GtfsError("routes.txt", 0, "there is no route \"" + id + "\" (see --list)");
-            if (std::find(routes.begin(), routes.end(), r) == routes.end()) routes.push_back(r);
-            if (comma == std::string::npos) break;
-            at = comma + 1;
-        }
+    // The routes in the order of routes.txt, however they were named.
+    std::set<const Route*> named;
+    for (std::size_t at = 0; !o.route.empty();) {
+        std::size_t comma = o.route.find(',', at);
+        std::string id = o.route.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const Route* r = feed.route(id);
+        if (!r) throw GtfsError("routes.txt", 0, "there is no route \"" + id + "\" (see --list)");
+        named.insert(r);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
     }
+    std::vector<const Route*> routes;
+    for (const Route& r : feed.routes)
+        if (named.empty() || named.count(&r)) routes.push_back(&r);
     FareFinder fares(feed);
     BuildOptions options;
     options.missingAsZero = o.missingAsZero;

@@ -149,7 +149,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     data.ticketCount = static_cast<int>(tickets);
     if (tickets > static_cast<std::size_t>(kBoardCells))
         data.warnings.push_back(
-            {std::to_string(tickets) + " ticket numbers, " + std::to_string(kBoardCells) + " cells",
+            {std::to_string(tickets) + " ticket numbers for " + std::to_string(kBoardCells) + " cells",
              label + ": " + std::to_string(tickets) + " ticket numbers; the board has " +
                  std::to_string(kBoardCells) + " fare cells, so tickets " + std::to_string(kBoardCells + 1) + " to " +
                  std::to_string(tickets) + " never show a fare"});
@@ -181,15 +181,18 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         std::stable_sort(list.begin(), list.end(),
                          [&](const Ride& a, const Ride& b) { return travelled(a) < travelled(b); });
         std::string detail;
+        // Rides of the same length are one step of the order.
+        std::size_t rank = 0;
         for (std::size_t k = 0; k < list.size(); ++k) {
-            int yen = prices[std::min(k, prices.size() - 1)];
+            if (k > 0 && travelled(list[k]) != travelled(list[k - 1])) ++rank;
+            int yen = prices[std::min(rank, prices.size() - 1)];
             rideFare[list[k].ticket * tickets + list[k].run] = yen;
             std::size_t stopsTravelled = travelled(list[k]);
             detail += std::string(k ? "; " : "") + stopNumbered(issuedAt[list[k].ticket]) + " → " +
                       stopNumbered(issuedAt[list[k].run]) + ", " + std::to_string(stopsTravelled) +
                       (stopsTravelled == 1 ? " stop: " : " stops: ") + std::to_string(yen) + " yen";
         }
-        if (prices.size() > 1 && list.size() > 1) {
+        if (prices.size() > 1 && rank > 0) {
             std::string amounts;
             for (int p : prices) amounts += (amounts.empty() ? "" : ", ") + std::to_string(p);
             data.warnings.push_back(
@@ -232,7 +235,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     }
     for (const auto& key : zeroedOrder) {
         const auto& [what, cells] = zeroed[key];
-        data.warnings.push_back({"no fare " + key.first + "→" + key.second + ", written as 0",
+        data.warnings.push_back({"no fare " + key.first + "→" + key.second + " (written as 0)",
                                  label + ": no rule gives the fare " + what + "; " + std::to_string(cells) +
                                      (cells == 1 ? " cell is" : " cells are") + " written as 0"});
     }

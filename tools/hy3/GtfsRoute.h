@@ -21,9 +21,10 @@
 // feed prices a route that passes a zone twice: the rides of the stop
 // sequence from the one zone to the other (from where a ticket is issued to
 // the first stop of a stretch in the other zone) are ordered by the number
-// of stops travelled, the prices by amount, and the k-th shortest ride
-// takes the k-th lowest price (rides beyond the last price take the
-// highest); a single ride takes the lowest. Two zones that no rule matches
+// of stops travelled, the prices by amount, and the k-th shortest length
+// of ride takes the k-th lowest price (rides of the same length the same
+// price, longer rides than prices the highest); a single ride takes the
+// lowest. Two zones that no rule matches
 // are an error, since the board would show a wrong fare, unless the cells
 // are asked to be written as 0.
 //
