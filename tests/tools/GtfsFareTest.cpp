@@ -199,3 +199,33 @@ TEST(GtfsNames, WrittenAsCodePage932ReadsThemBackOrRefusedNamingTheCharacter) {
         EXPECT_NE(e.message().find("\"𠮷野\" holds \"𠮷\" (U+20BB7)"), std::string::npos) << e.what();
     }
 }
+
+// A route that comes back to a zone: the feed's fares for one pair of zones
+// go to the rides between them by the number of stops travelled.
+TEST(GtfsFares, FaresOfAZoneVisitedTwiceGoByTheLengthOfTheRide) {
+    struct Case {
+        std::string zones;
+        std::string extraRules;  // more fares from A to B besides 200
+        std::vector<std::pair<std::size_t, std::size_t>> cells;  // (stop, ticket), 1-based
+        std::vector<int> fares;
+    } cases[] = {
+        // A→B: stop 1→2 and 3→4 travel one stop (200), 1→4 three stops (300).
+        {"ABAB", "F3,,A,B,\n", {{2, 1}, {4, 3}, {4, 1}}, {200, 200, 300}},
+        // Three fares for rides of one, three and five stops.
+        {"ABABAB", "F3,,A,B,\nF4,,A,B,\n", {{2, 1}, {6, 5}, {4, 1}, {6, 3}, {6, 1}}, {200, 200, 300, 300, 400}},
+        // More lengths than fares: the longest rides take the highest.
+        {"ABABAB", "F3,,A,B,\n", {{2, 1}, {4, 1}, {6, 1}}, {200, 300, 300}},
+        // One ride, two fares: the lower.
+        {"AB", "F3,,A,B,\n", {{2, 1}}, {200}},
+    };
+    for (const Case& c : cases) {
+        RouteData d = build(oneTripFeed(stopsInZones(c.zones), distanceFares(), distanceRules() + c.extraRules));
+        for (std::size_t k = 0; k < c.cells.size(); ++k)
+            EXPECT_EQ(d.rows[c.cells[k].first - 1].Cells[c.cells[k].second], c.fares[k])
+                << c.zones << " stop " << c.cells[k].first << " ticket " << c.cells[k].second;
+        // The pair resolved so is named in a warning; a single ride is not.
+        bool warned =
+            !d.warnings.empty() && d.warnings[0].detail.find("from zone \"A\" to zone \"B\"") != std::string::npos;
+        EXPECT_EQ(warned, c.zones != "AB") << c.zones;
+    }
+}

@@ -7,12 +7,16 @@
 #include "tools/hy3/Hy3.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,23 +29,10 @@ namespace {
 
 std::string sampleFeed() { return testsupport::sourceDir() + "/samples/gtfs"; }
 
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
+using tooltest::ToolRun;
+using tooltest::hy3Run;
 
-ToolRun hy3Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int code = hy3::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-// Every file of a folder with its content.
-std::map<std::string, std::string> contents(const std::string& dir) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = testsupport::readFile(e.path());
-    return m;
-}
+using tooltest::contents;
 
 // A .zip of files, each stored or deflated as asked.
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& files, bool compress) {
@@ -307,7 +298,8 @@ TEST_F(GtfsFeedTest, AFailedWritePutsBackWhatWasThere) {
     // A folder where the broadcast file goes: its rename fails after the fare
     // file was already put in place.
     fs::create_directories(path("out/1tp.csv/inside"));
-    ToolRun r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out")});
+    ToolRun r = hy3Run(
+        {"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out"), "--force"});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_EQ(r.err.rfind("hy3: " + path("out/1tp.csv") + ": ", 0), 0u) << r.err;
     std::map<std::string, std::string> left = contents(path("out"));
@@ -316,7 +308,133 @@ TEST_F(GtfsFeedTest, AFailedWritePutsBackWhatWasThere) {
 
     // Without a fare file before, the new one is taken away again.
     fs::create_directories(path("out2/1tp.csv/inside"));
-    r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out2")});
+    r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out2"), "--force"});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_EQ(contents(path("out2")).size(), 1u);
+}
+
+namespace {
+
+// The archive with the size its directory states for every entry set to
+// `size` (a zip bomb lies about it, or states what it really holds).
+std::string withStatedSize(std::string zip, std::uint32_t size) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                        (static_cast<unsigned char>(zip[at + 1]) << 8));
+    };
+    std::size_t end = zip.size() - 22;
+    std::size_t at = u16(end + 16) | (u16(end + 18) << 16);
+    for (std::size_t k = 0; k < u16(end + 10); ++k) {
+        for (int b = 0; b < 4; ++b) zip[at + 24 + b] = static_cast<char>((size >> (8 * b)) & 0xFF);
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return zip;
+}
+
+// The message of the GtfsError that `f` throws; empty when it throws none.
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const GtfsError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+// Zip bombs, made small on disk: what the directory states is checked before
+// anything is inflated, and what the data really inflates to while it is.
+TEST_F(GtfsFeedTest, FeedsThatWouldInflatePastTheLimitsAreRefused) {
+    const std::vector<std::pair<std::string, std::string>> files = sampleFiles();
+    struct Case {
+        const char* what;
+        std::string zip;
+        std::string message;  // after "hy3: PATH: "
+    } cases[] = {
+        {"one file stated larger than a feed file may be",
+         withStatedSize(makeZip({{"stops.txt", "stop_id,stop_name\n"}}, true), 300u << 20),
+         ": the entry would inflate to 300 MiB; a feed file may take at most 256 MiB"},
+        {"files stated larger together than a feed may be", withStatedSize(makeZip(files, true), 100u << 20),
+         "the feed's files would take 700 MiB together; a feed may take at most 512 MiB"},
+        {"data that inflates beyond what the directory states",
+         withStatedSize(makeZip({{"stops.txt", "stop_id,stop_name\n" + std::string(16u << 20, 'a')}}, true), 1000),
+         "stops.txt: the entry inflates beyond the size the archive states"},
+        {"a line far longer than any real feed's",
+         makeZip({{"stops.txt", "stop_id,stop_name\nS1," + std::string(8u << 20, 'x') + "\n"}}, true),
+         "stops.txt: line 2: the line is longer than 1 MiB, far beyond any real feed"},
+    };
+    for (const Case& c : cases) {
+        testsupport::writeFile(path("bomb.zip"), c.zip);
+        ASSERT_LT(c.zip.size(), 200'000u) << c.what;
+        fs::create_directories(path("out"));
+        ToolRun r = hy3Run({"from-gtfs", path("bomb.zip"), "--list"});
+        EXPECT_EQ(r.code, hy3::kFailed) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("hy3: " + path("bomb.zip") + ": ", 0), 0u) << r.err;
+    }
+}
+
+// A feed file that is there but is no file is named for what it is, and
+// reading never waits on it.
+TEST_F(GtfsFeedTest, AFeedFileThatIsNoFileIsNamedForWhatItIs) {
+    struct Case {
+        std::function<void(const std::string&)> make;
+        std::string message;
+    } cases[] = {
+        {[](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a file but a named pipe (FIFO)"},
+        {[](const std::string& p) { fs::create_directory(p); }, "not a file but a folder"},
+        {[](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "not a file but a link to /dev/zero, which is a device"},
+        {[](const std::string& p) {
+             testsupport::writeFile(p, "stop_id,stop_name\n");
+             fs::permissions(p, fs::perms::none);
+         },
+         ::geteuid() == 0 ? "" : "cannot be read: Permission denied"},  // root reads it all the same
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("feed"));
+        fs::copy(sampleFeed(), path("feed"));
+        fs::remove(path("feed/stops.txt"));
+        c.make(path("feed/stops.txt"));
+        ToolRun r = hy3Run({"from-gtfs", path("feed"), "--list"});
+        if (c.message.empty()) continue;
+        EXPECT_EQ(r.code, hy3::kFailed) << c.message;
+        EXPECT_EQ(r.err, "hy3: " + path("feed") + ": stops.txt: " + c.message + "\n");
+    }
+}
+
+// Work that grows with the square of a file's size would take many seconds
+// here; in linear time these take milliseconds.
+TEST(GtfsSpeed, ManyColumnsAndManyPatternsTakeLinearTime) {
+    using Clock = std::chrono::steady_clock;
+    std::string header;
+    for (int k = 0; k < 100'000; ++k) header += "c" + std::to_string(k) + ",";
+    header += "c99999\n";
+    auto start = Clock::now();
+    EXPECT_EQ(errorOf([&] { CsvTable::parse("t.txt", header); }),
+              "t.txt: line 1: the column c99999 is named twice in the header");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+
+    // 50,000 trips of one route, each calling at two stops of its own choice.
+    FeedFiles f;
+    f["stops.txt"] = "stop_id,stop_name\n";
+    for (int s = 0; s < 250; ++s) f["stops.txt"] += "S" + std::to_string(s) + ",停留所\n";
+    f["routes.txt"] = "route_id\nR\n";
+    f["trips.txt"] = "route_id,trip_id\n";
+    f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\n";
+    int trips = 0;
+    for (int a = 0; a < 250 && trips < 50'000; ++a)
+        for (int b = 0; b < 250 && trips < 50'000; ++b) {
+            if (a == b) continue;
+            std::string t = "T" + std::to_string(trips++);
+            f["trips.txt"] += "R," + t + "\n";
+            f["stop_times.txt"] += t + ",S" + std::to_string(a) + ",1\n" + t + ",S" + std::to_string(b) + ",2\n";
+        }
+    Feed feed = parseFeed(f, false);
+    start = Clock::now();
+    std::vector<Pattern> patterns = routePatterns(feed, "R");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(patterns.size(), 50'000u);
+    EXPECT_EQ(patterns[49'999].stopIds, (std::vector<std::string>{"S200", "S199"}));
 }

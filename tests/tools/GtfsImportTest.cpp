@@ -6,6 +6,7 @@
 #include "platform/Cp932.h"
 #include "platform/JapaneseReading.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,8 @@ namespace {
 
 std::string sampleFeed() { return testsupport::sourceDir() + "/samples/gtfs"; }
 
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun hy3Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int code = hy3::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using tooltest::ToolRun;
+using tooltest::hy3Run;
 
 struct Entry {
     std::string text;

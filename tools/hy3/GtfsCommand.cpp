@@ -15,14 +15,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <new>
 #include <optional>
+#include <set>
 
 namespace hy3::gtfs {
 namespace {
 
 struct Options {
     std::string feed;
-    bool list = false;
+    bool list = false, all = false, force = false, missingAsZero = false;
     std::string route, trip, out, number;
     int pattern = 0;
 };
@@ -54,6 +57,12 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::stri
         };
         if (a == "--list") {
             o.list = true;
+        } else if (a == "--all") {
+            o.all = true;
+        } else if (a == "--force") {
+            o.force = true;
+        } else if (a == "--missing-as-zero") {
+            o.missingAsZero = true;
         } else if (a == "--route") {
             if (!value(o.route)) return std::nullopt;
         } else if (a == "--trip") {
@@ -90,9 +99,15 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::stri
         }
     }
     if (o.feed.empty()) problem = "the feed (a folder or a .zip) is missing";
-    else if (o.list && (!o.out.empty() || !o.trip.empty() || o.pattern || !o.number.empty()))
-        problem = "--list takes no --out, --pattern, --trip or --number";
-    else if (!o.list && o.route.empty()) problem = "give --list, or --route ID with --out DIR";
+    else if (o.list && o.all) problem = "give --list or --all, not both";
+    else if (o.list && (!o.out.empty() || !o.trip.empty() || o.pattern || !o.number.empty() || o.force ||
+                        o.missingAsZero))
+        problem = "--list takes no --out, --pattern, --trip, --number, --force or --missing-as-zero";
+    else if (o.all && (!o.trip.empty() || o.pattern || !o.number.empty()))
+        problem = "--all takes no --pattern, --trip or --number: it numbers every pattern itself";
+    else if (!o.list && !o.all && o.route.empty()) problem = "give --list, --all, or --route ID with --out DIR";
+    else if (!o.all && o.route.find(',') != std::string::npos)
+        problem = "several routes (--route ID,ID...) are converted with --all";
     else if (!o.list && o.out.empty()) problem = "--out DIR is missing";
     else if (o.pattern && !o.trip.empty()) problem = "give --pattern or --trip, not both";
     if (!problem.empty()) return std::nullopt;
@@ -184,8 +199,180 @@ std::string fromGtfsUsage() {
            "                              list the routes of a GTFS-JP feed (a folder or\n"
            "                              a .zip) and the stop sequences (patterns) of each\n"
            "  hy3 from-gtfs FEED --route ID [--pattern N | --trip ID] --out DIR [--number NNNNN]\n"
-           "                              write NNNNN.hy3 and NNNNNtp.csv for one pattern\n";
+           "                 [--missing-as-zero] [--force]\n"
+           "                              write NNNNN.hy3 and NNNNNtp.csv for one pattern\n"
+           "  hy3 from-gtfs FEED --all [--route ID[,ID...]] --out DIR [--missing-as-zero] [--force]\n"
+           "                              write every pattern of the feed (or of those routes),\n"
+           "                              numbered without collisions, and DIR/index.csv\n";
 }
+
+namespace {
+
+// The route number a route names itself by: its route_short_name, else its
+// route_id, when that is a number of up to five digits; else empty.
+std::string ownNumber(const Route& route) {
+    std::string n = isDigits(route.shortName, 5) ? route.shortName : isDigits(route.id, 5) ? route.id : "";
+    return n.empty() ? n : std::to_string(std::stoi(n));
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string q = "\"";
+    for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+// One pattern converted, and the number its files get.
+struct Conversion {
+    const Route* route = nullptr;
+    Pattern pattern;
+    RouteData data;
+    std::string number;
+};
+
+// Numbers for conversions: a route's own number goes to its first pattern
+// when no route before it claimed the number; every other pattern takes the
+// next number above all numbers claimed so far (or, past 99999, the lowest
+// one free).
+void assignNumbers(std::vector<Conversion>& all) {
+    std::set<int> used;
+    for (Conversion& c : all) {
+        std::string own = ownNumber(*c.route);
+        if (c.pattern.number == 1 && !own.empty() && std::stoi(own) > 0 && used.insert(std::stoi(own)).second)
+            c.number = own;
+    }
+    int next = used.empty() ? 1 : *used.rbegin() + 1;
+    for (Conversion& c : all) {
+        if (!c.number.empty()) continue;
+        if (next > 99999) next = 1;
+        while (used.count(next)) ++next;
+        used.insert(next);
+        c.number = std::to_string(next++);
+    }
+}
+
+// The unread names of the conversions, each name once.
+std::size_t unreadNames(const std::vector<Conversion>& all) {
+    std::set<std::string> names;
+    for (const Conversion& c : all) names.insert(c.data.unreadNames.begin(), c.data.unreadNames.end());
+    return names.size();
+}
+
+std::string readingsLine(std::size_t unread) {
+    if (unread == 0) return "every stop name has its reading in the feed\n";
+    return std::to_string(unread) + (unread == 1 ? " stop name has" : " stop names have") +
+           " no reading in the feed and will be read by the dictionary\n";
+}
+
+// Writes the files together; without `force` a file already there stops it
+// all before anything is written.
+bool writeAll(const std::vector<std::string>& paths, const std::vector<std::string>& contents, bool force,
+              std::ostream& err) {
+    if (!force) {
+        std::vector<std::string> there;
+        for (const std::string& p : paths) {
+            struct stat st {};
+            if (::lstat(p.c_str(), &st) == 0) there.push_back(p);
+        }
+        if (!there.empty()) {
+            err << "hy3: " << there.front() << " exists already";
+            if (there.size() > 1) err << " (and " << there.size() - 1 << " more of the files to write)";
+            err << "; nothing was written (--force replaces them)\n";
+            return false;
+        }
+    }
+    std::string error;
+    if (!writeFilesTogether(paths, contents, error)) {
+        err << "hy3: " << error << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The two files of a conversion, encoded.
+std::pair<std::string, std::string> encode(const Conversion& c) {
+    fare::EncodeResult fareBytes = fare::encodeFareFile(c.data.rows);
+    if (!fareBytes.ok()) throw GtfsError("", 0, fareBytes.error);
+    return {fareBytes.bytes, encodeBroadcastFile(c.data.announcements)};
+}
+
+int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
+    // The routes in the order of routes.txt, however they were named.
+    std::set<const Route*> named;
+    for (std::size_t at = 0; !o.route.empty();) {
+        std::size_t comma = o.route.find(',', at);
+        std::string id = o.route.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const Route* r = feed.route(id);
+        if (!r) throw GtfsError("routes.txt", 0, "there is no route \"" + id + "\" (see --list)");
+        named.insert(r);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    std::vector<const Route*> routes;
+    for (const Route& r : feed.routes)
+        if (named.empty() || named.count(&r)) routes.push_back(&r);
+    FareFinder fares(feed);
+    BuildOptions options;
+    options.missingAsZero = o.missingAsZero;
+    std::vector<Conversion> all;
+    for (const Route* r : routes)
+        for (Pattern& p : routePatterns(feed, r->id)) {
+            Conversion c;
+            c.route = r;
+            c.data = buildRoute(feed, fares, r->id, p, *p.trips.front(), options);
+            c.pattern = std::move(p);
+            all.push_back(std::move(c));
+        }
+    if (all.empty()) throw GtfsError("trips.txt", 0, "no route chosen has trips with stop times");
+    assignNumbers(all);
+
+    const std::string dir = platform::paths::withTrailingSlash(o.out);
+    std::vector<std::string> paths, contents;
+    std::string index = "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n";
+    for (const Conversion& c : all) {
+        auto [fareBytes, broadcast] = encode(c);
+        paths.push_back(dir + c.number + ".hy3");
+        contents.push_back(std::move(fareBytes));
+        paths.push_back(dir + c.number + "tp.csv");
+        contents.push_back(std::move(broadcast));
+        std::string briefs;
+        for (const Warning& w : c.data.warnings) briefs += (briefs.empty() ? "" : "; ") + w.brief;
+        index += c.number + "," + csvField(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
+                 csvField(c.pattern.directionId) + "," + csvField(feed.stop(c.pattern.stopIds.front())->name) + "," +
+                 csvField(feed.stop(c.pattern.stopIds.back())->name) + "," +
+                 std::to_string(c.pattern.stopIds.size()) + "," + std::to_string(c.data.ticketCount) + "," +
+                 csvField(briefs) + "\n";
+    }
+    paths.push_back(dir + "index.csv");
+    contents.push_back(index);
+    if (!writeAll(paths, contents, o.force, err)) return kFailed;
+
+    std::size_t warnings = 0;
+    for (const Conversion& c : all)
+        for (const Warning& w : c.data.warnings) {
+            err << "hy3: warning: " << w.detail << '\n';
+            ++warnings;
+        }
+    std::size_t routeWidth = 5;
+    for (const Conversion& c : all) routeWidth = std::max(routeWidth, c.route->id.size());
+    auto pad = [](const std::string& s, std::size_t w) { return s + std::string(w > s.size() ? w - s.size() : 0, ' '); };
+    out << pad("number", 7) << pad("route", routeWidth + 2) << "pattern  direction  stops  tickets  warnings  first → last\n";
+    for (const Conversion& c : all) {
+        std::string dirText = c.pattern.directionId.empty() ? "-" : c.pattern.directionId;
+        out << pad(c.number, 7) << pad(c.route->id, routeWidth + 2) << pad(std::to_string(c.pattern.number), 9)
+            << pad(dirText, 11) << pad(std::to_string(c.pattern.stopIds.size()), 7)
+            << pad(std::to_string(c.data.ticketCount), 9) << pad(std::to_string(c.data.warnings.size()), 10)
+            << feed.stop(c.pattern.stopIds.front())->name << " → " << feed.stop(c.pattern.stopIds.back())->name
+            << '\n';
+    }
+    out << "wrote " << all.size() << (all.size() == 1 ? " pattern" : " patterns") << " as fare and broadcast files and "
+        << dir << "index.csv, " << warnings << (warnings == 1 ? " warning" : " warnings") << '\n'
+        << readingsLine(unreadNames(all));
+    out.flush();
+    return out ? kOk : kFailed;
+}
+
+}  // namespace
 
 int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string problem;
@@ -210,7 +397,8 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
                 return kFailed;
             }
         }
-        Feed feed = parseFeed(readFeedFiles(o->feed), !o->list);
+        Feed feed = parseFeed(*openFeed(o->feed), !o->list);
+        if (o->all) return convertAll(feed, *o, out, err);
         if (!o->route.empty() && !feed.route(o->route))
             throw GtfsError("routes.txt", 0, "there is no route \"" + o->route + "\" (see --list)");
         if (o->list) {
@@ -247,36 +435,36 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
         } else {
             throw GtfsError("", 0,
                             "route " + route.id + " has " + std::to_string(patterns.size()) +
-                                " patterns; choose one with --pattern N or --trip ID (see --list)");
+                                " patterns; choose one with --pattern N or --trip ID (see --list), or convert all with --all");
         }
         if (!headsignTrip) headsignTrip = chosen->trips.front();
 
-        std::string number = o->number;
-        if (number.empty()) number = isDigits(route.shortName, 5) ? route.shortName : isDigits(route.id, 5) ? route.id : "";
-        if (number.empty())
+        Conversion c;
+        c.route = &route;
+        c.number = o->number.empty() ? ownNumber(route) : std::to_string(std::stoi(o->number));
+        if (c.number.empty())
             throw GtfsError("", 0,
                             "route " + route.id + " has no number of up to five digits; give one with --number NNNNN");
-        std::string base = std::to_string(std::stoi(number));
+        BuildOptions options;
+        options.missingAsZero = o->missingAsZero;
+        c.data = buildRoute(feed, route.id, *chosen, *headsignTrip, options);
+        auto [fareBytes, broadcast] = encode(c);
 
-        RouteData data = buildRoute(feed, route.id, *chosen, *headsignTrip);
-        fare::EncodeResult fareBytes = fare::encodeFareFile(data.rows);
-        if (!fareBytes.ok()) throw GtfsError("", 0, fareBytes.error);
-        std::string broadcast = encodeBroadcastFile(data.announcements);
-
-        std::string farePath = platform::paths::withTrailingSlash(o->out) + base + ".hy3";
-        std::string broadcastPath = platform::paths::withTrailingSlash(o->out) + base + "tp.csv";
-        std::string error;
-        if (!writeFilesTogether({farePath, broadcastPath}, {fareBytes.bytes, broadcast}, error)) {
-            err << "hy3: " << error << '\n';
-            return kFailed;
-        }
-        out << "wrote " << farePath << " (" << data.rows.size() << " stops, " << data.ticketCount
-            << (data.ticketCount == 1 ? " ticket number" : " ticket numbers") << ") and " << broadcastPath << " ("
-            << data.announcements.size() << " announcements)\n";
+        std::string farePath = platform::paths::withTrailingSlash(o->out) + c.number + ".hy3";
+        std::string broadcastPath = platform::paths::withTrailingSlash(o->out) + c.number + "tp.csv";
+        if (!writeAll({farePath, broadcastPath}, {fareBytes, broadcast}, o->force, err)) return kFailed;
+        for (const Warning& w : c.data.warnings) err << "hy3: warning: " << w.detail << '\n';
+        out << "wrote " << farePath << " (" << c.data.rows.size() << " stops, " << c.data.ticketCount
+            << (c.data.ticketCount == 1 ? " ticket number" : " ticket numbers") << ") and " << broadcastPath << " ("
+            << c.data.announcements.size() << " announcements)\n";
+        if (!c.data.unreadNames.empty()) out << readingsLine(unreadNames({c}));
         out.flush();
         return kOk;
     } catch (const GtfsError& e) {
         return report(e);
+    } catch (const std::bad_alloc&) {
+        err << "hy3: " << o->feed << ": there is not enough memory to read the feed\n";
+        return kFailed;
     }
 }
 

@@ -6,12 +6,26 @@
 // does not know are ignored. Blanks around fields are dropped, blank lines
 // skipped, and a row shorter than the header reads its missing fields as
 // empty.
+//
+// Files are read in pieces as the rows are taken, so that no file is ever
+// held whole in memory.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hy3::gtfs {
+
+// Limits of what a feed may hold, far beyond any real feed: a feed file
+// larger than kMaxFileBytes, files read that are larger than kMaxFeedBytes
+// together, or one line (a record, line breaks in quoted fields included)
+// longer than kMaxLineBytes is refused.
+inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;  // 256 MiB
+inline constexpr std::uint64_t kMaxFeedBytes = 512ull << 20;  // 512 MiB
+inline constexpr std::size_t kMaxLineBytes = 1u << 20;        // 1 MiB
 
 // A fault in a feed, naming the file ("stops.txt", empty when the fault is
 // not in one file) and the line (1-based, 0 when it is not on one line).
@@ -28,17 +42,38 @@ private:
     std::string message_;
 };
 
+// Bytes read in pieces: a file, an entry of a zip archive, text in memory.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    // Up to `size` bytes into `into`; 0 at the end. A fault (a read error,
+    // damaged data) is a GtfsError.
+    virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
+// Text in memory, which must outlive the stream.
+class TextStream : public ByteStream {
+public:
+    explicit TextStream(std::string_view text) : text_(text) {}
+    std::size_t read(char* into, std::size_t size) override;
+
+private:
+    std::string_view text_;
+};
+
 struct CsvRow {
     int line = 0;  // where the row starts in its file
     std::vector<std::string> fields;
 };
 
 // Reads a file row by row, so that a large file (stop_times.txt) is never
-// held as a whole table. The text must outlive the reader.
+// held as a whole table.
 class CsvReader {
 public:
-    // Checks the text and reads the header. Text that is not UTF-8, an empty
-    // file (no header) or a column named twice is a GtfsError naming the line.
+    // Reads the header. An empty file (no header) or a column named twice is
+    // a GtfsError naming the line.
+    CsvReader(std::string file, std::unique_ptr<ByteStream> in);
+    // The same over text in memory, which must outlive the reader.
     CsvReader(std::string file, std::string_view text);
 
     const std::string& file() const { return file_; }
@@ -48,16 +83,29 @@ public:
     // The same, but a missing column is a GtfsError naming the file.
     int requireColumn(std::string_view name) const;
 
-    // The next row into `row`; false at the end. A quoted field that is not
-    // closed is a GtfsError naming the line where it starts.
+    // The next row into `row`; false at the end. Text that is not UTF-8, a
+    // quoted field that is not closed or a line longer than kMaxLineBytes is
+    // a GtfsError naming the line.
     bool next(CsvRow& row);
 
 private:
+    // The byte `ahead` places on, or -1 past the end.
+    int peek(std::size_t ahead = 0) {
+        if (pos_ + ahead < buffer_.size()) return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+        return refill(ahead);
+    }
+    int refill(std::size_t ahead);
+    void advance();
+    void skipLineEnd();
     bool readRecord(CsvRow& row);
     std::string file_;
-    std::string_view text_;
+    std::unique_ptr<ByteStream> in_;
+    std::string buffer_;
     std::size_t pos_ = 0;
+    bool ended_ = false;
     int line_ = 1;
+    int recordLine_ = 1;
+    std::size_t recordBytes_ = 0;
     std::vector<std::string> header_;
 };
 

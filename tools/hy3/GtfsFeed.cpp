@@ -3,44 +3,171 @@
 #include "tools/hy3/GtfsCsv.h"
 #include "tools/hy3/GtfsZip.h"
 
+#include "platform/AppPaths.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 namespace hy3::gtfs {
 namespace {
 
-constexpr std::uint64_t kMaxFileBytes = ZipArchive::kMaxEntryBytes;
+std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
+
+// What a path that is no regular file is, for messages: "a folder", "a
+// link to /dev/zero, which is a device".
+std::string whatItIs(const std::string& path, const struct stat& st) {
+    std::string kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::string target(4096, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n > 0) return "a link to " + target.substr(0, static_cast<std::size_t>(n)) + ", which is " + kind;
+    }
+    return kind;
+}
+
+// A regular file read in pieces through its descriptor, never beyond `limit`
+// bytes, nor beyond what `total` (shared by the files of one feed) allows.
+class FileStream : public ByteStream {
+public:
+    FileStream(int fd, std::string name, std::uint64_t* total) : fd_(fd), name_(std::move(name)), total_(total) {}
+    ~FileStream() override { ::close(fd_); }
+    std::size_t read(char* into, std::size_t size) override {
+        for (;;) {
+            ssize_t n = ::read(fd_, into, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw GtfsError(name_, 0, std::string("read error: ") + std::strerror(errno));
+            read_ += static_cast<std::uint64_t>(n);
+            *total_ += static_cast<std::uint64_t>(n);
+            if (read_ > kMaxFileBytes) throw GtfsError(name_, 0, "the file is larger than " + mib(kMaxFileBytes));
+            if (*total_ > kMaxFeedBytes)
+                throw GtfsError(name_, 0, "the feed's files are larger than " + mib(kMaxFeedBytes) + " together");
+            return static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    std::uint64_t* total_;
+    std::uint64_t read_ = 0;
+};
+
+// Opens a regular file for reading without ever waiting (a named pipe
+// would); anything else is a GtfsError naming `name` and saying what it is.
+int openRegular(const std::string& path, const std::string& name, struct stat& st) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int cause = errno;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw GtfsError(name, 0, "not a file but " + whatItIs(path, st));
+        throw GtfsError(name, 0, std::string("cannot be read: ") + std::strerror(cause));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw GtfsError(name, 0, "not a file but " + whatItIs(path, st));
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        throw GtfsError(name, 0,
+                        "the file takes " + mib(static_cast<std::uint64_t>(st.st_size)) + "; a feed file may take at most " +
+                            mib(kMaxFileBytes));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw GtfsError(path, 0, std::strerror(errno));
+    struct stat st {};
+    std::uint64_t total = 0;
+    FileStream in(openRegular(path, path, st), path, &total);
     std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        data.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (data.size() > kMaxFileBytes) throw GtfsError(path, 0, "the file is too large");
-    }
-    if (in.bad()) throw GtfsError(path, 0, "read error");
+    while (std::size_t n = in.read(buffer, sizeof buffer)) data.append(buffer, n);
     return data;
 }
+
+void checkTotal(const std::string& path, std::uint64_t total) {
+    if (total > kMaxFeedBytes)
+        throw GtfsError(path, 0,
+                        "the feed's files would take " + mib(total) + " together; a feed may take at most " +
+                            mib(kMaxFeedBytes));
+}
+
+class FolderFeed : public FeedSource {
+public:
+    explicit FolderFeed(const std::string& path) : dir_(platform::paths::withTrailingSlash(path)) {
+        std::uint64_t total = 0;
+        for (const std::string& name : feedFileNames()) {
+            struct stat st {};
+            if (::lstat((dir_ + name).c_str(), &st) != 0) continue;
+            present_.insert(name);
+            if (::stat((dir_ + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                total += static_cast<std::uint64_t>(st.st_size);
+        }
+        checkTotal(path, total);
+    }
+    bool has(const std::string& name) const override { return present_.count(name) != 0; }
+    std::unique_ptr<ByteStream> open(const std::string& name) const override {
+        struct stat st {};
+        return std::make_unique<FileStream>(openRegular(dir_ + name, name, st), name, &total_);
+    }
+
+private:
+    std::string dir_;
+    std::set<std::string> present_;
+    mutable std::uint64_t total_ = 0;
+};
+
+class ZipFeed : public FeedSource {
+public:
+    explicit ZipFeed(std::unique_ptr<ZipArchive> zip, const std::string& path) : zip_(std::move(zip)) {
+        // The files may lie in one folder of the archive rather than at its top.
+        if (!zip_->contains("stops.txt")) {
+            std::set<std::string> folders;
+            for (const std::string& n : zip_->names())
+                if (n.size() > 9 && n.compare(n.size() - 10, 10, "/stops.txt") == 0 && n.rfind("__MACOSX/", 0) != 0)
+                    folders.insert(n.substr(0, n.size() - 9));
+            if (folders.size() == 1) prefix_ = *folders.begin();
+        }
+        std::uint64_t total = 0;
+        for (const std::string& name : feedFileNames()) total += zip_->statedSize(prefix_ + name);
+        checkTotal(path, total);
+    }
+    bool has(const std::string& name) const override { return zip_->contains(prefix_ + name); }
+    std::unique_ptr<ByteStream> open(const std::string& name) const override { return zip_->open(prefix_ + name); }
+
+private:
+    std::unique_ptr<ZipArchive> zip_;
+    std::string prefix_;
+};
+
+class MemoryFeed : public FeedSource {
+public:
+    explicit MemoryFeed(const FeedFiles& files) : files_(files) {}
+    bool has(const std::string& name) const override { return files_.count(name) != 0; }
+    std::unique_ptr<ByteStream> open(const std::string& name) const override {
+        return std::make_unique<TextStream>(files_.at(name));
+    }
+
+private:
+    const FeedFiles& files_;
+};
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string lower(std::string s) {
@@ -51,13 +178,12 @@ std::string lower(std::string s) {
 
 // A reader of a file, or nothing when the feed lacks it; a missing file that
 // is needed is an error.
-std::optional<CsvReader> reader(const FeedFiles& files, const std::string& name, bool required) {
-    auto it = files.find(name);
-    if (it == files.end()) {
+std::optional<CsvReader> reader(const FeedSource& files, const std::string& name, bool required) {
+    if (!files.has(name)) {
         if (required) throw GtfsError(name, 0, "the file is missing from the feed");
         return std::nullopt;
     }
-    return CsvReader(name, it->second);
+    return CsvReader(name, files.open(name));
 }
 
 // A field that must not be empty.
@@ -110,7 +236,7 @@ void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::st
                             std::to_string(firstLine) + ")");
 }
 
-void readStops(const FeedFiles& files, Feed& f) {
+void readStops(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "stops.txt", true);
     int cId = t.requireColumn("stop_id"), cName = t.requireColumn("stop_name");
     int cZone = t.column("zone_id"), cType = t.column("location_type");
@@ -130,7 +256,7 @@ void readStops(const FeedFiles& files, Feed& f) {
     }
 }
 
-void readRoutes(const FeedFiles& files, Feed& f) {
+void readRoutes(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "routes.txt", true);
     int cId = t.requireColumn("route_id");
     int cShort = t.column("route_short_name"), cLong = t.column("route_long_name");
@@ -147,7 +273,7 @@ void readRoutes(const FeedFiles& files, Feed& f) {
     }
 }
 
-void readTrips(const FeedFiles& files, Feed& f) {
+void readTrips(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "trips.txt", true);
     int cRoute = t.requireColumn("route_id"), cId = t.requireColumn("trip_id");
     int cDir = t.column("direction_id"), cHead = t.column("trip_headsign");
@@ -163,11 +289,12 @@ void readTrips(const FeedFiles& files, Feed& f) {
         auto known = f.tripIndex.find(tr.id);
         addIndex(f.tripIndex, tr.id, f.trips.size(), t, row, "trip_id",
                  known == f.tripIndex.end() ? 0 : f.trips[known->second].line);
+        f.routeTrips[tr.routeId].push_back(f.trips.size());
         f.trips.push_back(std::move(tr));
     }
 }
 
-void readStopTimes(const FeedFiles& files, Feed& f) {
+void readStopTimes(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "stop_times.txt", true);
     int cTrip = t.requireColumn("trip_id"), cStop = t.requireColumn("stop_id");
     int cSeq = t.requireColumn("stop_sequence");
@@ -205,7 +332,7 @@ void readStopTimes(const FeedFiles& files, Feed& f) {
     }
 }
 
-void readFares(const FeedFiles& files, Feed& f) {
+void readFares(const FeedSource& files, Feed& f) {
     CsvReader attrs = *reader(files, "fare_attributes.txt", true);
     int cId = attrs.requireColumn("fare_id"), cPrice = attrs.requireColumn("price");
     int cCurrency = attrs.column("currency_type");
@@ -251,7 +378,7 @@ void readFares(const FeedFiles& files, Feed& f) {
     f.hasFares = true;
 }
 
-void readTranslations(const FeedFiles& files, Feed& f) {
+void readTranslations(const FeedSource& files, Feed& f) {
     std::optional<CsvReader> t = reader(files, "translations.txt", false);
     if (!t) return;
     auto keep = [](std::unordered_map<std::string, Reading>& into, const std::string& key, Reading r) {
@@ -313,30 +440,21 @@ const std::vector<std::string>& feedFileNames() {
     return names;
 }
 
-FeedFiles readFeedFiles(const std::string& path) {
-    FeedFiles files;
-    if (isDirectory(path)) {
-        std::string dir = endsWith(path, "/") ? path : path + "/";
-        for (const std::string& name : feedFileNames())
-            if (isRegularFile(dir + name)) files[name] = readWhole(dir + name);
-        return files;
-    }
-    if (!isRegularFile(path)) {
-        struct stat st {};
-        throw GtfsError(path, 0, ::stat(path.c_str(), &st) == 0 ? "neither a folder nor a file" : std::strerror(ENOENT));
-    }
-    ZipArchive zip(path, readWhole(path));
-    // The files may lie in one folder of the archive rather than at its top.
-    std::string prefix;
-    if (!zip.contains("stops.txt")) {
-        std::set<std::string> folders;
-        for (const std::string& n : zip.names())
-            if (endsWith(n, "/stops.txt") && n.rfind("__MACOSX/", 0) != 0) folders.insert(n.substr(0, n.size() - 9));
-        if (folders.size() == 1) prefix = *folders.begin();
-    }
-    for (const std::string& name : feedFileNames())
-        if (zip.contains(prefix + name)) files[name] = zip.read(prefix + name);
-    return files;
+std::unique_ptr<FeedSource> zipFeed(std::unique_ptr<ZipArchive> zip) {
+    std::string name = zip->name();
+    return std::make_unique<ZipFeed>(std::move(zip), name);
+}
+
+std::unique_ptr<FeedSource> openFeed(const std::string& path) {
+    if (isDirectory(path)) return std::make_unique<FolderFeed>(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw GtfsError(path, 0, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw GtfsError(path, 0, "neither a folder nor a file but " + whatItIs(path, st));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFeedBytes)
+        throw GtfsError(path, 0,
+                        "the archive takes " + mib(static_cast<std::uint64_t>(st.st_size)) +
+                            "; a feed may take at most " + mib(kMaxFeedBytes));
+    return std::make_unique<ZipFeed>(std::make_unique<ZipArchive>(path, readWhole(path)), path);
 }
 
 const Stop* Feed::stop(const std::string& id) const { return byId(stops, stopIndex, id); }
@@ -350,7 +468,9 @@ std::optional<Reading> Feed::headsignReading(const Trip& t) const {
     return lookup(*this, "trips/trip_headsign", t.id, t.headsign);
 }
 
-Feed parseFeed(const FeedFiles& files, bool withFares) {
+Feed parseFeed(const FeedFiles& files, bool withFares) { return parseFeed(MemoryFeed(files), withFares); }
+
+Feed parseFeed(const FeedSource& files, bool withFares) {
     Feed f;
     readStops(files, f);
     readRoutes(files, f);
@@ -363,19 +483,32 @@ Feed parseFeed(const FeedFiles& files, bool withFares) {
 
 std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId) {
     std::vector<Pattern> patterns;
-    for (const Trip& t : feed.trips) {
-        if (t.routeId != routeId || t.stopIds.empty()) continue;
-        auto same = std::find_if(patterns.begin(), patterns.end(), [&](const Pattern& p) {
-            return p.directionId == t.directionId && p.stopIds == t.stopIds;
-        });
-        if (same == patterns.end()) {
+    auto trips = feed.routeTrips.find(routeId);
+    if (trips == feed.routeTrips.end()) return patterns;
+    // Patterns by a hash of their direction and stops; equal hashes are
+    // told apart by comparing.
+    std::unordered_multimap<std::size_t, std::size_t> byHash;
+    for (std::size_t at : trips->second) {
+        const Trip& t = feed.trips[at];
+        if (t.stopIds.empty()) continue;
+        std::size_t h = std::hash<std::string>{}(t.directionId);
+        for (const std::string& id : t.stopIds) h = h * 1000003u ^ std::hash<std::string>{}(id);
+        std::size_t found = patterns.size();
+        for (auto [it, end] = byHash.equal_range(h); it != end; ++it) {
+            const Pattern& p = patterns[it->second];
+            if (p.directionId == t.directionId && p.stopIds == t.stopIds) {
+                found = it->second;
+                break;
+            }
+        }
+        if (found == patterns.size()) {
             Pattern p;
             p.directionId = t.directionId;
             p.stopIds = t.stopIds;
             patterns.push_back(std::move(p));
-            same = patterns.end() - 1;
+            byHash.emplace(h, found);
         }
-        same->trips.push_back(&t);
+        patterns[found].trips.push_back(&t);
     }
     auto rank = [](const std::string& dir) { return dir == "0" ? 0 : dir == "1" ? 1 : 2; };
     std::stable_sort(patterns.begin(), patterns.end(),

@@ -10,6 +10,7 @@
 // unknown fare or route, or a price that is no whole number of yen is a
 // GtfsError naming the file and the line.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,13 +18,32 @@
 
 namespace hy3::gtfs {
 
-// The feed files by name ("stops.txt"), their bytes as read.
-using FeedFiles = std::map<std::string, std::string>;
+class ByteStream;
+class ZipArchive;
 
-// The files of this list that a folder or a .zip holds. In a .zip whose
-// files lie in one folder (feed/stops.txt) that folder is taken. A path
-// that is neither, or cannot be read, is a GtfsError naming the path.
-FeedFiles readFeedFiles(const std::string& path);
+// Where the files of a feed are read from: a folder, a .zip, or memory.
+class FeedSource {
+public:
+    virtual ~FeedSource() = default;
+    // Whether the feed holds a file of that name ("stops.txt").
+    virtual bool has(const std::string& name) const = 0;
+    // The file's bytes as a stream. A file that is there but cannot be read
+    // (a folder, a named pipe, a device, no permission) is a GtfsError
+    // saying what it is.
+    virtual std::unique_ptr<ByteStream> open(const std::string& name) const = 0;
+};
+
+// The feed of a folder or a .zip. In a .zip whose files lie in one folder
+// (feed/stops.txt) that folder is taken. A path that is neither, or cannot
+// be read, is a GtfsError naming the path, and so is a feed whose files
+// would take more than kMaxFeedBytes together (a .zip by the sizes its
+// directory states).
+std::unique_ptr<FeedSource> openFeed(const std::string& path);
+// The feed of an archive, taken as openFeed takes a .zip.
+std::unique_ptr<FeedSource> zipFeed(std::unique_ptr<ZipArchive> zip);
+
+// Feed files in memory by name ("stops.txt"), their bytes as read.
+using FeedFiles = std::map<std::string, std::string>;
 
 // The names of the files read (the others are not looked at).
 const std::vector<std::string>& feedFileNames();
@@ -94,10 +114,13 @@ struct Feed {
     std::map<std::string, std::unordered_map<std::string, Reading>> readingsByText;
 
     std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex;
+    // The trips of each route, in the order of trips.txt.
+    std::unordered_map<std::string, std::vector<std::size_t>> routeTrips;
 };
 
 // Builds the feed from its files. Without `withFares` the fare files are
 // neither needed nor read (enough for listing the routes).
+Feed parseFeed(const FeedSource& files, bool withFares);
 Feed parseFeed(const FeedFiles& files, bool withFares);
 
 // A distinct stop sequence of a route: the trips of one direction that call
@@ -111,7 +134,8 @@ struct Pattern {
 
 // The route's patterns: direction 0 before 1 before none, and within a
 // direction in the order their first trip appears in trips.txt. Trips
-// without stop times are left out.
+// without stop times are left out. Takes time in proportion to the stop
+// times of the route's trips, however many patterns there are.
 std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId);
 
 }  // namespace hy3::gtfs

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <tuple>
 
 namespace hy3::gtfs {
@@ -69,9 +70,10 @@ FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
         if (r.containsId.empty()) byZones_[zoneKey(r.originId, r.destinationId)].push_back(&r);
 }
 
-std::optional<int> FareFinder::fare(const std::string& routeId, const std::string& origin,
-                                    const std::string& destination) const {
-    std::optional<std::tuple<int, int, int>> best;  // (route rank, open zones, price)
+std::vector<int> FareFinder::fares(const std::string& routeId, const std::string& origin,
+                                   const std::string& destination) const {
+    std::optional<std::pair<int, int>> best;  // (route rank, open zones)
+    std::vector<int> prices;
     // Rules naming both zones, one of them, or none (once each, as a stop
     // without a zone makes some of these the same).
     std::vector<std::string> keys;
@@ -87,17 +89,35 @@ std::optional<int> FareFinder::fare(const std::string& routeId, const std::strin
             if (!r->routeId.empty() && r->routeId != routeId) continue;
             const Fare* fare = feed_.fare(r->fareId);
             if (!fare) continue;
-            std::tuple<int, int, int> rank{r->routeId.empty() ? 1 : 0,
-                                           (r->originId.empty() ? 1 : 0) + (r->destinationId.empty() ? 1 : 0),
-                                           fare->price};
-            if (!best || rank < *best) best = rank;
+            std::pair<int, int> rank{r->routeId.empty() ? 1 : 0,
+                                     (r->originId.empty() ? 1 : 0) + (r->destinationId.empty() ? 1 : 0)};
+            if (!best || rank < *best) {
+                best = rank;
+                prices.clear();
+            }
+            if (rank == *best) prices.push_back(fare->price);
         }
     }
-    if (!best) return std::nullopt;
-    return std::get<2>(*best);
+    std::sort(prices.begin(), prices.end());
+    prices.erase(std::unique(prices.begin(), prices.end()), prices.end());
+    return prices;
 }
 
-RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip) {
+std::optional<int> FareFinder::fare(const std::string& routeId, const std::string& origin,
+                                    const std::string& destination) const {
+    std::vector<int> prices = fares(routeId, origin, destination);
+    if (prices.empty()) return std::nullopt;
+    return prices.front();
+}
+
+RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip,
+                     const BuildOptions& options) {
+    if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
+    return buildRoute(feed, FareFinder(feed), routeId, pattern, headsignTrip, options);
+}
+
+RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::string& routeId, const Pattern& pattern,
+                     const Trip& headsignTrip, const BuildOptions& options) {
     if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
     const std::size_t n = pattern.stopIds.size();
     if (n < 2)
@@ -123,32 +143,108 @@ RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern
                             std::to_string(issuedAt.size()) + " ticket numbers are needed; a fare file holds at most " +
                             std::to_string(kMaxTickets));
 
-    FareFinder fares(feed);
+    const std::string label = routeLabel(routeId, pattern);
     RouteData data;
-    data.ticketCount = static_cast<int>(issuedAt.size());
+    const std::size_t tickets = issuedAt.size();
+    data.ticketCount = static_cast<int>(tickets);
+    if (tickets > static_cast<std::size_t>(kBoardCells))
+        data.warnings.push_back(
+            {std::to_string(tickets) + " ticket numbers for " + std::to_string(kBoardCells) + " cells",
+             label + ": " + std::to_string(tickets) + " ticket numbers; the board has " +
+                 std::to_string(kBoardCells) + " fare cells, so tickets " + std::to_string(kBoardCells + 1) + " to " +
+                 std::to_string(tickets) + " never show a fare"});
+
+    // A ride: holding ticket j (issued at the start of stretch j of one zone)
+    // and alighting in stretch r >= j. Every stop of a stretch pays the same.
+    auto zoneOf = [&](std::size_t run) -> const std::string& { return stops[issuedAt[run]]->zone; };
+    auto runEnd = [&](std::size_t run) { return run + 1 < tickets ? issuedAt[run + 1] : n; };
+    struct Ride {
+        std::size_t ticket, run;  // 0-based
+    };
+    std::vector<std::pair<std::string, std::string>> pairs;  // in order of first ride
+    std::map<std::pair<std::string, std::string>, std::vector<Ride>> rides;
+    for (std::size_t j = 0; j < tickets; ++j)
+        for (std::size_t r = j; r < tickets; ++r) {
+            if (r == j && runEnd(j) - issuedAt[j] < 2) continue;  // nobody alights within it
+            auto key = std::make_pair(zoneOf(j), zoneOf(r));
+            auto& list = rides[key];
+            if (list.empty()) pairs.push_back(key);
+            list.push_back({j, r});
+        }
+    std::vector<std::optional<int>> rideFare(tickets * tickets);
+    auto stopNumbered = [&](std::size_t s) { return stops[s]->name + " (stop " + std::to_string(s + 1) + ")"; };
+    for (const auto& key : pairs) {
+        std::vector<Ride>& list = rides[key];
+        std::vector<int> prices = fares.fares(routeId, key.first, key.second);
+        if (prices.empty()) continue;
+        auto travelled = [&](const Ride& x) { return issuedAt[x.run] - issuedAt[x.ticket]; };
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const Ride& a, const Ride& b) { return travelled(a) < travelled(b); });
+        std::string detail;
+        // Rides of the same length are one step of the order.
+        std::size_t rank = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k > 0 && travelled(list[k]) != travelled(list[k - 1])) ++rank;
+            int yen = prices[std::min(rank, prices.size() - 1)];
+            rideFare[list[k].ticket * tickets + list[k].run] = yen;
+            std::size_t stopsTravelled = travelled(list[k]);
+            detail += std::string(k ? "; " : "") + stopNumbered(issuedAt[list[k].ticket]) + " → " +
+                      stopNumbered(issuedAt[list[k].run]) + ", " + std::to_string(stopsTravelled) +
+                      (stopsTravelled == 1 ? " stop: " : " stops: ") + std::to_string(yen) + " yen";
+        }
+        if (prices.size() > 1 && rank > 0) {
+            std::string amounts;
+            for (int p : prices) amounts += (amounts.empty() ? "" : ", ") + std::to_string(p);
+            data.warnings.push_back(
+                {"zones " + key.first + "→" + key.second + " fared by ride length",
+                 label + ": the feed gives " + std::to_string(prices.size()) + " fares (" + amounts +
+                     " yen) from zone \"" + key.first + "\" to zone \"" + key.second +
+                     "\"; given by the length of the ride: " + detail});
+        }
+    }
+
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> zeroed;  // pair → (stops, cells)
+    std::vector<std::pair<std::string, std::string>> zeroedOrder;
     std::vector<std::string> names;
     for (std::size_t s = 0; s < n; ++s) {
         fare::StopRow row;
         row.StopName = writable(stops[s]->name, "stops.txt", stops[s]->line, "the stop name");
         names.push_back(row.StopName);
         row.TicketNumber = static_cast<std::int16_t>(ticketAt[s]);
-        for (std::size_t j = 1; j <= issuedAt.size(); ++j) {
-            const Stop* from = stops[issuedAt[j - 1]];
-            if (s <= issuedAt[j - 1]) continue;  // not yet held by anyone alighting here
-            std::optional<int> yen = fares.fare(routeId, from->zone, stops[s]->zone);
-            if (!yen)
-                throw GtfsError("fare_rules.txt", 0,
-                                "no rule gives the fare on route " + routeId + " from zone \"" + from->zone + "\" (" +
-                                    from->name + ") to zone \"" + stops[s]->zone + "\" (" + stops[s]->name + ")");
-            row.Cells[j] = static_cast<std::int16_t>(*yen);
+        const std::size_t run = static_cast<std::size_t>(ticketAt[s]) - 1;
+        for (std::size_t j = 0; j <= run; ++j) {
+            if (s <= issuedAt[j]) continue;  // not yet held by anyone alighting here
+            std::optional<int> yen = rideFare[j * tickets + run];
+            const Stop* from = stops[issuedAt[j]];
+            if (!yen) {
+                std::string what = "from zone \"" + from->zone + "\" (" + from->name + ") to zone \"" +
+                                   stops[s]->zone + "\" (" + stops[s]->name + ")";
+                if (!options.missingAsZero)
+                    throw GtfsError("fare_rules.txt", 0,
+                                    "no rule gives the fare on route " + routeId + " " + what +
+                                        " (--missing-as-zero writes such cells as 0)");
+                auto key = std::make_pair(from->zone, stops[s]->zone);
+                auto [it, fresh] = zeroed.emplace(key, std::make_pair(what, 0));
+                if (fresh) zeroedOrder.push_back(key);
+                ++it->second.second;
+                yen = 0;
+            }
+            row.Cells[j + 1] = static_cast<std::int16_t>(*yen);
         }
         data.rows.push_back(std::move(row));
+    }
+    for (const auto& key : zeroedOrder) {
+        const auto& [what, cells] = zeroed[key];
+        data.warnings.push_back({"no fare " + key.first + "→" + key.second + " (written as 0)",
+                                 label + ": no rule gives the fare " + what + "; " + std::to_string(cells) +
+                                     (cells == 1 ? " cell is" : " cells are") + " written as 0"});
     }
 
     // The spoken names, each with its reading when the feed gives one.
     std::vector<std::string> spoken;
     for (std::size_t s = 0; s < n; ++s) {
         std::optional<Reading> r = feed.stopReading(*stops[s]);
+        if (!r || r->kana.empty()) data.unreadNames.push_back(stops[s]->name);
         if (r) r->kana = writable(r->kana, "translations.txt", r->line, "the reading");
         spoken.push_back(withReading(names[s], r));
     }

@@ -17,9 +17,16 @@
 // the route and the two zones (rules with a contains_id are not used).
 // Rules naming the route come before rules without route_id; among those,
 // rules naming both zones before rules naming one, before rules naming
-// none; among rules that are equal so far the lowest price is taken. Two
-// zones that no rule matches are an error, since the board would show a
-// wrong fare.
+// none. Rules that are equal so far and give different prices are how a
+// feed prices a route that passes a zone twice: the rides of the stop
+// sequence from the one zone to the other (from where a ticket is issued to
+// the first stop of a stretch in the other zone) are ordered by the number
+// of stops travelled, the prices by amount, and the k-th shortest length
+// of ride takes the k-th lowest price (rides of the same length the same
+// price, longer rides than prices the highest); a single ride takes the
+// lowest. Two zones that no rule matches
+// are an error, since the board would show a wrong fare, unless the cells
+// are asked to be written as 0.
 //
 // Broadcast entries, one per stop: entry k is spoken when the bus leaves
 // stop k and announces stop k + 1, with link flag 1 so that it steps the
@@ -43,6 +50,7 @@ namespace hy3::gtfs {
 
 inline constexpr int kMaxTickets = fare::kCellCount;  // 150
 inline constexpr int kMaxStops = fare::kRowCount;     // 301
+inline constexpr int kBoardCells = 24;                 // fare cells on the board
 
 struct Announcement {
     std::string text;  // UTF-8
@@ -50,10 +58,25 @@ struct Announcement {
     std::int16_t soundFlag = 0;
 };
 
+// Something the files hold that the user should know: `brief` for the
+// index file, `detail` naming route, stops and fares.
+struct Warning {
+    std::string brief;
+    std::string detail;
+};
+
 struct RouteData {
     std::vector<fare::StopRow> rows;  // one per stop, names as code page 932 reads them back
     std::vector<Announcement> announcements;
     int ticketCount = 0;
+    std::vector<Warning> warnings;
+    std::vector<std::string> unreadNames;  // stop names without a reading in the feed
+};
+
+struct BuildOptions {
+    // Cells of two zones without a fare are written as 0 (blank on the
+    // board under the default zero mode) with a warning, not refused.
+    bool missingAsZero = false;
 };
 
 // Finds fares by the rules above. The rules are indexed by their zones, so
@@ -61,8 +84,11 @@ struct RouteData {
 class FareFinder {
 public:
     explicit FareFinder(const Feed& feed);
-    // The fare on `routeId` from zone `origin` to zone `destination`;
-    // nothing when no rule matches.
+    // The prices on `routeId` from zone `origin` to zone `destination` of
+    // the best rules, distinct and lowest first; empty when no rule matches.
+    std::vector<int> fares(const std::string& routeId, const std::string& origin,
+                           const std::string& destination) const;
+    // The lowest of them; nothing when no rule matches.
     std::optional<int> fare(const std::string& routeId, const std::string& origin,
                             const std::string& destination) const;
 
@@ -73,12 +99,17 @@ private:
 
 // The fare rows and announcements of `pattern` of `routeId`; the departure
 // names the headsign of `headsignTrip` (its last stop when it has none). A
-// feed read
-// without fares, a sequence of fewer than two or more than 301 stops, more
-// than 150 ticket numbers, two zones without a fare, a stop name or reading
-// that code page 932 cannot hold are GtfsErrors naming what is at fault.
+// feed read without fares, a sequence of fewer than two or more than 301
+// stops, more than 150 ticket numbers, two zones without a fare (unless
+// options.missingAsZero), a stop name or reading that code page 932 cannot
+// hold are GtfsErrors naming what is at fault. Warnings: fares chosen by the
+// length of the ride, cells written as 0, ticket numbers above the board's
+// 24 cells.
 RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern,
-                     const Trip& headsignTrip);
+                     const Trip& headsignTrip, const BuildOptions& options = {});
+// The same with the rules already indexed (quicker for many patterns).
+RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::string& routeId, const Pattern& pattern,
+                     const Trip& headsignTrip, const BuildOptions& options = {});
 
 // A broadcast file's bytes: each entry as "text",link,sound with CR LF, in
 // code page 932.

@@ -1,11 +1,10 @@
 #include "tools/hy3/GtfsZip.h"
 
-#include "tools/hy3/GtfsCsv.h"
-
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace hy3::gtfs {
 namespace {
@@ -67,6 +66,7 @@ ZipArchive::ZipArchive(std::string name, std::string bytes) : name_(std::move(na
         std::size_t next = at + kCentralBytes + nameLen + extraLen + commentLen;
         if (next > end) throw damaged("the zip directory is damaged");
         e.name = bytes_.substr(at + kCentralBytes, nameLen);
+        byName_.emplace(e.name, entries_.size());
         entries_.push_back(std::move(e));
         at = next;
     }
@@ -79,56 +79,101 @@ std::vector<std::string> ZipArchive::names() const {
 }
 
 const ZipArchive::Entry* ZipArchive::find(const std::string& entry) const {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == entry; });
-    return it == entries_.end() ? nullptr : &*it;
+    auto it = byName_.find(entry);
+    return it == byName_.end() ? nullptr : &entries_[it->second];
 }
 
 bool ZipArchive::contains(const std::string& entry) const { return find(entry) != nullptr; }
 
-std::string ZipArchive::read(const std::string& entry) const {
+std::uint64_t ZipArchive::statedSize(const std::string& entry) const {
+    const Entry* e = find(entry);
+    return e ? e->size : 0;
+}
+
+// Inflates (or copies) an entry in pieces, keeping count of the bytes and
+// their CRC-32; the end of the data is checked against the directory.
+class ZipArchive::EntryStream : public ByteStream {
+public:
+    EntryStream(const ZipArchive& zip, const Entry& e, const char* data) : zip_(zip), e_(e), src_(data) {
+        if (e_.method == 8 && inflateInit2(&z_, -MAX_WBITS) != Z_OK) throw fail("the inflater could not be started");
+        started_ = e_.method == 8;
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src_));
+        z_.avail_in = e_.compressedSize;
+    }
+    ~EntryStream() override {
+        if (started_) inflateEnd(&z_);
+    }
+    std::size_t read(char* into, std::size_t size) override {
+        if (done_ || size == 0) return 0;
+        // Never more than the directory states, plus one byte that tells data
+        // running beyond it.
+        std::uint64_t left = static_cast<std::uint64_t>(e_.size) - produced_;
+        std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size, left + 1));
+        std::size_t got = 0;
+        if (e_.method == 0) {
+            got = static_cast<std::size_t>(std::min<std::uint64_t>(room, left));
+            std::memcpy(into, src_ + produced_, got);
+            if (got == left) done_ = true;
+        } else {
+            z_.next_out = reinterpret_cast<Bytef*>(into);
+            z_.avail_out = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX));
+            // A call may only take input (block headers) and give nothing yet.
+            while (!done_ && z_.next_out == reinterpret_cast<Bytef*>(into)) {
+                uInt inBefore = z_.avail_in;
+                int rc = inflate(&z_, Z_NO_FLUSH);
+                if (rc == Z_STREAM_END) done_ = true;
+                else if (rc != Z_OK || (z_.avail_in == inBefore && z_.next_out == reinterpret_cast<Bytef*>(into)))
+                    throw fail("the compressed data is damaged");
+            }
+            got = static_cast<std::size_t>(z_.next_out - reinterpret_cast<Bytef*>(into));
+            if (got > left) throw fail("the entry inflates beyond the size the archive states");
+        }
+        produced_ += got;
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(into), static_cast<uInt>(got));
+        if (done_) {
+            if (produced_ != e_.size) throw fail("the compressed data is damaged");
+            if (crc_ != e_.crc) throw fail("the data fails its CRC check");
+        }
+        return got;
+    }
+
+private:
+    GtfsError fail(const std::string& what) const { return GtfsError(zip_.name_, 0, e_.name + ": " + what); }
+    const ZipArchive& zip_;
+    const Entry& e_;
+    const char* src_;
+    z_stream z_{};
+    bool started_ = false;
+    bool done_ = false;
+    std::uint64_t produced_ = 0;
+    uLong crc_ = crc32(0L, Z_NULL, 0);
+};
+
+std::unique_ptr<ByteStream> ZipArchive::open(const std::string& entry) const {
     const Entry* e = find(entry);
     auto fail = [&](const std::string& what) { return GtfsError(name_, 0, entry + ": " + what); };
     if (!e) throw fail("no such entry");
     if (e->flags & 0x0001) throw fail("the entry is encrypted");
     if (e->method != 0 && e->method != 8)
         throw fail("compressed with method " + std::to_string(e->method) + ", which this tool cannot read");
-    if (e->size > kMaxEntryBytes) throw fail("the entry is too large");
+    if (e->size > kMaxFileBytes)
+        throw fail("the entry would inflate to " + std::to_string(e->size >> 20) + " MiB; a feed file may take at most " +
+                   std::to_string(kMaxFileBytes >> 20) + " MiB");
 
     std::size_t at = e->localOffset;
     if (static_cast<std::uint64_t>(at) + kLocalBytes > bytes_.size() || u32(bytes_, at) != kLocalSignature)
         throw fail("the entry's header is damaged");
     std::uint64_t data = static_cast<std::uint64_t>(at) + kLocalBytes + u16(bytes_, at + 26) + u16(bytes_, at + 28);
     if (data + e->compressedSize > bytes_.size()) throw fail("the archive ends inside the entry");
-    const char* src = bytes_.data() + data;
+    if (e->method == 0 && e->compressedSize != e->size) throw fail("the entry's sizes do not agree");
+    return std::make_unique<EntryStream>(*this, *e, bytes_.data() + data);
+}
 
+std::string ZipArchive::read(const std::string& entry) const {
+    std::unique_ptr<ByteStream> in = open(entry);
     std::string out;
-    if (e->method == 0) {
-        if (e->compressedSize != e->size) throw fail("the entry's sizes do not agree");
-        out.assign(src, e->size);
-    } else {
-        out.resize(e->size);
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw fail("the inflater could not be started");
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
-        z.avail_in = e->compressedSize;
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = e->size;
-        int rc = inflate(&z, Z_FINISH);
-        // One more byte of room tells data that inflates beyond the stated size.
-        unsigned char extra = 0;
-        if ((rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0) {
-            z.next_out = &extra;
-            z.avail_out = 1;
-            rc = inflate(&z, Z_FINISH);
-            if (z.avail_out == 0) rc = Z_DATA_ERROR;
-        }
-        bool whole = rc == Z_STREAM_END && z.total_out == e->size;
-        inflateEnd(&z);
-        if (!whole) throw fail("the compressed data is damaged");
-    }
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()));
-    if (crc != e->crc) throw fail("the data fails its CRC check");
+    char buffer[65536];
+    while (std::size_t n = in->read(buffer, sizeof buffer)) out.append(buffer, n);
     return out;
 }
 

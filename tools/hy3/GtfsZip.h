@@ -1,11 +1,16 @@
 #pragma once
 // Reading the files of a .zip archive held in memory: entries stored or
 // compressed with deflate, as every common zip tool writes them. The
-// archive's central directory is trusted for names and sizes; each entry's
-// data is checked against its CRC-32.
+// archive's central directory is trusted for names; each entry's data is
+// inflated in pieces as it is read, never beyond the size the directory
+// states, and checked against its CRC-32 at its end.
+#include "tools/hy3/GtfsCsv.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hy3::gtfs {
@@ -16,16 +21,20 @@ public:
     // damaged directory or a ZIP64 archive is a GtfsError naming `name`.
     ZipArchive(std::string name, std::string bytes);
 
+    const std::string& name() const { return name_; }
     // The entry names in directory order (folders end in "/").
     std::vector<std::string> names() const;
     bool contains(const std::string& entry) const;
-    // The uncompressed bytes of an entry. An encrypted entry, an unknown
-    // compression method, data that does not inflate to the stated size or
-    // fails its CRC-32, or an entry larger than kMaxEntryBytes is a GtfsError.
-    std::string read(const std::string& entry) const;
+    // The size the directory states for an entry (0 for none).
+    std::uint64_t statedSize(const std::string& entry) const;
 
-    // No feed file this tool reads comes near this size.
-    static constexpr std::uint64_t kMaxEntryBytes = 1024ull * 1024 * 1024;
+    // The entry's uncompressed bytes as a stream. An encrypted entry, an
+    // unknown compression method or an entry stated larger than
+    // kMaxFileBytes is a GtfsError at once; data that does not inflate to
+    // the stated size or fails its CRC-32 is one while reading.
+    std::unique_ptr<ByteStream> open(const std::string& entry) const;
+    // The whole entry, with the same checks.
+    std::string read(const std::string& entry) const;
 
 private:
     struct Entry {
@@ -37,10 +46,12 @@ private:
         std::uint32_t size = 0;
         std::uint32_t localOffset = 0;
     };
+    class EntryStream;
     const Entry* find(const std::string& entry) const;
     std::string name_;
     std::string bytes_;
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> byName_;  // the first entry of each name
 };
 
 }  // namespace hy3::gtfs
