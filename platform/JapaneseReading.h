@@ -6,7 +6,11 @@
 // word's pronunciation (the pronunciation field, so the particle は comes out
 // as ワ and へ as エ). Kana, numbers and the pauses of punctuation are kept;
 // numbers are written out in katakana because the engine's own reading of
-// them is wrong beyond the smallest ones. A few words of bus announcements
+// them is wrong beyond the smallest ones, together with the counter after
+// them and its sound change (3本 サンボン, 一丁目 イッチョーメ; the table is
+// in the source). Latin letters, in either width, are said by their
+// Japanese names (JR ジェイアール): the engine would switch to its English
+// voice for them. A few words of bus announcements
 // that the dictionary misreads (お降り, the 方 of お降りの方は, the 行き of
 // 駅前行き) are read as drivers say them.
 //
@@ -67,6 +71,10 @@ public:
     // by blanks, 、 and 。 (also ！ ？) for pauses; kanji MeCab has no reading
     // for and other symbols are left out.
     std::string pronunciation(std::string_view text);
+    // The same words with MeCab's reading field instead of the pronunciation
+    // (チュウオウ, not チューオー; は stays ハ): the kana a romanisation is
+    // made from.
+    std::string kanaReading(std::string_view text);
 
     const std::string& dictionaryDir() const { return dir_; }
 
@@ -75,6 +83,7 @@ public:
 private:
     JapaneseReader(void* tagger, std::string dir);
     std::vector<Token> analyse(const std::string& text);
+    std::string read(std::string_view text, bool spoken);
     void* tagger_;
     std::string dir_;
 };
