@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kDebianUtf8Dictionary = "/var/lib/mecab/dic/ipadic-utf8";
 constexpr const char* kSystemMecabrc = "/etc/mecabrc";
 
-// ---- UTF-8 -----------------------------------------------------------------
+}  // namespace
 
 char32_t nextChar(std::string_view s, std::size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -47,6 +47,8 @@ char32_t nextChar(std::string_view s, std::size_t& i) {
     i += static_cast<std::size_t>(len);
     return c;
 }
+
+namespace {
 
 void appendChar(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -131,7 +133,7 @@ char32_t semiVoiced(char32_t c) {
 // Full-width digits and letters become ASCII (MeCab would read full-width
 // digits one by one), half-width katakana becomes full-width (the dictionary
 // knows those).
-std::string normaliseWidth(std::string_view text) {
+std::string normalisedWidth(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     char32_t last = 0;  // a half-width kana waiting for a sound mark
@@ -410,6 +412,8 @@ RubyText parseRuby(std::string_view text) {
     return r;
 }
 
+std::string normaliseWidth(std::string_view text) { return normalisedWidth(text); }
+
 std::string toKatakana(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -606,9 +610,7 @@ const CounterRule* counterAt(const std::string& t, std::size_t at,
 
 // ---- numbers in the text ---------------------------------------------------
 
-// The value of a kanji numeral (三, 二十三, 百五, 二〇二四); false when the
-// text holds anything else.
-bool kanjiNumberValue(std::string_view s, std::uint64_t& value) {
+bool kanjiValue(std::string_view s, std::uint64_t& value) {
     static constexpr std::u32string_view kDigits = U"〇一二三四五六七八九";
     std::vector<char32_t> chars;
     for (std::size_t i = 0; i < s.size();) chars.push_back(nextChar(s, i));
@@ -742,7 +744,7 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
         const std::size_t b = tokens[k].begin, e = tokens[last - 1].end;
         std::uint64_t value = 0;
         const CounterRule* r = nullptr;
-        if (kanjiNumberValue(std::string_view(t).substr(b, e - b), value) &&
+        if (kanjiValue(std::string_view(t).substr(b, e - b), value) &&
             (r = counterAt(t, e, tokens)) && free(b, e + r->counter.size()))
             found.push_back({b, e + r->counter.size(), withCounter(readNumber(std::to_string(value)), value, *r)});
         k = last;
@@ -794,6 +796,8 @@ void addTradeReadings(RubyText& ruby) {
 
 }  // namespace
 
+bool kanjiNumberValue(std::string_view text, std::uint64_t& value) { return kanjiValue(text, value); }
+
 std::string defaultDictionaryDir() {
     std::string fromRc = dicdirOf(kSystemMecabrc);
     if (isDictionaryDir(fromRc) && dictionaryIsUtf8(fromRc)) return fromRc;
@@ -841,7 +845,7 @@ std::string JapaneseReader::pronunciation(std::string_view input) { return read(
 std::string JapaneseReader::kanaReading(std::string_view input) { return read(input, false); }
 
 std::string JapaneseReader::read(std::string_view input, bool spoken) {
-    RubyText ruby = parseRuby(normaliseWidth(input));
+    RubyText ruby = parseRuby(normalisedWidth(input));
     addTradeReadings(ruby);
     const std::string& text = ruby.text;
     std::vector<Token> tokens = analyse(text);

@@ -21,6 +21,7 @@
 // ｜ (or |) marks where the word starts when it is not such a run:
 // ｜お降り《おおり》. The marks themselves are never spoken.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,8 +47,20 @@ struct RubyText {
 // 《 follows are dropped, the rest of the text stays.
 RubyText parseRuby(std::string_view text);
 
+// The UTF-8 character at byte i, moving i past it; U+FFFD (and one byte)
+// for a broken sequence.
+char32_t nextChar(std::string_view text, std::size_t& i);
+
 // Hiragana to katakana; every other character unchanged.
 std::string toKatakana(std::string_view text);
+
+// Full-width digits and Latin letters to ASCII, half-width katakana to full
+// width; every other character unchanged.
+std::string normaliseWidth(std::string_view text);
+
+// The value of a number in kanji (三, 二十三, 百五, 二〇二四); false when the
+// text is empty or holds anything else.
+bool kanjiNumberValue(std::string_view text, std::uint64_t& value);
 
 // A whole number written with ASCII digits read out in katakana
 // ("15000" → "イチマンゴセン"). A number with a leading zero, or too long to
