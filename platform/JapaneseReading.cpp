@@ -18,6 +18,7 @@ struct JapaneseReader::Token {
     std::string pos;      // part of speech (助詞, 名詞, ...)
     std::string posSub;   // its first subdivision (接尾, 非自立, ...)
     std::string reading;  // pronunciation field; empty when the word has none
+    std::string kana;     // reading field (as written: チュウオウ, not チューオー)
 };
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 constexpr const char* kDebianUtf8Dictionary = "/var/lib/mecab/dic/ipadic-utf8";
 constexpr const char* kSystemMecabrc = "/etc/mecabrc";
 
-// ---- UTF-8 -----------------------------------------------------------------
+}  // namespace
 
 char32_t nextChar(std::string_view s, std::size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -46,6 +47,8 @@ char32_t nextChar(std::string_view s, std::size_t& i) {
     i += static_cast<std::size_t>(len);
     return c;
 }
+
+namespace {
 
 void appendChar(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -127,9 +130,10 @@ char32_t semiVoiced(char32_t c) {
     return 0;
 }
 
-// Full-width digits become ASCII digits (MeCab would read them one by one),
-// half-width katakana becomes full-width (the dictionary knows those).
-std::string normaliseWidth(std::string_view text) {
+// Full-width digits and letters become ASCII (MeCab would read full-width
+// digits one by one), half-width katakana becomes full-width (the dictionary
+// knows those).
+std::string normalisedWidth(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     char32_t last = 0;  // a half-width kana waiting for a sound mark
@@ -142,6 +146,9 @@ std::string normaliseWidth(std::string_view text) {
         if (c >= 0xFF10 && c <= 0xFF19) {
             flush();
             out += static_cast<char>('0' + (c - 0xFF10));
+        } else if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) {
+            flush();
+            out += static_cast<char>(c - 0xFF21 + 'A');
         } else if (c >= 0xFF61 && c <= 0xFF9D) {
             flush();
             last = kHalfWidthKana[c - 0xFF61];
@@ -192,6 +199,16 @@ std::string digitByDigit(std::string_view digits) {
 
 bool isAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The names of the Latin letters as Japanese says them (JR: ジェイアール).
+std::string_view letterName(char32_t c) {
+    static constexpr std::string_view kNames[] = {
+        "エー",   "ビー", "シー",   "ディー", "イー",     "エフ",     "ジー",
+        "エイチ", "アイ", "ジェイ", "ケー",   "エル",     "エム",     "エヌ",
+        "オー",   "ピー", "キュー", "アール", "エス",     "ティー",   "ユー",
+        "ブイ",   "ダブリュー", "エックス", "ワイ", "ゼット"};
+    return kNames[(c | 0x20) - 'a'];
+}
 bool isPause(std::string_view s) {
     return s == "、" || s == "。" || s == "！" || s == "？";
 }
@@ -220,18 +237,10 @@ std::string speakable(const std::string& raw) {
             std::string k;
             appendChar(k, c == 0x30F5 ? U'カ' : c == 0x30F6 ? U'ケ' : isHiragana(c) ? c + 0x60 : c);
             add(k, true);
-        } else if (isAsciiLetter(c) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) {
-            char32_t a = c < 0x80 ? c : c - 0xFF21 + 'A';
-            if (c >= 0xFF41) a = c - 0xFF41 + 'a';
-            if (lastWasKana) add(" ", false);
-            std::string l(1, static_cast<char>(a));
-            add(l, false);
-            // A letter word is kept apart from kana that follow it.
-            if (i < raw.size()) {
-                std::size_t peek = i;
-                char32_t n = nextChar(raw, peek);
-                if (!isAsciiLetter(n) && !(n >= 0xFF21 && n <= 0xFF5A)) add(" ", false);
-            }
+        } else if (isAsciiLetter(c)) {
+            // Letters are said by their Japanese names: a Latin letter would
+            // make the engine switch to its English voice.
+            add(std::string(letterName(c)), true);
         } else if (c == U'。' || c == '.' || c == U'．' || c == U'｡') {
             add("。", false);
         } else if (c == U'！' || c == '!') {
@@ -403,6 +412,8 @@ RubyText parseRuby(std::string_view text) {
     return r;
 }
 
+std::string normaliseWidth(std::string_view text) { return normalisedWidth(text); }
+
 std::string toKatakana(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -443,10 +454,6 @@ std::string readNumber(std::string_view digits) {
 
 namespace {
 
-// Numbers are read like words with a reading of their own: MeCab still sees
-// them in their place, and the reading replaces its digit-by-digit guess.
-// A number is digits with optional thousands separators (1,500) and decimals
-// (3.5); digits followed by 兆, 億 or 万 take them in (1億2000万, 1000万).
 // Adds readings found in the text to those written in it (sorted, apart).
 void mergeSpans(RubyText& ruby, const std::vector<RubySpan>& found) {
     if (found.empty()) return;
@@ -457,7 +464,192 @@ void mergeSpans(RubyText& ruby, const std::vector<RubySpan>& found) {
     ruby.spans = std::move(all);
 }
 
-void addNumberReadings(RubyText& ruby) {
+// ---- counters --------------------------------------------------------------
+
+// A counter after a number, and how the two change each other's sound. The
+// number's last word decides: "1" is a number ending in イチ (1, 11, 21...),
+// "10" one ending in ジュウ (10, 20...), "100" in ヒャク (100, 300...),
+// "1000" in セン, "10000" in マン.
+struct CounterRule {
+    std::string_view counter;      // as written after the number
+    std::string_view reading;      // its reading after most numbers
+    std::string_view sokuon;       // numbers whose last sound becomes ッ before it
+    std::string_view afterSokuon;  // the counter after that ッ ("" = reading)
+    std::string_view afterN;       // after サン, セン and マン (3, 1000, 10000) ("" = reading)
+    std::string_view afterYon;     // after ヨン (4) ("" = reading)
+    std::string_view numberSaid;   // "4=ヨ": the number's last word said otherwise
+    std::string_view whole;        // "1=ヒトリ": number and counter said as one word
+};
+
+// Longer counters first, so that 分間 is found before 分.
+constexpr CounterRule kCounters[] = {
+    {"丁目", "チョーメ", "1 8 10 100", "", "", "", "", ""},
+    {"分間", "フンカン", "1 6 8 10 100", "プンカン", "プンカン", "プンカン", "", ""},
+    {"分", "フン", "1 6 8 10 100", "プン", "プン", "プン", "", ""},
+    {"本", "ホン", "1 6 8 10 100", "ポン", "ボン", "", "", ""},
+    {"杯", "ハイ", "1 6 8 10 100", "パイ", "バイ", "", "", ""},
+    {"匹", "ヒキ", "1 6 8 10 100", "ピキ", "ビキ", "", "", ""},
+    {"泊", "ハク", "1 6 8 10 100", "パク", "パク", "パク", "", ""},
+    {"階", "カイ", "1 6 8 10 100", "", "ガイ", "", "", ""},
+    {"回", "カイ", "1 6 8 10 100", "", "", "", "", ""},
+    {"個", "コ", "1 6 8 10 100", "", "", "", "", ""},
+    {"件", "ケン", "1 6 8 10 100", "", "", "", "", ""},
+    {"軒", "ケン", "1 6 8 10 100", "", "ゲン", "", "", ""},
+    {"区間", "クカン", "1 6 8 10 100", "", "", "", "", ""},
+    {"か所", "カショ", "1 6 8 10 100", "", "", "", "", ""},
+    {"カ所", "カショ", "1 6 8 10 100", "", "", "", "", ""},
+    {"ヶ所", "カショ", "1 6 8 10 100", "", "", "", "", ""},
+    {"箇所", "カショ", "1 6 8 10 100", "", "", "", "", ""},
+    {"か月", "カゲツ", "1 6 8 10 100", "", "", "", "", ""},
+    {"カ月", "カゲツ", "1 6 8 10 100", "", "", "", "", ""},
+    {"ヶ月", "カゲツ", "1 6 8 10 100", "", "", "", "", ""},
+    {"週間", "シューカン", "1 8 10", "", "", "", "", ""},
+    {"歳", "サイ", "1 8 10", "", "", "", "", "20=ハタチ"},
+    {"才", "サイ", "1 8 10", "", "", "", "", ""},
+    {"冊", "サツ", "1 8 10", "", "", "", "", ""},
+    {"時間", "ジカン", "", "", "", "", "4=ヨ 9=ク", ""},
+    {"時", "ジ", "", "", "", "", "4=ヨ 7=シチ 9=ク", ""},
+    {"月", "ガツ", "", "", "", "", "4=シ 7=シチ 9=ク", ""},
+    {"年", "ネン", "", "", "", "", "4=ヨ", ""},
+    {"円", "エン", "", "", "", "", "4=ヨ", ""},
+    {"人", "ニン", "", "", "", "", "4=ヨ", "1=ヒトリ 2=フタリ"},
+    // No sound change, but read with the number as one word.
+    {"番線", "バンセン", "", "", "", "", "", ""},
+    {"番", "バン", "", "", "", "", "", ""},
+    {"号車", "ゴーシャ", "", "", "", "", "", ""},
+    {"号線", "ゴーセン", "", "", "", "", "", ""},
+    {"号", "ゴー", "", "", "", "", "", ""},
+    {"系統", "ケートー", "", "", "", "", "", ""},
+    {"両", "リョー", "", "", "", "", "", ""},
+    {"台", "ダイ", "", "", "", "", "", ""},
+    {"枚", "マイ", "", "", "", "", "", ""},
+    {"秒", "ビョー", "", "", "", "", "", ""},
+};
+
+// Whether `key` is one of the blank-separated words of `list`.
+bool listHas(std::string_view list, std::string_view key) {
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t e = list.find(' ', i);
+        if (e == std::string_view::npos) e = list.size();
+        if (list.substr(i, e - i) == key) return true;
+        i = e + 1;
+    }
+    return false;
+}
+
+// The value after "key=" in a blank-separated list, or "".
+std::string_view listValue(std::string_view list, std::string_view key) {
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t e = list.find(' ', i);
+        if (e == std::string_view::npos) e = list.size();
+        std::string_view item = list.substr(i, e - i);
+        if (item.size() > key.size() && item.substr(0, key.size()) == key && item[key.size()] == '=')
+            return item.substr(key.size() + 1);
+        i = e + 1;
+    }
+    return {};
+}
+
+// The word a number ends in, named as in the table ("1", "10", ...).
+std::string lastWordKey(std::uint64_t n) {
+    if (n == 0) return "0";
+    if (n % 10) return std::to_string(n % 10);
+    if (n % 100) return "10";
+    if (n % 1000) return "100";
+    if (n % 10000) return "1000";
+    if (n % 100000000) return "10000";
+    return {};
+}
+
+void dropLastChar(std::string& s) {
+    std::size_t at = 0;
+    charBefore(s, s.size(), at);
+    s.resize(at);
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// The number n (read as `spoken`) followed by the counter.
+std::string withCounter(std::string spoken, std::uint64_t n, const CounterRule& rule) {
+    if (auto w = listValue(rule.whole, std::to_string(n)); !w.empty()) return std::string(w);
+    const std::string key = lastWordKey(n);
+    std::string_view counter = rule.reading;
+    if (listHas(rule.sokuon, key)) {
+        dropLastChar(spoken);
+        spoken += "ッ";
+        if (!rule.afterSokuon.empty()) counter = rule.afterSokuon;
+    } else if ((key == "3" || key == "1000" || key == "10000") && !rule.afterN.empty()) {
+        counter = rule.afterN;
+    } else if (key == "4" && !rule.afterYon.empty()) {
+        counter = rule.afterYon;
+    } else if (auto said = listValue(rule.numberSaid, key); !said.empty() && key.size() == 1) {
+        std::string_view digit = kDigitReading[key[0] - '0'];
+        if (endsWith(spoken, digit)) spoken.replace(spoken.size() - digit.size(), digit.size(), said);
+    }
+    return spoken + std::string(counter);
+}
+
+// The counter written at text[at, ...) that MeCab also sees as a word (or
+// words) of its own there: 3本 is a counter, the 本 of 3本町 is not.
+const CounterRule* counterAt(const std::string& t, std::size_t at,
+                             const std::vector<JapaneseReader::Token>& tokens) {
+    auto startsToken = [&](std::size_t p) {
+        return std::any_of(tokens.begin(), tokens.end(), [&](const auto& k) { return k.begin == p; });
+    };
+    auto endsToken = [&](std::size_t p) {
+        return std::any_of(tokens.begin(), tokens.end(), [&](const auto& k) { return k.end == p; });
+    };
+    if (!startsToken(at)) return nullptr;
+    for (const CounterRule& r : kCounters)
+        if (t.compare(at, r.counter.size(), r.counter) == 0 && endsToken(at + r.counter.size()))
+            return &r;
+    return nullptr;
+}
+
+// ---- numbers in the text ---------------------------------------------------
+
+bool kanjiValue(std::string_view s, std::uint64_t& value) {
+    static constexpr std::u32string_view kDigits = U"〇一二三四五六七八九";
+    std::vector<char32_t> chars;
+    for (std::size_t i = 0; i < s.size();) chars.push_back(nextChar(s, i));
+    if (chars.empty()) return false;
+    bool positional = std::none_of(chars.begin(), chars.end(), [](char32_t c) {
+        return c == U'十' || c == U'百' || c == U'千' || c == U'万';
+    });
+    std::uint64_t total = 0, section = 0, digit = 0;
+    bool haveDigit = false;
+    for (char32_t c : chars) {
+        std::size_t d = kDigits.find(c);
+        if (d != std::u32string_view::npos) {
+            if (positional) total = total * 10 + d;
+            digit = d;
+            haveDigit = true;
+            continue;
+        }
+        std::uint64_t unit = c == U'十' ? 10 : c == U'百' ? 100 : c == U'千' ? 1000 : c == U'万' ? 10000 : 0;
+        if (!unit) return false;
+        if (unit == 10000) {
+            total += (section + digit) * unit;
+            section = 0;
+        } else {
+            section += (haveDigit ? digit : 1) * unit;
+        }
+        digit = 0;
+        haveDigit = false;
+    }
+    value = positional ? total : total + section + digit;
+    return true;
+}
+
+// Numbers are read like words with a reading of their own: MeCab still sees
+// them in their place, and the reading replaces its digit-by-digit guess.
+// A number is digits with optional thousands separators (1,500) and decimals
+// (3.5); digits followed by 兆, 億 or 万 take them in (1億2000万, 1000万). A
+// counter after a number is read with it (3本 サンボン), also after a kanji
+// numeral (一丁目 イッチョーメ).
+void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>& tokens) {
     const std::string& t = ruby.text;
     auto digit = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
     auto unitAt = [&](std::size_t k, std::uint64_t& value) {
@@ -469,6 +661,10 @@ void addNumberReadings(RubyText& ruby) {
             }
         }
         return std::size_t{0};
+    };
+    auto free = [&](std::size_t b, std::size_t e) {
+        return std::none_of(ruby.spans.begin(), ruby.spans.end(),
+                            [&](const RubySpan& s) { return b < s.end && s.begin < e; });
     };
     std::vector<RubySpan> found;
     std::size_t next = 0;  // the next ruby word
@@ -525,11 +721,36 @@ void addNumberReadings(RubyText& ruby) {
                 std::string decimals;
                 while (++e < limit && digit(e)) decimals += t[e];
                 spoken += "テン" + digitByDigit(decimals);
+            } else if (const CounterRule* r = counterAt(t, e, tokens);
+                       r && e + r->counter.size() <= limit) {
+                spoken = withCounter(spoken, total, *r);
+                e += r->counter.size();
             }
         }
         found.push_back({b, e, spoken});
         i = e;
     }
+    // Kanji numerals: MeCab's words of numbers (二十三 is 二, 十, 三) when a
+    // counter follows them. Alone they keep MeCab's reading (第一, 一つ).
+    for (std::size_t k = 0; k < tokens.size();) {
+        std::size_t last = k;
+        while (last < tokens.size() && tokens[last].posSub == "数" &&
+               (last == k || tokens[last].begin == tokens[last - 1].end))
+            ++last;
+        if (last == k) {
+            ++k;
+            continue;
+        }
+        const std::size_t b = tokens[k].begin, e = tokens[last - 1].end;
+        std::uint64_t value = 0;
+        const CounterRule* r = nullptr;
+        if (kanjiValue(std::string_view(t).substr(b, e - b), value) &&
+            (r = counterAt(t, e, tokens)) && free(b, e + r->counter.size()))
+            found.push_back({b, e + r->counter.size(), withCounter(readNumber(std::to_string(value)), value, *r)});
+        k = last;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
     mergeSpans(ruby, found);
 }
 
@@ -575,6 +796,8 @@ void addTradeReadings(RubyText& ruby) {
 
 }  // namespace
 
+bool kanjiNumberValue(std::string_view text, std::uint64_t& value) { return kanjiValue(text, value); }
+
 std::string defaultDictionaryDir() {
     std::string fromRc = dicdirOf(kSystemMecabrc);
     if (isDictionaryDir(fromRc) && dictionaryIsUtf8(fromRc)) return fromRc;
@@ -611,17 +834,22 @@ std::vector<JapaneseReader::Token> JapaneseReader::analyse(const std::string& te
         if (!f.empty()) t.pos = f[0];
         if (f.size() > 1) t.posSub = f[1];
         if (f.size() > 8 && f[8] != "*") t.reading = f[8];
+        if (f.size() > 7 && f[7] != "*") t.kana = f[7];
         tokens.push_back(std::move(t));
     }
     return tokens;
 }
 
-std::string JapaneseReader::pronunciation(std::string_view input) {
-    RubyText ruby = parseRuby(normaliseWidth(input));
+std::string JapaneseReader::pronunciation(std::string_view input) { return read(input, true); }
+
+std::string JapaneseReader::kanaReading(std::string_view input) { return read(input, false); }
+
+std::string JapaneseReader::read(std::string_view input, bool spoken) {
+    RubyText ruby = parseRuby(normalisedWidth(input));
     addTradeReadings(ruby);
-    addNumberReadings(ruby);
     const std::string& text = ruby.text;
     std::vector<Token> tokens = analyse(text);
+    addNumberReadings(ruby, tokens);
 
     std::string raw;
     bool afterPrefix = false;
@@ -631,8 +859,11 @@ std::string JapaneseReader::pronunciation(std::string_view input) {
     };
     auto addToken = [&](const Token& t, const std::string& source) {
         std::string surface = source.substr(t.begin, t.end - t.begin);
-        addWord(t.reading.empty() ? surface : t.reading, startsNewWord(t, afterPrefix));
-        afterPrefix = t.pos == "接頭詞";
+        const std::string& reading = spoken ? t.reading : t.kana;
+        addWord(reading.empty() ? surface : reading, startsNewWord(t, afterPrefix));
+        // Letters make one word with what follows them (JR駅前).
+        afterPrefix = t.pos == "接頭詞" ||
+                      std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c); });
     };
     // The words of text[b, e): those MeCab found inside it as they are; a word
     // that reaches over a ruby word's edge is read again for its own part.

@@ -6,7 +6,11 @@
 // word's pronunciation (the pronunciation field, so the particle は comes out
 // as ワ and へ as エ). Kana, numbers and the pauses of punctuation are kept;
 // numbers are written out in katakana because the engine's own reading of
-// them is wrong beyond the smallest ones. A few words of bus announcements
+// them is wrong beyond the smallest ones, together with the counter after
+// them and its sound change (3本 サンボン, 一丁目 イッチョーメ; the table is
+// in the source). Latin letters, in either width, are said by their
+// Japanese names (JR ジェイアール): the engine would switch to its English
+// voice for them. A few words of bus announcements
 // that the dictionary misreads (お降り, the 方 of お降りの方は, the 行き of
 // 駅前行き) are read as drivers say them.
 //
@@ -17,6 +21,7 @@
 // ｜ (or |) marks where the word starts when it is not such a run:
 // ｜お降り《おおり》. The marks themselves are never spoken.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +47,20 @@ struct RubyText {
 // 《 follows are dropped, the rest of the text stays.
 RubyText parseRuby(std::string_view text);
 
+// The UTF-8 character at byte i, moving i past it; U+FFFD (and one byte)
+// for a broken sequence.
+char32_t nextChar(std::string_view text, std::size_t& i);
+
 // Hiragana to katakana; every other character unchanged.
 std::string toKatakana(std::string_view text);
+
+// Full-width digits and Latin letters to ASCII, half-width katakana to full
+// width; every other character unchanged.
+std::string normaliseWidth(std::string_view text);
+
+// The value of a number in kanji (三, 二十三, 百五, 二〇二四); false when the
+// text is empty or holds anything else.
+bool kanjiNumberValue(std::string_view text, std::uint64_t& value);
 
 // A whole number written with ASCII digits read out in katakana
 // ("15000" → "イチマンゴセン"). A number with a leading zero, or too long to
@@ -67,6 +84,10 @@ public:
     // by blanks, 、 and 。 (also ！ ？) for pauses; kanji MeCab has no reading
     // for and other symbols are left out.
     std::string pronunciation(std::string_view text);
+    // The same words with MeCab's reading field instead of the pronunciation
+    // (チュウオウ, not チューオー; は stays ハ): the kana a romanisation is
+    // made from.
+    std::string kanaReading(std::string_view text);
 
     const std::string& dictionaryDir() const { return dir_; }
 
@@ -75,6 +96,7 @@ public:
 private:
     JapaneseReader(void* tagger, std::string dir);
     std::vector<Token> analyse(const std::string& text);
+    std::string read(std::string_view text, bool spoken);
     void* tagger_;
     std::string dir_;
 };

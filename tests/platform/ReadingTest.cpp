@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace platform::reading;
 
 namespace {
@@ -15,6 +17,14 @@ protected:
     }
     void SetUp() override { ASSERT_NE(reader_, nullptr) << "MeCab with the UTF-8 IPA dictionary"; }
     static std::string say(const std::string& text) { return reader_->pronunciation(text); }
+    // Each text against what the speech engine must be given for it.
+    struct Case {
+        const char* text;
+        const char* spoken;
+    };
+    static void expectSaid(const std::vector<Case>& cases) {
+        for (const auto& c : cases) EXPECT_EQ(say(c.text), c.spoken) << c.text;
+    }
     static JapaneseReader* reader_;
 };
 JapaneseReader* Reading::reader_ = nullptr;
@@ -22,6 +32,9 @@ JapaneseReader* Reading::reader_ = nullptr;
 bool hasKanjiOrMarks(const std::string& s) {
     for (const char* mark : {"《", "》", "｜", "|", "・", "〜", "「"})
         if (s.find(mark) != std::string::npos) return true;
+    // A Latin letter would switch the engine to its English voice.
+    for (char c : s)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
     // Any CJK ideograph: UTF-8 lead bytes E4..E9 cover U+4000..U+9FFF.
     for (unsigned char c : s)
         if (c >= 0xE4 && c <= 0xE9) return true;
@@ -31,11 +44,7 @@ bool hasKanjiOrMarks(const std::string& s) {
 }  // namespace
 
 TEST_F(Reading, TextBecomesItsPronunciationInKatakana) {
-    struct Case {
-        const char* text;
-        const char* spoken;
-    };
-    const Case cases[] = {
+    expectSaid({
         // The particles は and へ are said ワ and エ.
         {"次は、市役所前です。", "ツギワ、シヤクショマエデス。"},
         {"駅へ行きます", "エキエ イキマス"},
@@ -53,16 +62,11 @@ TEST_F(Reading, TextBecomesItsPronunciationInKatakana) {
         // Brackets are not spoken; a pause before the full stop merges.
         {"「ご乗車ありがとうございます、。」", "ゴジョーシャ アリガトーゴザイマス。"},
         {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(say(c.text), c.spoken) << c.text;
+    });
 }
 
 TEST_F(Reading, WordsOfTheBusTradeAreReadAsDriversSayThem) {
-    struct Case {
-        const char* text;
-        const char* spoken;
-    };
-    const Case cases[] = {
+    expectSaid({
         {"お降りの方はお知らせください。", "オオリノ カタワ オシラセクダサイ。"},
         {"こちらでお降りになり", "コチラデ オオリニ ナリ"},
         {"このバスは駅前行きです。", "コノ バスワ エキマエ ユキデス。"},
@@ -70,22 +74,114 @@ TEST_F(Reading, WordsOfTheBusTradeAreReadAsDriversSayThem) {
         {"駅の方へ行きます", "エキノホーエ イキマス"},
         // A reading written in the text wins.
         {"お降《ふ》り", "オフリ"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(say(c.text), c.spoken) << c.text;
+    });
 }
 
 TEST_F(Reading, NothingButKanaLettersAndPausesReachesTheEngine) {
     for (const char* text : {"毎度ご乗車ありがとうございます。次は、３丁目・中央病院前〜です！",
-                             "「整理券」をお取りください（後払い）", "廿"})
+                             "「整理券」をお取りください（後払い）", "廿",
+                             "JR駅前、ＮＴＴ前、Ａ棟、ｊｒ、ICカード、Wi-Fi"})
         EXPECT_FALSE(hasKanjiOrMarks(say(text))) << text << " → " << say(text);
 }
 
+// Stop names and announcements as the engine gets them: counters read with
+// the sound change the number gives them (3本 サンボン, 一丁目 イッチョーメ),
+// letters by their Japanese names, and what was right before still right.
+TEST_F(Reading, StopNamesAndAnnouncementsAreReadAsOnTheBus) {
+    expectSaid({
+        // 丁目 after 1, 8, 10 and 100, in digits of both widths and kanji.
+        {"本町一丁目", "ホンマチ イッチョーメ"},
+        {"1丁目", "イッチョーメ"},
+        {"八丁目", "ハッチョーメ"},
+        {"8丁目", "ハッチョーメ"},
+        {"十丁目", "ジュッチョーメ"},
+        {"10丁目", "ジュッチョーメ"},
+        {"百丁目", "ヒャッチョーメ"},
+        {"次は、青葉台１０丁目です。", "ツギワ、アオバダイ ジュッチョーメデス。"},
+        {"次は、日の出町二十一丁目です。", "ツギワ、ヒノデマチ ニジュウイッチョーメデス。"},
+        {"次は、桜ヶ丘三丁目です。", "ツギワ、サクラガオカ サンチョーメデス。"},
+        {"次は、北原台一丁目、北原台一丁目。", "ツギワ、キタハラダイ イッチョーメ、キタハラダイ イッチョーメ。"},
+        {"次は、大通り西8丁目です。", "ツギワ、オードーリ ニシ ハッチョーメデス。"},
+        {"次は、4丁目です。", "ツギワ、ヨンチョーメデス。"},
+        {"次は、6丁目です。", "ツギワ、ロクチョーメデス。"},
+        // 分: ップン after 1, 6, 8, 10, 100; プン after 3 and 4.
+        {"1分", "イップン"},
+        {"3分", "サンプン"},
+        {"8分", "ハップン"},
+        {"4分", "ヨンプン"},
+        {"6分", "ロップン"},
+        {"100分", "ヒャップン"},
+        {"３０分", "サンジュップン"},
+        {"10時10分", "ジュウジ ジュップン"},
+        {"発車まで、あと1分ほどお待ちください。", "ハッシャマデ、アト イップンホド オマチクダサイ。"},
+        {"バスは10分間隔で運行しております。", "バスワ ジュップン カンカクデ ウンコー シテオリマス。"},
+        {"次の便は14時8分発です。", "ツギノ ビンワ ジュウヨジ ハップンハツデス。"},
+        {"9時30分発のバスです。", "クジ サンジュップンハツノ バスデス。"},
+        {"7時", "シチジ"},
+        {"4時間", "ヨジカン"},
+        // 本, 杯, 階, 回, 個 and the other counters of the table.
+        {"3本", "サンボン"},
+        {"6本", "ロッポン"},
+        {"4本", "ヨンホン"},
+        {"1000本", "センボン"},
+        {"1杯", "イッパイ"},
+        {"3杯", "サンバイ"},
+        {"10杯", "ジュッパイ"},
+        {"3階", "サンガイ"},
+        {"この停留所は、1階がバス乗り場です。", "コノ テイリュージョワ、イッカイガ バス ノリバデス。"},
+        {"6階建ての建物", "ロッカイダテノ タテモノ"},
+        {"本日は、3回目の運行です。", "ホンジツワ、サンカイメノ ウンコーデス。"},
+        {"お荷物は、1人1個までです。", "オニモツワ、ヒトリ イッコマデデス。"},
+        {"4人", "ヨニン"},
+        {"2人", "フタリ"},
+        {"この先、1か所で工事をしております。", "コノ サキ、イッカショデ コージヲ シテオリマス。"},
+        {"1週間", "イッシューカン"},
+        {"3ヶ月", "サンカゲツ"},
+        {"8歳", "ハッサイ"},
+        {"4月", "シガツ"},
+        {"2両編成の電車に乗り換えできます。", "ニリョー ヘンセイノ デンシャニ ノリカエデキマス。"},
+        {"100円玉を10枚", "ヒャクエンダマヲ ジュウマイ"},
+        {"4円", "ヨエン"},
+        // Numbers with no counter change, and what was right before.
+        {"このバスは、3番線から発車します。", "コノ バスワ、サンバンセンカラ ハッシャ シマス。"},
+        {"４番線", "ヨンバンセン"},
+        {"3番のりば", "サンバン ノリバ"},
+        {"次は、第1中学校前です。", "ツギワ、ダイイチ チューガッコー マエデス。"},
+        {"次は、第二団地です。", "ツギワ、ダイニ ダンチデス。"},
+        {"運賃は、大人230円、子供120円です。",
+         "ウンチンワ、オトナ ニヒャクサンジュウエン、コドモ ヒャクニジュウエンデス。"},
+        {"1,000円札", "センエンサツ"},
+        {"1万円札", "イチマンエンサツ"},
+        {"1日乗車券は500円です。", "イチニチ ジョーシャケンワ ゴヒャクエンデス。"},
+        {"整理券番号3番の方は、運賃230円です。",
+         "セイリケン バンゴー サンバンノ カタワ、ウンチン ニヒャクサンジュウエンデス。"},
+        {"次は、市民病院前です。お降りの方はボタンでお知らせください。",
+         "ツギワ、シミン ビョーイン マエデス。オオリノ カタワ ボタンデ オシラセクダサイ。"},
+        {"このバスは、中央駅前行きです。", "コノ バスワ、チューオー エキマエ ユキデス。"},
+        {"お待たせいたしました。15時40分発、桜ヶ丘団地行きです。",
+         "オマタセイタシマシタ。ジュウゴジ ヨンジュップンハツ、サクラガオカ ダンチ ユキデス。"},
+        // Place names the dictionary knows keep their reading.
+        {"次は、三本松口です。", "ツギワ、サンボンマツグチデス。"},
+        {"次は、一本杉です。", "ツギワ、イッポンスギデス。"},
+        {"三本木", "サンボンギ"},
+        // Latin letters in both widths, said by their Japanese names.
+        {"JR駅前", "ジェイアールエキマエ"},
+        {"ＪＲ駅前", "ジェイアールエキマエ"},
+        {"ｊｒ", "ジェイアール"},
+        {"次は、JR東口です。", "ツギワ、ジェイアールヒガシグチデス。"},
+        {"次は、ＪＲ中央駅前です。", "ツギワ、ジェイアールチューオー エキマエデス。"},
+        {"次は、郵便局前、NTT前です。", "ツギワ、ユービンキョク マエ、エヌティーティーマエデス。"},
+        {"次は、Ａ棟前です。", "ツギワ、エートー マエデス。"},
+        {"ICカードをタッチしてください。", "アイシーカードヲ タッチ シテクダサイ。"},
+        // A word the rules cannot know is mended by its written reading.
+        {"ＳＵＩＣＡ《すいか》が使えます。", "スイカガ ツカエマス。"},
+        {"次は、東雲《しののめ》通りです。", "ツギワ、シノノメドーリデス。"},
+        {"｜3本木《さんぼんぎ》", "サンボンギ"},
+    });
+}
+
 TEST_F(Reading, RubyReadingReplacesTheWordBeforeIt) {
-    struct Case {
-        const char* text;
-        const char* spoken;
-    };
-    const Case cases[] = {
+    expectSaid({
         // The run of kanji before 《 is the word.
         {"次は、上石神井《かみしゃくじい》です。", "ツギワ、カミシャクジイデス。"},
         // Ruby on one kanji of a word MeCab reads as a whole.
@@ -102,8 +198,7 @@ TEST_F(Reading, RubyReadingReplacesTheWordBeforeIt) {
         {"漢字《》です", "デス"},
         // A 《 without 》 and a lone 》 are just not spoken.
         {"です》", "デス"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(say(c.text), c.spoken) << c.text;
+    });
 }
 
 TEST(RubyNotation, SplitsWordsAndReadingsOutOfTheText) {

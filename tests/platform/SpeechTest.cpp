@@ -96,6 +96,15 @@ TEST_F(SpeechVoice, StopEndsTheSpeechAndANewTextCutsTheOld) {
     EXPECT_EQ(speech_->lastPronunciation(), "ツギワ、シューテンデス。");
 }
 
+TEST_F(SpeechVoice, LettersAndCountersReachTheEngineAsJapanese) {
+    // What the engine is given: no Latin letter that would switch it to its
+    // English voice, and the counter's sound change.
+    speech_->Speak("次は、ＪＲ駅前、青葉台1丁目です。");
+    EXPECT_EQ(speech_->lastPronunciation(), "ツギワ、ジェイアールエキマエ、アオバダイ イッチョーメデス。");
+    EXPECT_EQ(speech_->State(), 0);
+    EXPECT_GT(rms(speech_->lastSamples()), 0.02);
+}
+
 TEST_F(SpeechVoice, TextWithNothingToSayIsSilentWithoutError) {
     for (const char* text : {"", "「」・〜", "《》"}) {
         speech_->Speak(text);

@@ -1,0 +1,257 @@
+#include "platform/Romaji.h"
+
+#include "platform/JapaneseReading.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace platform::romaji {
+namespace {
+
+using reading::nextChar;
+
+// ---- kana ------------------------------------------------------------------
+
+// Katakana U+30A1 (ァ) to U+30F6 (ヶ) in Hepburn. Small kana are marked by a
+// leading '_' and only combine with the kana before them.
+constexpr std::array<std::string_view, 0x30F6 - 0x30A1 + 1> kKana = {
+    "_a", "a",  "_i", "i",  "_u", "u",   "_e", "e",  "_o", "o",  "ka", "ga", "ki", "gi", "ku",
+    "gu", "ke", "ge", "ko", "go", "sa",  "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",
+    "ta", "da", "chi", "ji", "_tsu", "tsu", "zu", "te", "de", "to", "do", "na", "ni", "nu", "ne",
+    "no", "ha", "ba", "pa", "hi", "bi",  "pi", "fu", "bu", "pu", "he", "be", "pe", "ho", "bo",
+    "po", "ma", "mi", "mu", "me", "mo",  "_ya", "ya", "_yu", "yu", "_yo", "yo", "ra", "ri", "ru",
+    "re", "ro", "_wa", "wa", "i", "e",   "o",  "n",  "vu", "ka", "ke"};
+
+bool isVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
+bool endsWith(std::string_view s, std::string_view t) {
+    return s.size() >= t.size() && s.substr(s.size() - t.size()) == t;
+}
+
+// The syllable of kana `base` with the small kana `small` after it (キャ,
+// ファ, ティ); `base` alone when they do not combine.
+std::string combine(char32_t baseChar, std::string base, std::string_view small) {
+    std::string v(small.substr(1));
+    if (v == "ya" || v == "yu" || v == "yo") {
+        if (base.size() < 2 || base.back() != 'i') return base + v;
+        std::string stem = base.substr(0, base.size() - 1);
+        if (endsWith(stem, "sh") || endsWith(stem, "ch") || stem == "j") return stem + v.substr(1);
+        return stem + v;
+    }
+    if (v == "tsu") return base;  // ッ is handled by the caller
+    if (v == "wa") return base.substr(0, base.size() - 1) + "wa";
+    // A small vowel.
+    if ((baseChar == U'テ' || baseChar == U'デ') && v == "i") return base.substr(0, 1) + "i";
+    if ((baseChar == U'ト' || baseChar == U'ド') && v == "u") return base.substr(0, 1) + "u";
+    if (v == "e" && (base == "shi" || base == "chi" || base == "ji"))
+        return base.substr(0, base.size() - 1) + "e";
+    if (baseChar == U'イ') return "y" + v;
+    if (baseChar == U'ウ') return "w" + v;
+    std::string stem = base.substr(0, base.size() - 1);
+    if (stem.empty()) return base + v;
+    return stem + v;
+}
+
+std::string capitalised(std::string word) {
+    if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    return word;
+}
+
+// Blank-separated words, each capitalised.
+std::string capitalisedWords(const std::string& text) {
+    std::string out, word;
+    auto flush = [&] {
+        if (word.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += capitalised(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ') flush();
+        else word += c;
+    }
+    flush();
+    return out;
+}
+
+// ---- sign suffixes ---------------------------------------------------------
+
+struct Suffix {
+    std::string_view written;
+    std::string_view romanised;  // written after a hyphen
+};
+
+// Checked from the end of the name, again and again (中央駅前: 前, then 駅).
+// Longer ones first, so that 北口 is taken before 口 could be.
+constexpr Suffix kSuffixes[] = {
+    {"中央口", "chuoguchi"}, {"北口", "kitaguchi"}, {"南口", "minamiguchi"},
+    {"東口", "higashiguchi"}, {"西口", "nishiguchi"}, {"入り口", "iriguchi"},
+    {"入口", "iriguchi"},   {"通り", "dori"},       {"前", "mae"},
+    {"駅", "eki"},
+};
+
+constexpr std::string_view kChome = "丁目";
+
+std::size_t charCount(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        nextChar(s, i);
+        ++n;
+    }
+    return n;
+}
+
+// The number written directly before `end` (ASCII digits or kanji numerals)
+// and where it starts; false when there is none.
+bool numberBefore(std::string_view s, std::size_t end, std::size_t& start, std::uint64_t& value) {
+    start = end;
+    while (start > 0 && s[start - 1] >= '0' && s[start - 1] <= '9') --start;
+    if (start < end) {
+        if (end - start > 9) return false;
+        value = std::stoull(std::string(s.substr(start, end - start)));
+        return true;
+    }
+    static constexpr std::u32string_view kNumerals = U"〇一二三四五六七八九十百千";
+    std::size_t b = end;
+    while (b > 0) {
+        std::size_t p = b - 1;
+        while (p > 0 && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) --p;
+        std::size_t q = p;
+        if (kNumerals.find(nextChar(s, q)) == std::u32string_view::npos) break;
+        b = p;
+    }
+    if (b == end || !reading::kanjiNumberValue(s.substr(b, end - b), value)) return false;
+    start = b;
+    return true;
+}
+
+bool isAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The name without its suffixes: the dictionary's words, capitalised, with
+// digits and letters kept as written.
+std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
+    // A written reading may cover letters or digits: the reading decides.
+    if (name.find("《") != std::string_view::npos) return capitalisedWords(fromKana(readingOf(name)));
+    std::string out;
+    auto add = [&](const std::string& piece) {
+        if (piece.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += piece;
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t j = i;
+        bool ascii = isAsciiAlnum(name[i]);
+        while (j < name.size() && isAsciiAlnum(name[j]) == ascii) ++j;
+        std::string_view part = name.substr(i, j - i);
+        add(ascii ? std::string(part) : capitalisedWords(fromKana(readingOf(part))));
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string fromKana(std::string_view text) {
+    const std::string kana = reading::toKatakana(text);
+    std::string out;
+    bool sokuon = false;  // a ッ waits for the next consonant
+    bool afterN = false;  // the last letter written was the n of ン
+    auto vowelEnd = [&] { return !out.empty() && isVowel(out.back()) ? out.back() : '\0'; };
+    auto addSyllable = [&](std::string s) {
+        if (sokuon && !s.empty() && !isVowel(s[0]) && s != "n") {
+            if (s.rfind("ch", 0) == 0) s = "t" + s;
+            else s = s.substr(0, 1) + s;
+        }
+        sokuon = false;
+        // Long vowels unmarked: オウ, オオ → o; ウウ → u.
+        char last = vowelEnd();
+        if ((s == "u" && (last == 'o' || last == 'u')) || (s == "o" && last == 'o')) return;
+        if (afterN && (isVowel(s[0]) || s[0] == 'y')) out += '\'';
+        out += s;
+        afterN = s == "n";
+    };
+    for (std::size_t i = 0; i < kana.size();) {
+        char32_t c = nextChar(kana, i);
+        if (c == U'ー') {
+            sokuon = false;
+            continue;  // unmarked
+        }
+        if (c == U'ッ') {
+            sokuon = true;
+            continue;
+        }
+        if (c >= 0x30A1 && c <= 0x30F6) {
+            std::string_view r = kKana[c - 0x30A1];
+            if (r[0] == '_') {
+                // A small kana with nothing to join: said as its own kana.
+                addSyllable(std::string(r.substr(1)));
+                continue;
+            }
+            std::string syllable(r);
+            // Small kana that combine with this one.
+            std::size_t peek = i;
+            while (peek < kana.size()) {
+                std::size_t at = peek;
+                char32_t n = nextChar(kana, at);
+                if (n < 0x30A1 || n > 0x30F6 || kKana[n - 0x30A1][0] != '_' || n == U'ッ') break;
+                syllable = combine(c, syllable, kKana[n - 0x30A1]);
+                peek = at;
+                c = 0;  // a second small kana joins what the first made
+            }
+            i = peek;
+            addSyllable(syllable);
+            continue;
+        }
+        sokuon = false;
+        afterN = false;
+        if (c < 0x80 && (isAsciiAlnum(static_cast<char>(c)) || c == '-' || c == '\'')) {
+            out += static_cast<char>(c);
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string stopName(std::string_view input, const ReadingOf& readingOf) {
+    std::string name = reading::normaliseWidth(input);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    std::vector<std::string> tail;  // the suffixes, last first
+    for (bool found = true; found;) {
+        found = false;
+        for (const Suffix& s : kSuffixes) {
+            // Only where a name of two characters or more is left: 駅前 is
+            // Ekimae, 御前 is no 前 of 御.
+            if (endsWith(name, s.written) &&
+                charCount(std::string_view(name).substr(0, name.size() - s.written.size())) >= 2) {
+                name.resize(name.size() - s.written.size());
+                tail.push_back("-" + std::string(s.romanised));
+                found = true;
+                break;
+            }
+        }
+        std::size_t start = 0;
+        std::uint64_t n = 0;
+        if (!found && endsWith(name, kChome) && numberBefore(name, name.size() - kChome.size(), start, n)) {
+            name.resize(start);
+            tail.push_back(" " + std::to_string(n) + "-chome");
+            found = true;
+        }
+    }
+    std::string out = romanisedBase(name, readingOf);
+    for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
+        if (out.empty()) out = capitalised(it->substr(1));
+        else out += *it;
+    }
+    return out;
+}
+
+std::string stopName(std::string_view name, reading::JapaneseReader& reader) {
+    return stopName(name, [&](std::string_view part) { return reader.kanaReading(part); });
+}
+
+}  // namespace platform::romaji
