@@ -2,10 +2,10 @@
 
 #include "fare/FareFile.h"
 #include "platform/Cp932.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -126,50 +126,6 @@ std::optional<long long> parseWhole(std::string_view s) {
     return negative ? -v : v;
 }
 
-// The code point of a UTF-8 character as "U+XXXX", or the byte when it is
-// not valid UTF-8.
-std::string describeCharacter(std::string_view ch) {
-    char buf[32];
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(ch[i]); };
-    std::uint32_t cp = 0;
-    std::size_t n = ch.size();
-    bool valid = n > 0;
-    if (valid) {
-        unsigned char lead = b(0);
-        std::size_t want = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        valid = want == n;
-        if (valid) {
-            cp = want == 1 ? lead : want == 2 ? (lead & 0x1F) : want == 3 ? (lead & 0x0F) : (lead & 0x07);
-            for (std::size_t i = 1; i < n && valid; ++i) {
-                valid = (b(i) & 0xC0) == 0x80;
-                cp = (cp << 6) | (b(i) & 0x3F);
-            }
-        }
-    }
-    if (!valid) {
-        std::snprintf(buf, sizeof buf, "byte 0x%02X, which is not UTF-8", n > 0 ? b(0) : 0);
-        return buf;
-    }
-    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
-    return "\"" + std::string(ch) + "\" (" + buf + ")";
-}
-
-// The first character of a text that code page 932 does not give back as it
-// was, with what it gives back.
-std::pair<std::string, std::string> firstChangedCharacter(std::string_view utf8) {
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-        n = std::min(n, utf8.size() - i);
-        std::string ch(utf8.substr(i, n));
-        std::string back = platform::cp932::decode(platform::cp932::encode(ch));
-        if (back != ch) return {ch, back};
-        i += n;
-    }
-    return {};
-}
-
 }  // namespace
 
 CsvParseResult parseFareCsv(std::string_view text) {
@@ -204,20 +160,11 @@ CsvParseResult parseFareCsv(std::string_view text) {
 
         StopRow row;
         const std::string& name = fields[1];
-        std::optional<std::string> encoded = platform::cp932::tryEncode(name);
-        if (!encoded)
-            return fail(line, "the stop name holds " + describeCharacter(platform::cp932::firstUnmappable(name)) +
-                                  ", which code page 932 cannot hold");
-        if (platform::cp932::decode(*encoded) != name) {
-            // A few characters share a code with another one (〜 and ～, − and －, ¥ and \):
-            // they would not read back as written.
-            auto [written, read] = firstChangedCharacter(name);
-            return fail(line, "the stop name holds " + describeCharacter(written) +
-                                  ", which code page 932 reads back as " + describeCharacter(read) +
-                                  "; write that instead");
-        }
-        if (encoded->size() > kMaxNameBytes)
-            return fail(line, "the stop name is " + std::to_string(encoded->size()) + " bytes in code page 932; at most " +
+        if (std::string problem = platform::text::cp932Problem(name); !problem.empty())
+            return fail(line, "the stop name " + problem);
+        const std::string encoded = platform::cp932::encode(name);
+        if (encoded.size() > kMaxNameBytes)
+            return fail(line, "the stop name is " + std::to_string(encoded.size()) + " bytes in code page 932; at most " +
                                   std::to_string(kMaxNameBytes) + " fit");
         row.StopName = name;
 
@@ -242,6 +189,23 @@ CsvParseResult parseFareCsv(std::string_view text) {
     if (records.empty()) return fail(reader.line, "no records");
     result.records = std::move(records);
     return result;
+}
+
+CsvParseResult parseFareCsvBytes(std::string_view bytes) {
+    using platform::text::Encoding;
+    const Encoding encoding = platform::text::detectEncoding(bytes);
+    if (encoding == Encoding::Utf16) {
+        CsvParseResult result;
+        result.error = "the file is UTF-16; save it as UTF-8 or as Shift_JIS (code page 932)";
+        return result;
+    }
+    if (std::size_t at = platform::text::firstInvalidByte(bytes, encoding); at != std::string_view::npos) {
+        CsvParseResult result;
+        const auto line = std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+        result.error = "line " + std::to_string(line) + ": " + platform::text::invalidByteProblem(bytes[at], encoding);
+        return result;
+    }
+    return parseFareCsv(platform::text::decode(bytes, encoding));
 }
 
 std::string csvField(std::string_view text) {

@@ -4,7 +4,7 @@
 //   record number, stop name, ticket number, cell 1, cell 2, ... cell 150
 //
 // one record a line, numbered 1, 2, 3, ... in order. UTF-8 (a BOM is
-// skipped), lines ended by LF or CR LF. Fields may be enclosed in double
+// skipped) or code page 932, lines ended by LF or CR LF. Fields may be enclosed in double
 // quotes ("" inside stands for one quote); a quoted field may span lines.
 // Blank lines and lines starting with '#' are skipped. Cells that are not
 // given, and empty number fields, are 0.
@@ -29,6 +29,12 @@ struct CsvParseResult {
 // records, a quoted field that is not closed, or no record at all is an
 // error naming the line; no records are returned then.
 CsvParseResult parseFareCsv(std::string_view text);
+
+// The same for the bytes of a CSV file, read as UTF-8 or as code page 932
+// (what a spreadsheet saves as Shift_JIS) by the rule of
+// platform/TextEncoding.h. A UTF-16 file, and a byte that is not of the
+// file's encoding, are errors too.
+CsvParseResult parseFareCsvBytes(std::string_view bytes);
 
 // A field as CSV writes it: quoted, with quotes doubled, when it holds a
 // comma, a double quote or a line break; as it is otherwise.

@@ -5,10 +5,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace media {
 namespace {
@@ -30,6 +29,118 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A flag field's value, or why it reads as 0.
+struct FlagReading {
+    std::int16_t value = 0;
+    const char* fault = nullptr;  // "is empty", ...; null when the field is a 16-bit number
+};
+
+FlagReading readFlag(std::string_view field) {
+    field = trimBlanks(field);
+    if (field.empty()) return {0, "is empty"};
+    if (field.front() == '+') field.remove_prefix(1);
+    int value = 0;
+    const char* b = field.data();
+    const char* e = b + field.size();
+    auto [p, ec] = std::from_chars(b, e, value);
+    if (ec == std::errc::result_out_of_range) return {0, "does not fit in 16 bits"};
+    if (ec != std::errc() || p != e || b == e) return {0, "is not a whole number"};
+    if (value < INT16_MIN || value > INT16_MAX) return {0, "does not fit in 16 bits"};
+    return {static_cast<std::int16_t>(value), nullptr};
+}
+
+// Splits a line into its fields; with `problems`, notes a quote that is not
+// closed and text after a closing quote.
+std::vector<std::string> splitFields(std::string_view line, std::vector<std::string>* problems) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        std::string field;
+        if (i < line.size() && line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                field += line[i++];
+            }
+            const std::size_t after = i;
+            while (i < line.size() && line[i] != ',') ++i;
+            if (problems) {
+                const std::string fieldNo = std::to_string(fields.size() + 1);
+                if (!closed)
+                    problems->push_back("the double quote that opens field " + fieldNo +
+                                        " is not closed; the field runs to the end of the line");
+                else if (!trimBlanks(line.substr(after, i - after)).empty())
+                    problems->push_back("\"" + std::string(trimBlanks(line.substr(after, i - after))) +
+                                        "\" after the closing double quote of field " + fieldNo + " is ignored");
+            }
+        } else {
+            std::size_t comma = line.find(',', i);
+            std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+            field = std::string(trimBlanks(line.substr(i, end - i)));
+            i = end;
+        }
+        fields.push_back(std::move(field));
+        if (i >= line.size()) break;
+        ++i;  // the comma; a field follows, even an empty one
+    }
+    return fields;
+}
+
+// The problems of a flag field that reads as something else than it says,
+// or that has no meaning.
+void checkFlag(const std::vector<std::string>& fields, std::size_t index, std::int16_t value,
+               std::vector<std::string>& problems) {
+    const bool link = index == 1;
+    const std::string name = link ? "the link flag" : "the sound flag";
+    if (index >= fields.size()) return;
+    FlagReading r = readFlag(fields[index]);
+    const std::string_view given = trimBlanks(fields[index]);
+    if (r.fault) {
+        problems.push_back(name + (given.empty() ? std::string() : " \"" + std::string(given) + "\"") + " " + r.fault +
+                           "; it reads as 0");
+    } else if (link && value != 0 && value != 1) {
+        problems.push_back(name + " " + std::to_string(value) + " is neither 0 nor 1; it links nothing");
+    } else if (!link && (value < 0 || value > 3)) {
+        problems.push_back(name + " " + std::to_string(value) + " is not 0 to 3; no sound plays");
+    }
+}
+
+// Calls fn(lineNumber, line) for each line of the text, the line without
+// its end.
+template <typename Fn>
+void forEachLine(std::string_view text, Fn fn) {
+    std::size_t pos = 0;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line(text.data() + pos, end - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!fn(lineNo, line)) return;
+    }
+}
+
+AnnouncementEntry entryOf(const std::vector<std::string>& f) {
+    AnnouncementEntry entry;
+    entry.Text = f[0];
+    if (f.size() > 1) entry.LinkFlag = parseFlag(f[1]);
+    if (f.size() > 2) entry.SoundFlag = parseFlag(f[2]);
+    return entry;
+}
+
 }  // namespace
 
 std::string locateBroadcastFile(const std::string& folder, const std::string& route) {
@@ -46,90 +157,84 @@ std::string locateBroadcastFile(const std::string& folder, const std::string& ro
     return exact;
 }
 
-std::int16_t parseFlag(std::string_view field) {
-    field = trimBlanks(field);
-    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-    int value = 0;
-    const char* b = field.data();
-    const char* e = b + field.size();
-    auto [p, ec] = std::from_chars(b, e, value);
-    if (ec != std::errc() || p != e || b == e || value < INT16_MIN || value > INT16_MAX) return 0;
-    return static_cast<std::int16_t>(value);
-}
+std::int16_t parseFlag(std::string_view field) { return readFlag(field).value; }
 
-std::vector<std::string> splitBroadcastLine(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (true) {
-        while (i < line.size() && isBlank(line[i])) ++i;
-        std::string field;
-        if (i < line.size() && line[i] == '"') {
-            ++i;
-            while (i < line.size()) {
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
-            while (i < line.size() && line[i] != ',') ++i;
-        } else {
-            std::size_t comma = line.find(',', i);
-            std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-            field = std::string(trimBlanks(line.substr(i, end - i)));
-            i = end;
-        }
-        fields.push_back(std::move(field));
-        if (i >= line.size()) break;
-        ++i;  // the comma; a field follows, even an empty one
-    }
-    return fields;
-}
+std::vector<std::string> splitBroadcastLine(std::string_view line) { return splitFields(line, nullptr); }
 
 BroadcastData parseBroadcastData(std::string_view bytes) {
     if (auto eof = bytes.find('\x1A'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-    const std::string text = platform::cp932::decode(bytes);
     BroadcastData data;
+    data.encoding = platform::text::detectEncoding(bytes);
+    if (data.encoding == platform::text::Encoding::Utf16) {
+        data.status = BroadcastStatus::Utf16;
+        return data;
+    }
+    const std::string text = platform::text::decode(bytes, data.encoding);
     data.status = BroadcastStatus::Loaded;
-    std::size_t pos = 0;
-    int lineNo = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::size_t end = nl == std::string::npos ? text.size() : nl;
-        std::string_view line(text.data() + pos, end - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (trimBlanks(line).empty()) continue;
-        std::vector<std::string> f = splitBroadcastLine(line);
+    forEachLine(text, [&](int lineNo, std::string_view line) {
+        if (trimBlanks(line).empty()) return true;
+        std::vector<std::string> f = splitFields(line, nullptr);
         if (f.size() > 3) {
             data.status = BroadcastStatus::TooManyFields;
             data.line = lineNo;
             data.entries.clear();
-            return data;
+            return false;
         }
-        AnnouncementEntry entry;
-        entry.Text = f[0];
-        if (f.size() > 1) entry.LinkFlag = parseFlag(f[1]);
-        if (f.size() > 2) entry.SoundFlag = parseFlag(f[2]);
-        data.entries.push_back(std::move(entry));
-    }
+        data.entries.push_back(entryOf(f));
+        return true;
+    });
     return data;
 }
 
+BroadcastCheck checkBroadcastData(std::string_view bytes) {
+    BroadcastCheck check;
+    if (auto eof = bytes.find('\x1A'); eof != std::string_view::npos) {
+        check.endOfFileLine = static_cast<int>(std::count(bytes.begin(), bytes.begin() + eof, '\n')) + 1;
+        bytes = bytes.substr(0, eof);
+    }
+    check.encoding = platform::text::detectEncoding(bytes);
+    if (check.encoding == platform::text::Encoding::Utf16) return check;
+    const std::string text = platform::text::decode(bytes, check.encoding);
+    // The same line of the bytes, for naming a byte that did not decode.
+    std::string_view rest = bytes;
+    forEachLine(text, [&](int lineNo, std::string_view line) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view raw = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        if (trimBlanks(line).empty()) return true;
+
+        BroadcastLine l;
+        l.line = lineNo;
+        std::vector<std::string> f = splitFields(line, &l.problems);
+        l.fields = f.size();
+        if (line.find(platform::cp932::kReplacement) != std::string_view::npos) {
+            const std::size_t at = platform::text::firstInvalidByte(raw, check.encoding);
+            if (at != std::string_view::npos)
+                l.problems.insert(l.problems.begin(),
+                                  platform::text::invalidByteProblem(raw[at], check.encoding) + "; it reads as \"\xEF\xBF\xBD\"");
+        }
+        if (f.size() > 3) {
+            l.problems.push_back(std::to_string(f.size()) +
+                                 " fields where a line holds three, so the program reads no line of the file"
+                                 " (enclose a text holding a comma in double quotes)");
+            if (check.tooManyFieldsLine == 0) check.tooManyFieldsLine = lineNo;
+        } else {
+            l.entry = entryOf(f);
+            if (f.size() == 1) l.problems.push_back("no link flag and no sound flag; both read as 0");
+            if (f.size() == 2) l.problems.push_back("no sound flag; it reads as 0");
+            checkFlag(f, 1, l.entry.LinkFlag, l.problems);
+            checkFlag(f, 2, l.entry.SoundFlag, l.problems);
+        }
+        check.lines.push_back(std::move(l));
+        return true;
+    });
+    return check;
+}
+
 BroadcastData readBroadcastFile(const std::string& path) {
-    if (!platform::paths::fileExists(path)) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return {};
-    return parseBroadcastData(bytes.str());
+    platform::text::FileBytes file = platform::text::readFileBytes(path, kMaxBroadcastFileBytes);
+    if (!file.ok()) return {};
+    return parseBroadcastData(file.bytes);
 }
 
 }  // namespace media

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the sample routes from their editable sources:
 #   N.csv          -> N.hy3     fare file, with hy3 build
-#   Ntp.utf8.csv   -> Ntp.csv   broadcast file, code page 932 with CR LF
+#   Ntp.utf8.csv   -> Ntp.csv   broadcast file, code page 932 with CR LF, with hy3 tp-build
 # hy3 is taken from build/bin/hy3 of the repository unless HY3 names another.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,17 +19,9 @@ for csv in [0-9]*.csv; do
 done
 
 for src in [0-9]*tp.utf8.csv; do
-  out=${src%.utf8.csv}.csv
-  tmp=$(mktemp "$out.XXXXXX")
-  # Line ends become CR LF whatever the source used; iconv fails on a
-  # character that code page 932 cannot hold, and then nothing is replaced.
-  if LC_ALL=C sed 's/\r$//' "$src" | iconv -f UTF-8 -t CP932 | LC_ALL=C sed 's/$/\r/' > "$tmp"; then
-    chmod 644 "$tmp"
-    mv "$tmp" "$out"
-    echo "built $out"
-  else
-    rm -f "$tmp"
-    echo "build.sh: $src could not be converted to code page 932" >&2
-    exit 1
-  fi
+  # Every line as written, in code page 932 with CR LF; a line the program
+  # would not read as written, or a character code page 932 cannot hold,
+  # stops the build and nothing is replaced.
+  "$HY3" tp-build "$src" "${src%.utf8.csv}.csv"
+  echo "built ${src%.utf8.csv}.csv"
 done

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +71,8 @@ protected:
         options_.flagSoundFiles = {"/s/flag1.wav", "/s/flag2.mp3", "/s/flag3.mid"};
         options_.alwaysSoundFile = "/s/always.wav";
     }
+
+    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     // Writes route's broadcast file from UTF-8 lines (CR LF ends).
     void writeRoute(const std::string& route, const std::vector<std::string>& lines) {
@@ -323,30 +330,53 @@ TEST_F(Tape, LoadEnablesTheFrameAndButtonsOnlyWithSpeech) {
     EXPECT_FALSE(other.buttonsEnabled);
 }
 
-TEST_F(Tape, MissingFileKeepsTheListButDisablesTheFrame) {
-    ready({"一,1,2", "二,0,0"});
-    tape_->TapeNext();
-    ASSERT_TRUE(view_.frameEnabled);
-    tape_->LoadBroadcastData(folder_ + "/", "99");
-    EXPECT_FALSE(view_.frameEnabled);
-    EXPECT_TRUE(view_.buttonsEnabled) << "the buttons stay enabled";
-    EXPECT_EQ(tape_->GetEntryCount(), 2);
-    EXPECT_EQ(tape_->GetCurrentEntry(), 1);
-    EXPECT_EQ(tape_->GetSoundFlag(1), 2);
+TEST_F(Tape, FilesThatCannotBeOpenedKeepTheListButDisableTheFrame) {
+    // 98: beyond the size limit (sparse, so it takes no room on disk);
+    // 97: a named pipe nobody writes to; 96: a link to an endless device.
+    {
+        std::ofstream big(folder_ + "/98tp.csv");
+        big << "a,0,0\r\n";
+    }
+    std::filesystem::resize_file(folder_ + "/98tp.csv", std::uintmax_t(3) << 30);
+    ASSERT_EQ(::mkfifo((folder_ + "/97tp.csv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder_ + "/96tp.csv");
+
+    for (const char* route : {"99", "98", "97", "96"}) {
+        SCOPED_TRACE(route);
+        ready({"一,1,2", "二,0,0"});
+        tape_->TapeNext();
+        ASSERT_TRUE(view_.frameEnabled);
+        const auto start = std::chrono::steady_clock::now();
+        tape_->LoadBroadcastData(folder_ + "/", route);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "refused without reading";
+        EXPECT_FALSE(view_.frameEnabled);
+        EXPECT_TRUE(view_.buttonsEnabled) << "the buttons stay enabled";
+        EXPECT_EQ(tape_->GetEntryCount(), 2);
+        EXPECT_EQ(tape_->GetCurrentEntry(), 1);
+        EXPECT_EQ(tape_->GetSoundFlag(1), 2);
+    }
 }
 
-TEST_F(Tape, LineWithMoreThanThreeFieldsFailsTheLoad) {
-    ready({"一", "二"});
-    tape_->TapeNext();
-    writeRoute("13", {"a,0,0", "b,0,0,extra", "c,0,0"});
-    tape_->LoadBroadcastData(folder_ + "/", "13");
-    EXPECT_FALSE(view_.frameEnabled);
-    // Nothing of the broken file is announced, and the old list is gone.
-    EXPECT_EQ(tape_->GetEntryCount(), 0);
-    EXPECT_EQ(tape_->GetCurrentEntry(), 0);
-    log_.clear();
-    tape_->cmdTapeNext_Click();
-    EXPECT_TRUE(log_.empty());
+TEST_F(Tape, AFileThatCannotBeReadWholeFailsTheLoad) {
+    const std::u16string utf16 = u"\uFEFF次は、本町です,1,1\r\n";
+    const std::string utf16le(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2);
+    for (int broken = 0; broken < 2; ++broken) {
+        SCOPED_TRACE(broken == 0 ? "four fields" : "UTF-16");
+        ready({"一", "二"});
+        tape_->TapeNext();
+        if (broken == 0)
+            writeRoute("13", {"a,0,0", "b,0,0,extra", "c,0,0"});
+        else
+            testsupport::writeFile(folder_ + "/13tp.csv", utf16le);
+        tape_->LoadBroadcastData(folder_ + "/", "13");
+        EXPECT_FALSE(view_.frameEnabled);
+        // Nothing of the broken file is announced, and the old list is gone.
+        EXPECT_EQ(tape_->GetEntryCount(), 0);
+        EXPECT_EQ(tape_->GetCurrentEntry(), 0);
+        log_.clear();
+        tape_->cmdTapeNext_Click();
+        EXPECT_TRUE(log_.empty());
+    }
 }
 
 TEST(TapeWithSystemSpeech, DefaultPortsUseThePlatformVoiceAndTheCompanionLibrary) {

@@ -2,7 +2,9 @@
 
 #include "fare/FareCsv.h"
 #include "fare/FareFile.h"
+#include "media/BroadcastFile.h"
 #include "platform/AppPaths.h"
+#include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -170,6 +175,173 @@ TEST_F(Hy3Test, BuildReportsFilesItCannotUse) {
     EXPECT_EQ(filesIn(dir), (std::set<std::string>{"in.csv", "taken.hy3"}));
 }
 
+TEST_F(Hy3Test, BuildReadsUtf8AndShiftJisCsvAlike) {
+    const std::string csv = "# 系統 5\r\n1,中央駅前,1,170\r\n2,\"市立,総合ｾﾝﾀｰ前\",2,180,-1\r\n";
+    testsupport::writeFile(path("utf8.csv"), csv);
+    ASSERT_EQ(hy3Run({"build", path("utf8.csv"), path("utf8.hy3")}).code, 0);
+    const std::string expected = testsupport::readFile(path("utf8.hy3"));
+    for (const std::string& bytes : {"\xEF\xBB\xBF" + csv, platform::cp932::encode(csv)}) {
+        testsupport::writeFile(path("in.csv"), bytes);
+        ToolRun r = hy3Run({"build", path("in.csv"), path("5.hy3")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(testsupport::readFile(path("5.hy3")), expected);
+    }
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"UTF-16", "\xFF\xFE" + std::string("1\0,\0a\0,\0001\0\n\0", 12),
+         "the file is UTF-16; save it as UTF-8 or as Shift_JIS (code page 932)"},
+        {"neither", "1,a,1\n2," + platform::cp932::encode("本町") + "\xFD,2\n", "line 2: byte 0xFD is neither UTF-8 nor code page 932"},
+        {"bad UTF-8 after a BOM", "\xEF\xBB\xBF" "1,a,1\n\n3\xC3,b,2\n", "line 3: byte 0xC3 is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(path("bad.csv"), c.bytes);
+        ToolRun r = hy3Run({"build", path("bad.csv"), path("bad.hy3")});
+        EXPECT_EQ(r.code, hy3::kFailed);
+        EXPECT_EQ(r.err, "hy3: " + path("bad.csv") + ": " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(path("bad.hy3")));
+    }
+}
+
+TEST_F(Hy3Test, InputsThatAreNoRegularFilesOfAFittingSizeAreRefusedNamingThePath) {
+    fs::create_directory(path("folder"));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", path("zero"));
+    testsupport::writeFile(path("huge"), "1,a,1\n");
+    fs::resize_file(path("huge"), std::uintmax_t(3) << 30);  // sparse: no room taken
+    struct Case {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {path("none"), "no such file"},
+        {path("nofolder/in.csv"), "no such folder"},
+        {path("folder"), "a folder, not a regular file"},
+        {path("pipe"), "a named pipe, not a regular file"},
+        {path("zero"), "a device, not a regular file"},
+        {path("huge"), "3221225472 bytes; at most "},
+    };
+    for (const auto& c : cases) {
+        for (const std::string command : {"build", "tp-build", "tp-check"}) {
+            SCOPED_TRACE(command + " " + c.file);
+            std::vector<std::string> args{command, c.file};
+            if (command != "tp-check") args.push_back(path("out"));
+            const auto start = std::chrono::steady_clock::now();
+            ToolRun r = hy3Run(args);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            EXPECT_EQ(r.code, hy3::kFailed);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("hy3: " + c.file + ": " + c.reason, 0), 0u) << r.err;
+            EXPECT_FALSE(fs::exists(path("out")));
+        }
+    }
+    // A fare file is read up to the most any fare file can need, and no further.
+    for (const char* file : {"pipe", "zero", "huge", "folder"}) {
+        SCOPED_TRACE(file);
+        const auto start = std::chrono::steady_clock::now();
+        ToolRun r = hy3Run({"dump", path(file)});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(r.code, hy3::kFailed);
+        EXPECT_EQ(r.err.rfind("hy3: " + path(file) + ": ", 0), 0u) << r.err;
+    }
+}
+
+TEST_F(Hy3Test, TpCheckPrintsEveryEntryWithTheProblemsOfItsLine) {
+    testsupport::writeFile(path("12tp.csv"), platform::cp932::encode("\"次は、本町です\",1,1\r\n\r\n終点,x\r\n"));
+    ToolRun r = hy3Run({"tp-check", path("12tp.csv")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_EQ(r.out, path("12tp.csv") + ": code page 932, 2 entries\n"
+                     " line  entry  link  sound  text\n"
+                     "    1      1     1      1  次は、本町です\n"
+                     "    3      2     0      0  終点\n"
+                     "                           ! no sound flag; it reads as 0\n"
+                     "                           ! the link flag \"x\" is not a whole number; it reads as 0\n"
+                     "2 problems\n");
+    EXPECT_EQ(r.err, "hy3: " + path("12tp.csv") + ": 2 problems\n");
+
+    // A line of four fields: the program would read none of the file.
+    testsupport::writeFile(path("13tp.csv"), "\xEF\xBB\xBF" "a,0,0\nb,0,0,\n");
+    r = hy3Run({"tp-check", path("13tp.csv")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_NE(r.out.find(": UTF-8, 1 entry\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    2      -     -      -  \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the program reads no line of this file: line 2 holds more than three fields\n"),
+              std::string::npos);
+
+    // A good file: every entry, no problem, success.
+    const std::string sample = testsupport::sourceDir() + "/samples/routes/12tp.csv";
+    r = hy3Run({"tp-check", sample});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(": code page 932, 23 entries\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nno problems\n"), std::string::npos);
+
+    testsupport::writeFile(path("16tp.csv"), std::string("\xFF\xFE" "a\0,\0" "1\0", 8));
+    r = hy3Run({"tp-check", path("16tp.csv")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_EQ(r.err, "hy3: " + path("16tp.csv") + ": the file is UTF-16; a broadcast file is code page 932 (Shift_JIS) or UTF-8\n");
+}
+
+TEST_F(Hy3Test, TpBuildWritesCodePage932LinesOrNothing) {
+    const std::string source = "\xEF\xBB\xBF\"毎度ご乗車ありがとうございます。\",0,2\n次は、東雲《しののめ》通り,1,1\r\n\n\"\"\"終点\"\"\",0,0";
+    testsupport::writeFile(path("src.csv"), source);
+    ToolRun r = hy3Run({"tp-build", path("src.csv"), path("12tp.csv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // The lines as written, in code page 932 with CR LF, blank line and all.
+    EXPECT_EQ(testsupport::readFile(path("12tp.csv")),
+              platform::cp932::encode("\"毎度ご乗車ありがとうございます。\",0,2\r\n次は、東雲《しののめ》通り,1,1\r\n\r\n"
+                                      "\"\"\"終点\"\"\",0,0\r\n"));
+    media::BroadcastData read = media::readBroadcastFile(path("12tp.csv"));
+    EXPECT_EQ(read.entries, (std::vector<media::AnnouncementEntry>{
+                                {"毎度ご乗車ありがとうございます。", 0, 2}, {"次は、東雲《しののめ》通り", 1, 1}, {"\"終点\"", 0, 0}}));
+    testsupport::writeFile(path("plain"), "");
+    EXPECT_EQ(fs::status(path("12tp.csv")).permissions(), fs::status(path("plain")).permissions());
+    // A Shift_JIS source gives the same file.
+    testsupport::writeFile(path("sjis.csv"), testsupport::readFile(path("12tp.csv")));
+    ASSERT_EQ(hy3Run({"tp-build", path("sjis.csv"), path("again.csv")}).code, 0);
+    EXPECT_EQ(testsupport::readFile(path("again.csv")), testsupport::readFile(path("12tp.csv")));
+    fs::remove(path("sjis.csv"));
+    fs::remove(path("again.csv"));
+    fs::remove(path("plain"));
+
+    struct Case {
+        std::string csv;
+        std::vector<std::string> errors;  // whole lines after "hy3: src.csv: "
+    } cases[] = {
+        {"a,1,1\nb,0,0,\nc,1\n",
+         {"line 2: 4 fields where a line holds three, so the program reads no line of the file (enclose a text "
+          "holding a comma in double quotes)",
+          "line 3: no sound flag; it reads as 0"}},
+        {"東京〜大阪,1,1\n𠮷野家前,0,x\n",
+         {"line 1: the text holds \"〜\" (U+301C), which code page 932 reads back as \"～\" (U+FF5E); write that instead",
+          "line 2: the sound flag \"x\" is not a whole number; it reads as 0",
+          "line 2: the text holds \"𠮷\" (U+20BB7), which code page 932 cannot hold"}},
+        {"a,1,1\x1A\n", {"line 1: a Ctrl-Z, which would end the file there"}},
+        {"\n  \n", {"no entries"}},
+    };
+    testsupport::writeFile(path("12tp.csv"), "previous content");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        testsupport::writeFile(path("src.csv"), c.csv);
+        r = hy3Run({"tp-build", path("src.csv"), path("12tp.csv")});
+        EXPECT_EQ(r.code, hy3::kFailed);
+        std::string expected;
+        for (const auto& e : c.errors) expected += "hy3: " + path("src.csv") + ": " + e + "\n";
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(testsupport::readFile(path("12tp.csv")), "previous content");
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"src.csv", "12tp.csv"}));
+    }
+    // No folder to write into.
+    testsupport::writeFile(path("src.csv"), "a,1,1\n");
+    r = hy3Run({"tp-build", path("src.csv"), path("sub/12tp.csv")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_EQ(r.err.rfind("hy3: " + path("sub/12tp.csv") + ": ", 0), 0u) << r.err;
+}
+
 TEST_F(Hy3Test, DumpOfABadFilePrintsTheProgramsMessage) {
     std::string oneRecord;
     {
@@ -194,7 +366,7 @@ TEST_F(Hy3Test, DumpOfABadFilePrintsTheProgramsMessage) {
         ToolRun r = hy3Run({"dump", path(c.file)});
         EXPECT_EQ(r.code, hy3::kFailed);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.message + "\n");
+        EXPECT_EQ(r.err, "hy3: " + path(c.file) + ": " + c.message + "\n");
     }
     EXPECT_FALSE(fs::exists(path("missing.hy3")));
 
@@ -209,7 +381,10 @@ TEST_F(Hy3Test, UsageAndUnknownCommands) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("hy3 dump FILE.hy3"), std::string::npos);
     EXPECT_NE(help.out.find("hy3 build IN.csv OUT.hy3"), std::string::npos);
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"dump"}, {"build", "a.csv"}, {"list", "x"}}) {
+    EXPECT_NE(help.out.find("hy3 tp-check FILEtp.csv"), std::string::npos);
+    EXPECT_NE(help.out.find("hy3 tp-build IN.csv OUTtp.csv"), std::string::npos);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"dump"}, {"build", "a.csv"}, {"list", "x"}, {"tp-check"}, {"tp-build", "a.csv"}}) {
         ToolRun r = hy3Run(args);
         EXPECT_EQ(r.code, hy3::kUsage);
         EXPECT_EQ(r.out, "");
@@ -234,6 +409,13 @@ TEST_F(Hy3Test, TheExecutableRunsTheCommands) {
     EXPECT_EQ(dumped.out, hy3Run({"dump", path("9.hy3")}).out);
     ToolRun bad = exec({"dump", QString::fromStdString(path("10.hy3"))});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.err, "指定した系統のデータがありません...\n");
+    EXPECT_EQ(bad.err, "hy3: " + path("10.hy3") + ": 指定した系統のデータがありません...\n");
     EXPECT_EQ(exec({"--help"}).code, 0);
+
+    testsupport::writeFile(path("src.csv"), "\"次は、本町です\",1,1\n");
+    ToolRun tp = exec({"tp-build", QString::fromStdString(path("src.csv")), QString::fromStdString(path("9tp.csv"))});
+    ASSERT_EQ(tp.code, 0) << tp.err;
+    ToolRun checked = exec({"tp-check", QString::fromStdString(path("9tp.csv"))});
+    EXPECT_EQ(checked.code, 0) << checked.err;
+    EXPECT_EQ(checked.out, hy3Run({"tp-check", path("9tp.csv")}).out);
 }

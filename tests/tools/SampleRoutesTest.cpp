@@ -96,13 +96,11 @@ TEST(SampleRoutes, CommittedFilesAreBuiltFromTheirSources) {
             << "run samples/routes/build.sh";
 
         // The broadcast file is its UTF-8 source in code page 932 with CR LF.
-        std::string source = testsupport::readFile(samplesDir() + route + "tp.utf8.csv");
-        std::string broadcast = testsupport::readFile(samplesDir() + route + "tp.csv");
-        ASSERT_FALSE(source.empty());
-        std::string expected;
-        for (const std::string& l : splitLines(source, "\n")) expected += (l.empty() || l.back() != '\r' ? l : l.substr(0, l.size() - 1)) + "\r\n";
-        EXPECT_EQ(platform::cp932::decode(broadcast), expected) << "run samples/routes/build.sh";
-        EXPECT_EQ(platform::cp932::encode(expected), broadcast);
+        const std::string built = tmp + "/" + route + "tp.csv";
+        ASSERT_EQ(hy3::run({"tp-build", samplesDir() + route + "tp.utf8.csv", built}, out, err), 0) << err.str();
+        EXPECT_EQ(testsupport::readFile(built), testsupport::readFile(samplesDir() + route + "tp.csv"))
+            << "run samples/routes/build.sh";
+        ASSERT_EQ(hy3::run({"tp-check", built}, out, err), 0) << out.str();
     }
     fs::remove_all(tmp);
 }
