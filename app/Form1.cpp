@@ -1,10 +1,12 @@
 #include "app/Form1.h"
 
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,11 +112,14 @@ void Form1::applyRoundedShape() {
 }
 
 void Form1::GetFormInfo(std::int32_t& left, std::int32_t& top) const {
-    left = twipsOf(x());
-    top = twipsOf(y());
+    const QPoint corner = placement::outerCorner(*this);
+    left = twipsOf(corner.x());
+    top = twipsOf(corner.y());
 }
 
-void Form1::SetFormInfo(std::int32_t left, std::int32_t top) { move(px(left), px(top)); }
+void Form1::SetFormInfo(std::int32_t left, std::int32_t top) {
+    placement::restoreOuterCorner(*this, QPoint(px(left), px(top)));
+}
 
 void Form1::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -123,13 +128,23 @@ void Form1::paintEvent(QPaintEvent*) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
-    // Dragging the body moves the window, as its title bar would.
-    if (event->button() == Qt::LeftButton && windowHandle()) {
+    // Dragging the panel's own surface moves the window, as its title bar
+    // would. A press on a cell, a label or the stop-name strip stays with the
+    // window: once the window manager moves a window it owns the pointer,
+    // and the cell's double-click would be lost.
+    if (event->button() == Qt::LeftButton && windowHandle() && !childAt(event->position().toPoint())) {
         windowHandle()->startSystemMove();
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (!closeHandler_ || closeHandler_())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void Form1::Degit_DblClick(int index) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 namespace app {
 
@@ -39,16 +40,19 @@ public:
     // Gives the window its rounded shape (corner ellipses 12 x 12).
     void applyRoundedShape();
 
-    // Settings file: the window's left and top in twips.
+    // Settings file: the window's left and top in twips (its outer corner).
     void GetFormInfo(std::int32_t& left, std::int32_t& top) const;
     void SetFormInfo(std::int32_t left, std::int32_t top);
 
     // The console window, disabled while a cell's settings dialog is open.
     void setConsole(QWidget* console) { console_ = console; }
+    // Asked on every close request; returns true when the window may close.
+    void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Degit_DblClick(int index);
@@ -62,6 +66,7 @@ private:
     std::array<QPixmap, 3> imgRes_;
     QPixmap picture_;
     QWidget* console_ = nullptr;
+    std::function<bool()> closeHandler_;
 };
 
 }  // namespace app

@@ -37,18 +37,41 @@ QLabel* label(QWidget* parent, const char* text, QRect r, const QFont& f, const 
     return l;
 }
 
-// A push button of the console: flat colours like the real one's keys.
-QPushButton* button(QWidget* parent, const char* text, QRect r, const QString& colours,
-                    const QFont& f) {
+// The two key colours of the console.
+const QColor kKeyGrey(0xd4, 0xd0, 0xc8);
+const QColor kKeyYellow(0xff, 0xff, 0x00);
+
+// A push button of the console: flat colours like the real one's keys. A
+// key held down, or a toggle that stays down, sinks into the console's black
+// with a lit orange caption; a key that cannot be pressed loses its colour
+// and its caption greys out.
+QPushButton* button(QWidget* parent, const char* text, QRect r, const QColor& colour, const QFont& f) {
     auto* b = new QPushButton(u(text), parent);
     b->setGeometry(r);
     b->setFont(f);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet("QPushButton {" + colours +
-                     " border: 1px solid #202020; border-radius: 3px; padding: 0px; }"
-                     "QPushButton:pressed, QPushButton:checked { border: 2px inset #404040; }"
-                     "QPushButton:disabled { color: #808080; }");
+    const QColor off(colour.red() * 2 / 5, colour.green() * 2 / 5, colour.blue() * 2 / 5);
+    b->setStyleSheet(QString("QPushButton { background: %1; color: black;"
+                             " border: 1px solid #202020; border-radius: 3px; padding: 0px; }"
+                             "QPushButton:pressed, QPushButton:checked { background: #2a2a2a; color: #ffa000;"
+                             " border: 2px solid #909090; }"
+                             "QPushButton:disabled { background: %2; color: #8c8c8c; border: 1px solid #404040; }")
+                         .arg(colour.name(), off.name()));
     return b;
+}
+
+// Turns a step of a bar drawn right to left round (see the sliders).
+void towardsItsEnd(QScrollBar& s, int action) {
+    const int v = s.value();
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: s.setSliderPosition(v - s.singleStep()); break;
+    case QAbstractSlider::SliderSingleStepSub: s.setSliderPosition(v + s.singleStep()); break;
+    case QAbstractSlider::SliderPageStepAdd: s.setSliderPosition(v - s.pageStep()); break;
+    case QAbstractSlider::SliderPageStepSub: s.setSliderPosition(v + s.pageStep()); break;
+    case QAbstractSlider::SliderToMinimum: s.setSliderPosition(s.maximum()); break;
+    case QAbstractSlider::SliderToMaximum: s.setSliderPosition(s.minimum()); break;
+    default: break;
+    }
 }
 
 const char* kWhiteText = "color: white; background: transparent;";
@@ -205,7 +228,7 @@ void FrmCtl::buildEntryFrames() {
         list3_[static_cast<size_t>(i)] = l;
     }
     command1_[0] = button(lists, "リセット", twipRect(105, 1455, 1845, 315),
-                          "background: #d4d0c8; color: black;", face(platform::fonts::kMsPGothic, 9));
+                          kKeyGrey, face(platform::fonts::kMsPGothic, 9));
 
     // The keypad frame.
     QFrame* pad = frame1_[1];
@@ -231,8 +254,7 @@ void FrmCtl::buildEntryFrames() {
             const char* text = k == 10 ? "系統" : k == 11 ? "区間" : nullptr;
             QString caption = text ? u(text) : QString::number(k);
             auto* b = button(pad, "", twipRect(colX[c], rowY[r], 450, 390),
-                             k >= 10 ? "background: yellow; color: black;"
-                                     : "background: #d4d0c8; color: black;",
+                             k >= 10 ? kKeyYellow : kKeyGrey,
                              k >= 10 ? smallFont : digitFont);
             b->setText(caption);
             // The key's own rounded shape: (2, 2) to (28, 25), corners 2 x 2.
@@ -243,19 +265,19 @@ void FrmCtl::buildEntryFrames() {
         }
     }
     command1_[1] = button(pad, "リセット", twipRect(330, 2250, 1380, 315),
-                          "background: #d4d0c8; color: black;", face(platform::fonts::kMsPGothic, 9));
+                          kKeyGrey, face(platform::fonts::kMsPGothic, 9));
 }
 
 void FrmCtl::buildRightSide() {
     const QFont pgothic9 = face(platform::fonts::kMsPGothic, 9);
     check1_ = button(this, "表示消去", twipRect(2130, 75, 1275, 375),
-                     "background: #d4d0c8; color: black;", pgothic9);
+                     kKeyGrey, pgothic9);
     check1_->setCheckable(true);
     check1_->setEnabled(false);
     command2_[0] = button(this, "データ\n戻し", twipRect(2070, 495, 645, 750),
-                          "background: yellow; color: black;", pgothic9);
+                          kKeyYellow, pgothic9);
     command2_[1] = button(this, "データ\n送り", twipRect(2730, 495, 690, 750),
-                          "background: yellow; color: black;", pgothic9);
+                          kKeyYellow, pgothic9);
     command2_[0]->setEnabled(false);
     command2_[1]->setEnabled(false);
 
@@ -266,10 +288,10 @@ void FrmCtl::buildRightSide() {
     grpY_Tape_->setObjectName("tape");
     tapeCaption_ = label(grpY_Tape_, "音合使用不可", QRect(4, 0, 80, 14), face(platform::fonts::kMsPGothic, 8.25),
                          kWhiteText);
-    cmdTapeBack_ = button(grpY_Tape_, "戻し", QRect(4, 16, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
-    cmdTapeNext_ = button(grpY_Tape_, "送り", QRect(44, 16, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
-    cmdTapeStop_ = button(grpY_Tape_, "■", QRect(4, 50, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
-    cmdTapeSet_ = button(grpY_Tape_, "調整", QRect(44, 50, 38, 30), "background: #d4d0c8; color: black;", pgothic9);
+    cmdTapeBack_ = button(grpY_Tape_, "戻し", QRect(4, 16, 38, 30), kKeyGrey, pgothic9);
+    cmdTapeNext_ = button(grpY_Tape_, "送り", QRect(44, 16, 38, 30), kKeyGrey, pgothic9);
+    cmdTapeStop_ = button(grpY_Tape_, "■", QRect(4, 50, 38, 30), kKeyGrey, pgothic9);
+    cmdTapeSet_ = button(grpY_Tape_, "調整", QRect(44, 50, 38, 30), kKeyGrey, pgothic9);
     for (QPushButton* b : {cmdTapeBack_, cmdTapeNext_, cmdTapeStop_, cmdTapeSet_}) b->setEnabled(false);
     grpY_Tape_->setEnabled(false);
 
@@ -282,7 +304,7 @@ void FrmCtl::buildRightSide() {
     const char* names[3] = {"OFF", "ON1", "ON2"};
     for (int i = 0; i < 3; ++i) {
         auto* b = button(frame2, names[i], QRect(4 + i * 36, 17, 34, 26),
-                         "background: #d4d0c8; color: black;", pgothic9);
+                         kKeyGrey, pgothic9);
         b->setCheckable(true);
         b->setAutoExclusive(true);
         option4_[static_cast<size_t>(i)] = b;
@@ -299,9 +321,13 @@ void FrmCtl::buildRightSide() {
         auto* s = new QScrollBar(Qt::Horizontal, frame6_);
         s->setGeometry(4, 16 + i * 32, 106, 14);
         // The values run from the left end down to the right end: speed 2000
-        // to 1, rest 3000 to 0 ms.
+        // to 1, rest 3000 to 0 ms. The bar is drawn the other way round, and
+        // each step it takes for an arrow, a click in the trough or a key is
+        // turned round with it, so that each moves the thumb towards the end
+        // it points at.
         s->setInvertedAppearance(true);
         s->setInvertedControls(false);
+        connect(s, &QAbstractSlider::actionTriggered, s, [s](int action) { towardsItsEnd(*s, action); });
         if (i == 0) {
             s->setRange(1, 2000);
             s->setValue(1);
@@ -322,9 +348,9 @@ void FrmCtl::buildRightSide() {
     check2_->setFont(pgothic9);
     check2_->setStyleSheet("QCheckBox { background: #000080; color: #ffffc0; padding-left: 3px; }");
 
-    command4_ = button(this, "設定...", twipRect(3450, 2250, 840, 300), "background: #d4d0c8; color: black;", pgothic9);
-    command8_ = button(this, "ﾊﾞｰｼﾞｮﾝ", twipRect(4290, 2250, 870, 300), "background: #d4d0c8; color: black;", pgothic9);
-    check4_ = button(this, ">>", twipRect(4935, 45, 330, 300), "background: #d4d0c8; color: black;", pgothic9);
+    command4_ = button(this, "設定...", twipRect(3450, 2250, 840, 300), kKeyGrey, pgothic9);
+    command8_ = button(this, "ﾊﾞｰｼﾞｮﾝ", twipRect(4290, 2250, 870, 300), kKeyGrey, pgothic9);
+    check4_ = button(this, ">>", twipRect(4935, 45, 330, 300), kKeyGrey, pgothic9);
     check4_->setCheckable(true);
     check4_->setToolTip(u("整理券プレビューを開きます"));
     connect(check4_, &QPushButton::toggled, this, [this] { Check4_Click(); });

@@ -4,6 +4,7 @@
 #include "app/FrmCtl.h"
 #include "app/Simulator.h"
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
 #include "settings/ExtraSettings.h"
@@ -223,8 +224,9 @@ void SetOptionInfo(Simulator& sim, const SettingsRecord& r) {
 
 void GetCtrlDataInfo(const FrmCtl& c, SettingsRecord& r) {
     auto& s = r.ConsoleState;
-    s.frmCtl_Left = twipsOf(c.x());
-    s.frmCtl_Top = twipsOf(c.y());
+    const QPoint corner = placement::outerCorner(c);
+    s.frmCtl_Left = twipsOf(corner.x());
+    s.frmCtl_Top = twipsOf(corner.y());
     s.frmCtl_HScroll1_0 = c.HScroll1(0)->value();
     s.frmCtl_HScroll1_1 = c.HScroll1(1)->value();
     s.HiddenEntryFrame = c.HiddenEntryFrame();
@@ -234,7 +236,7 @@ void GetCtrlDataInfo(const FrmCtl& c, SettingsRecord& r) {
 
 void SetCtrlDataInfo(FrmCtl& c, const SettingsRecord& r) {
     const auto& s = r.ConsoleState;
-    c.move(px(s.frmCtl_Left), px(s.frmCtl_Top));
+    placement::restoreOuterCorner(c, QPoint(px(s.frmCtl_Left), px(s.frmCtl_Top)));
     setSlider(c.HScroll1(0), s.frmCtl_HScroll1_0);
     setSlider(c.HScroll1(1), s.frmCtl_HScroll1_1);
     // Opens or closes the preview panel through the button's reaction.

@@ -2,6 +2,7 @@
 
 #include "app/IniIoEx.h"
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "companion/Companion.h"
 #include "media/PanelPictures.h"
 #include "media/SndAPI.h"
@@ -168,6 +169,9 @@ void Simulator::wireConsole() {
     connect(c.Command4(), &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(c.Command8(), &QPushButton::clicked, this, [this] { Command8_Click(); });
     c.setCloseHandler([this] { return QueryUnload(); });
+    // The display has no close control: a close request from the window
+    // system (Alt+F4, a task bar) is the console's confirmed exit.
+    form1_->setCloseHandler([this] { return QueryUnload(); });
 }
 
 void Simulator::wireShortcuts() {
@@ -360,11 +364,11 @@ bool Simulator::QueryUnload() {
 }
 
 void Simulator::placeWindows() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    form1_->move(area.left(), area.top());
-    QSize frame = frmCtl_->frameGeometry().size();
-    frmCtl_->move(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height());
+    // The display into the top-left corner of the work area, the console
+    // into the bottom-right one, both with their frames.
+    placement::moveOuterCorner(*form1_, placement::workArea(*form1_).topLeft());
+    placement::moveOuterCorner(*frmCtl_,
+                               placement::bottomRight(placement::workArea(*frmCtl_), placement::outerSize(*frmCtl_)));
 }
 
 void Simulator::start() {
@@ -379,6 +383,9 @@ void Simulator::start() {
     form1_->setWindowTitle(QString::fromUtf8("カルネード - 型番:") +
                            QString::fromStdString(platform::paths::executableBaseName()));
     tape_->InitSpeech();
+    // Placed once before showing, so that the windows appear where they
+    // belong, and again once shown, when the console's frame is known.
+    placeWindows();
     frmCtl_->show();
     frmCtl_->raise();
     form1_->show();

@@ -202,7 +202,10 @@ void FrmOption::setPreviewTargets(std::function<void(int, int)> resizePreview, Q
     companyList_ = companyList;
 }
 
-void FrmOption::closeEvent(QCloseEvent* event) { event->ignore(); }
+void FrmOption::closeEvent(QCloseEvent* event) {
+    if (isVisible()) Command4_Click();
+    event->accept();
+}
 
 // ---- Binding -------------------------------------------------------------------
 

@@ -1,8 +1,9 @@
 #pragma once
 // The options dialog: six pages of options chosen by a column of page
-// buttons, with file, folder, colour and date pickers and OK as its only way
-// out. It shows the options model and writes the user's edits back at once;
-// a change of the model from elsewhere (the settings file) shows at once
+// buttons, with file, folder, colour and date pickers and OK as its way out
+// (a close request from the window system does the same). It shows the
+// options model and writes the user's edits back at once; a change of the
+// model from elsewhere (the settings file) shows at once
 // too, with the controls that follow others. OK applies the options to the
 // display and hides the dialog. It is created once at start-up and only
 // hidden between uses, so pages and values stay as left.
@@ -142,11 +143,11 @@ public:
     QPushButton* Command7() const { return command7_; }
     QPushButton* Command4() const { return command4_; }
 
-    // OK is the only way out: Escape does nothing.
+    // Escape does nothing: OK (or closing the window) is the way out.
     void reject() override {}
 
 protected:
-    // Closing the window (Alt+F4, the window manager) does nothing either.
+    // Closing the window (its title bar's close, Alt+F4) is the same as OK.
     void closeEvent(QCloseEvent* event) override;
 
 private:

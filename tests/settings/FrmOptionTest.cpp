@@ -248,7 +248,7 @@ TEST_F(FrmOptionTest, EditsReachTheOptionsAndOptionsReachTheControls) {
     EXPECT_EQ(dialog.Combo6()->currentIndex(), -1);
 }
 
-TEST_F(FrmOptionTest, OkIsTheOnlyWayOutAndThePagesStayAsLeft) {
+TEST_F(FrmOptionTest, OkOrACloseRequestIsTheWayOutAndThePagesStayAsLeft) {
     int applied = 0;
     dialog.setApplyHandler([&] { ++applied; });
     QPointer<FrmOption> alive(&dialog);
@@ -257,12 +257,19 @@ TEST_F(FrmOptionTest, OkIsTheOnlyWayOutAndThePagesStayAsLeft) {
     click(dialog.Option1(4));
     click(dialog.Option5(0));
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_FALSE(dialog.close());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(applied, 0);
 
     QTest::mouseClick(dialog.Command4(), Qt::LeftButton);
     EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(alive);
+
+    // A close request from the window system is OK.
+    dialog.show();
+    EXPECT_TRUE(dialog.close());
+    EXPECT_EQ(applied, 2);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_TRUE(alive);

@@ -1,0 +1,45 @@
+#pragma once
+// Placing the program's top-level windows by their outer corner: the corner
+// of the window as the user sees it, with the frame that a window manager
+// adds. The settings file keeps that corner, so a position saved and
+// restored is the same place whatever frame the desktop draws.
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace app::placement {
+
+// Where a window whose outer rectangle would be `outer` goes: where it is
+// when any part of it lies on one of the screens; otherwise fully onto the
+// work area of the nearest screen (workAreas[i] belongs to screens[i]).
+QPoint reachable(const QRect& outer, const QList<QRect>& screens, const QList<QRect>& workAreas);
+
+// The outer corner that puts a window of that outer size into the
+// bottom-right corner of an area.
+QPoint bottomRight(const QRect& area, const QSize& outer);
+
+// A window's outer corner and outer size.
+QPoint outerCorner(const QWidget& w);
+QSize outerSize(const QWidget& w);
+
+// Waits (briefly, with user input held back) until the window system shows
+// a window that has just been shown. A move made before that would place
+// the inside of the window rather than its frame, and a move to 0,0 would
+// be left to the window manager.
+void waitUntilShown(QWidget& w);
+
+// Moves a top-level window so that its outer corner is at `corner`.
+void moveOuterCorner(QWidget& w, const QPoint& corner);
+
+// Restores a saved outer corner: exactly, unless the window would then be
+// entirely off every screen; it then comes back onto the nearest one.
+void restoreOuterCorner(QWidget& w, const QPoint& corner);
+
+// The work area of the screen the window is on (the primary screen when
+// it is on none).
+QRect workArea(const QWidget& w);
+
+}  // namespace app::placement
