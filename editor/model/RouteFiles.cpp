@@ -1,0 +1,267 @@
+#include "editor/model/RouteFiles.h"
+
+#include "editor/model/SafeSave.h"
+#include "fare/FareCsv.h"
+#include "fare/FareFile.h"
+#include "platform/AppPaths.h"
+#include "tools/hy3/GtfsCsv.h"
+#include "tools/hy3/GtfsFeed.h"
+#include "tools/hy3/GtfsRoute.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace editor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool isRouteNumber(const std::string& s) {
+    if (s.empty() || s.size() > 5) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "00012" → "12", as the simulator names the files.
+std::string fileBase(const std::string& number) { return std::to_string(number.empty() ? 0 : std::stoi(number)); }
+
+bool readText(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": 開けません";
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    bytes = s.str();
+    return true;
+}
+
+void finish(Opened& o) {
+    o.route.soundColumn = guessSoundColumn(o.route.stops);
+    readingsFromAnnouncements(o.route);
+}
+
+bool readBroadcastInto(const std::string& path, Opened& o) {
+    media::BroadcastData d = media::readBroadcastFile(path);
+    if (d.status == media::BroadcastStatus::CannotOpen) {
+        o.error = path + ": 開けません";
+        return false;
+    }
+    if (d.status == media::BroadcastStatus::TooManyFields) {
+        o.error = path + ": " + std::to_string(d.line) + "行目の項目が3つより多くあります（カンマを含む文は \"...\" で囲みます）";
+        return false;
+    }
+    o.route.announcements = std::move(d.entries);
+    o.broadcastPath = path;
+    return true;
+}
+
+// Beside a fare file of a numbered route, its broadcast file if there is one.
+void readSiblingBroadcast(Opened& o) {
+    if (o.routeNumber.empty()) return;
+    fs::path dir = fs::path(o.farePath).parent_path();
+    std::string bc = media::locateBroadcastFile(dir.string(), fileBase(o.routeNumber));
+    if (!platform::paths::fileExists(bc)) return;
+    Opened b;
+    if (readBroadcastInto(bc, b)) {
+        o.route.announcements = std::move(b.route.announcements);
+        o.broadcastPath = bc;
+    }
+}
+
+}  // namespace
+
+std::string fareFileName(const std::string& folder, const std::string& number) {
+    return platform::paths::withTrailingSlash(folder) + fileBase(number) + ".hy3";
+}
+
+std::string broadcastFileName(const std::string& folder, const std::string& number) {
+    return platform::paths::withTrailingSlash(folder) + fileBase(number) + "tp.csv";
+}
+
+Opened openFareFile(const std::string& path) {
+    Opened o;
+    std::string bytes;
+    fare::LoadResult r = fare::readFareFileBytes(path, bytes);
+    std::vector<fare::StopRow> rows;
+    if (r.ok()) r = fare::readFareFile(bytes, rows);
+    if (!r.ok() && r.status != fare::LoadStatus::ZeroRecords) {
+        o.error = path + ": " + (r.status == fare::LoadStatus::OtherError ? r.description : r.message());
+        return o;
+    }
+    o.route.stops = stopsOf(rows);
+    o.farePath = path;
+    std::string stem = fs::path(path).stem().string();
+    if (isRouteNumber(stem)) o.routeNumber = stem;
+    readSiblingBroadcast(o);
+    finish(o);
+    return o;
+}
+
+Opened openFareCsv(const std::string& path) {
+    Opened o;
+    std::string text;
+    if (!readText(path, text, o.error)) return o;
+    fare::CsvParseResult r = fare::parseFareCsv(text);
+    if (!r.ok()) {
+        o.error = path + ": " + r.error;
+        return o;
+    }
+    o.route.stops = stopsOf(r.records);
+    o.farePath = path;
+    std::string stem = fs::path(path).stem().string();
+    if (isRouteNumber(stem)) o.routeNumber = stem;
+    finish(o);
+    return o;
+}
+
+Opened openBroadcastFile(const std::string& path) {
+    Opened o;
+    if (!readBroadcastInto(path, o)) return o;
+    std::string name = lower(fs::path(path).filename().string());
+    if (endsWith(name, "tp.csv") && isRouteNumber(name.substr(0, name.size() - 6)))
+        o.routeNumber = name.substr(0, name.size() - 6);
+    finish(o);
+    return o;
+}
+
+Opened openRouteInFolder(const std::string& folder, const std::string& number) {
+    if (!isRouteNumber(number)) {
+        Opened o;
+        o.error = "系統番号は5桁までの数字です";
+        return o;
+    }
+    std::string farePath = fareFileName(folder, number);
+    Opened o;
+    if (platform::paths::fileExists(farePath)) {
+        o = openFareFile(farePath);
+    } else {
+        std::string bc = media::locateBroadcastFile(folder, fileBase(number));
+        if (!platform::paths::fileExists(bc)) {
+            o.error = "系統 " + number + " の運賃ファイルも放送ファイルも " + folder + " にありません";
+            return o;
+        }
+        o = openBroadcastFile(bc);
+    }
+    o.routeNumber = number;
+    return o;
+}
+
+Opened openFile(const std::string& path) {
+    std::string name = lower(fs::path(path).filename().string());
+    if (endsWith(name, ".hy3")) return openFareFile(path);
+    if (endsWith(name, "tp.csv")) return openBroadcastFile(path);
+    if (endsWith(name, ".csv")) return openFareCsv(path);
+    if (endsWith(name, ".zip") || fs::is_directory(path)) {
+        Opened o;
+        o.error = path + ": GTFS-JP は「GTFS-JP から開く」で系統を選んで開きます";
+        return o;
+    }
+    Opened o;
+    o.error = path + ": 運賃ファイル (.hy3)、運賃CSV (.csv)、放送ファイル (tp.csv) のどれでもありません";
+    return o;
+}
+
+std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::string& error) {
+    std::vector<GtfsPattern> out;
+    try {
+        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(hy3::gtfs::readFeedFiles(feedPath), false);
+        for (const hy3::gtfs::Route& r : feed.routes) {
+            std::string number = isRouteNumber(r.shortName) ? r.shortName : isRouteNumber(r.id) ? r.id : "";
+            for (const hy3::gtfs::Pattern& p : hy3::gtfs::routePatterns(feed, r.id)) {
+                GtfsPattern g;
+                g.routeId = r.id;
+                g.pattern = p.number;
+                g.number = number;
+                const hy3::gtfs::Stop* first = feed.stop(p.stopIds.front());
+                const hy3::gtfs::Stop* last = feed.stop(p.stopIds.back());
+                g.label = (r.shortName.empty() ? r.id : r.shortName) + " " + r.longName + "  " +
+                          (first ? first->name : "") + " → " + (last ? last->name : "") + "（" +
+                          std::to_string(p.stopIds.size()) + "停留所）";
+                out.push_back(std::move(g));
+            }
+        }
+    } catch (const hy3::gtfs::GtfsError& e) {
+        error = e.what();
+    }
+    return out;
+}
+
+Opened openGtfsPattern(const std::string& feedPath, const std::string& routeId, int pattern) {
+    Opened o;
+    try {
+        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(hy3::gtfs::readFeedFiles(feedPath), true);
+        const hy3::gtfs::Route* route = feed.route(routeId);
+        if (!route) throw hy3::gtfs::GtfsError("routes.txt", 0, "there is no route \"" + routeId + "\"");
+        std::vector<hy3::gtfs::Pattern> patterns = hy3::gtfs::routePatterns(feed, routeId);
+        if (pattern < 1 || static_cast<size_t>(pattern) > patterns.size())
+            throw hy3::gtfs::GtfsError("", 0, "route " + routeId + " has no pattern " + std::to_string(pattern));
+        const hy3::gtfs::Pattern& p = patterns[static_cast<size_t>(pattern - 1)];
+        hy3::gtfs::RouteData data = hy3::gtfs::buildRoute(feed, routeId, p, *p.trips.front());
+        o.route.stops = stopsOf(data.rows);
+        for (const hy3::gtfs::Announcement& a : data.announcements)
+            o.route.announcements.push_back({a.text, a.linkFlag, a.soundFlag});
+        o.routeNumber = isRouteNumber(route->shortName) ? route->shortName : isRouteNumber(route->id) ? route->id : "";
+        finish(o);
+    } catch (const hy3::gtfs::GtfsError& e) {
+        o = Opened{};
+        o.error = e.what();
+    }
+    return o;
+}
+
+std::string encodeFare(const Route& route, std::string& error) {
+    fare::EncodeResult r = fare::encodeFareFile(rowsOf(route.stops));
+    error = r.error;
+    return r.ok() ? r.bytes : std::string();
+}
+
+std::string encodeBroadcast(const Route& route, std::string& error) {
+    std::vector<hy3::gtfs::Announcement> entries;
+    for (const media::AnnouncementEntry& e : route.announcements) entries.push_back({e.Text, e.LinkFlag, e.SoundFlag});
+    try {
+        error.clear();
+        return hy3::gtfs::encodeBroadcastFile(entries);
+    } catch (const hy3::gtfs::GtfsError& e) {
+        error = e.what();
+        return "";
+    }
+}
+
+std::string fareCsvText(const Route& route) {
+    std::string text;
+    for (size_t k = 0; k < route.stops.size(); ++k)
+        text += fare::formatFareCsvLine(static_cast<int>(k + 1), route.stops[k]) + "\n";
+    return text;
+}
+
+std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath) {
+    if (route.stops.empty()) return "停留所がないので保存できません";
+    std::string error;
+    std::string fareBytes = encodeFare(route, error);
+    if (!error.empty()) return error;
+    std::string broadcastBytes = encodeBroadcast(route, error);
+    if (!error.empty()) return error;
+    return saveTogether({farePath, broadcastPath}, {fareBytes, broadcastBytes});
+}
+
+std::string saveFareCsv(const Route& route, const std::string& path) {
+    if (route.stops.empty()) return "停留所がないので保存できません";
+    return saveTogether({path}, {fareCsvText(route)});
+}
+
+}  // namespace editor

@@ -1,0 +1,64 @@
+#pragma once
+// Reading a route from the files the simulator and hy3 use, and writing it
+// back: the fare file (N.hy3), the broadcast file (Ntp.csv), the fare CSV
+// of hy3 build, and one stop sequence of a GTFS-JP feed.
+#include "editor/model/Route.h"
+
+#include <string>
+#include <vector>
+
+namespace editor {
+
+struct Opened {
+    Route route;
+    std::string error;          // empty when opened
+    std::string farePath;       // the fare file or fare CSV read, if any
+    std::string broadcastPath;  // the broadcast file read, if any
+    std::string routeNumber;    // the route's number when the name tells it
+    bool ok() const { return error.empty(); }
+};
+
+// A fare file; the broadcast file of the same number beside it is read too
+// when there is one. A file of 0 records opens as a route without stops.
+Opened openFareFile(const std::string& path);
+// A fare CSV as hy3 build reads it.
+Opened openFareCsv(const std::string& path);
+// A broadcast file alone (the route has no stops then).
+Opened openBroadcastFile(const std::string& path);
+// Route `number` (leading zeros allowed) of a folder holding fare and
+// broadcast files, as the simulator looks them up.
+Opened openRouteInFolder(const std::string& folder, const std::string& number);
+// By the name: *.hy3, *tp.csv (a broadcast file) or another *.csv (a fare CSV).
+Opened openFile(const std::string& path);
+
+// The stop sequences of a GTFS-JP feed (a folder or a .zip).
+struct GtfsPattern {
+    std::string routeId;
+    int pattern = 0;     // 1-based, as hy3 from-gtfs --pattern counts
+    std::string label;   // route name, first and last stop, number of stops
+    std::string number;  // the route number hy3 would give it, or empty
+};
+std::vector<GtfsPattern> listGtfsPatterns(const std::string& feed, std::string& error);
+// The same conversion as hy3 from-gtfs.
+Opened openGtfsPattern(const std::string& feed, const std::string& routeId, int pattern);
+
+// The bytes of the files; an empty result with `error` set when the route
+// cannot be written (see fare::encodeFareFile, characters code page 932
+// cannot hold).
+std::string encodeFare(const Route& route, std::string& error);
+std::string encodeBroadcast(const Route& route, std::string& error);
+// The route as fare CSV (a record a line, all 150 cells).
+std::string fareCsvText(const Route& route);
+
+// Writes the fare file and the broadcast file together: either both are
+// replaced or neither is. Nothing is written when the route has problems
+// that keep it from loading (no stops, more than 301, bad names).
+std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath);
+// The fare CSV, safely.
+std::string saveFareCsv(const Route& route, const std::string& path);
+
+// The file names of route `number` in a folder.
+std::string fareFileName(const std::string& folder, const std::string& number);
+std::string broadcastFileName(const std::string& folder, const std::string& number);
+
+}  // namespace editor

@@ -1,0 +1,167 @@
+// The editor reads and writes the simulator's files: byte-for-byte round
+// trips with the samples and with what hy3 build and hy3 from-gtfs write,
+// and saving both files of a route together.
+#include "editor/model/RouteFiles.h"
+
+#include "tools/hy3/Hy3.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+
+namespace {
+
+std::string samples() { return testsupport::sourceDir() + "/samples/routes/"; }
+
+// The records as a fare file holds them (readings are not part of it).
+void expectSameRecords(const std::vector<editor::Stop>& a, const std::vector<editor::Stop>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].StopName, b[i].StopName) << i;
+        EXPECT_EQ(a[i].TicketNumber, b[i].TicketNumber) << i;
+        EXPECT_EQ(a[i].Cells, b[i].Cells) << i;
+    }
+}
+
+class RouteFilesTest : public ::testing::Test {
+protected:
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    int hy3(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        int code = hy3::run(args, out, err);
+        EXPECT_EQ(code, 0) << err.str();
+        return code;
+    }
+    // Opens the fare file at `fare`, writes the route back into this
+    // test's folder and compares both files with the originals.
+    void expectRoundTrip(const std::string& fare, const std::string& broadcast) {
+        editor::Opened o = editor::openFareFile(fare);
+        ASSERT_TRUE(o.ok()) << o.error;
+        EXPECT_EQ(o.broadcastPath, broadcast) << "the broadcast file beside it is read too";
+        ASSERT_EQ(editor::saveRoute(o.route, path("out.hy3"), path("outtp.csv")), "");
+        EXPECT_EQ(readFile(path("out.hy3")), readFile(fare)) << fare;
+        EXPECT_EQ(readFile(path("outtp.csv")), readFile(broadcast)) << broadcast;
+    }
+    std::string dir = testsupport::makeTempDir();
+};
+
+TEST_F(RouteFilesTest, SampleRoutesRoundTripByteForByte) {
+    for (std::string n : {"1", "12"}) {
+        SCOPED_TRACE(n);
+        expectRoundTrip(samples() + n + ".hy3", samples() + n + "tp.csv");
+    }
+}
+
+TEST_F(RouteFilesTest, FilesOfHy3BuildAndFromGtfsRoundTrip) {
+    fs::copy_file(samples() + "12tp.csv", path("12tp.csv"));
+    hy3({"build", samples() + "12.csv", path("12.hy3")});
+    expectRoundTrip(path("12.hy3"), path("12tp.csv"));
+
+    hy3({"from-gtfs", testsupport::sourceDir() + "/samples/gtfs", "--route", "R1", "--pattern", "1", "--out", dir});
+    expectRoundTrip(path("1.hy3"), path("1tp.csv"));
+}
+
+TEST_F(RouteFilesTest, GtfsPatternOpensAsFromGtfsConvertsIt) {
+    std::string feed = testsupport::sourceDir() + "/samples/gtfs";
+    std::string error;
+    std::vector<editor::GtfsPattern> patterns = editor::listGtfsPatterns(feed, error);
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(patterns.empty());
+    const editor::GtfsPattern& p = patterns.front();
+    EXPECT_EQ(p.routeId, "R1");
+    EXPECT_EQ(p.number, "1");
+
+    hy3({"from-gtfs", feed, "--route", p.routeId, "--pattern", std::to_string(p.pattern), "--out", dir});
+    editor::Opened o = editor::openGtfsPattern(feed, p.routeId, p.pattern);
+    ASSERT_TRUE(o.ok()) << o.error;
+    EXPECT_EQ(o.routeNumber, "1");
+    std::string e1, e2;
+    EXPECT_EQ(editor::encodeFare(o.route, e1), readFile(path("1.hy3")));
+    EXPECT_EQ(editor::encodeBroadcast(o.route, e2), readFile(path("1tp.csv")));
+    // The readings of the announcements come with the stops.
+    int withReading = 0;
+    for (const auto& s : o.route.stops) withReading += !s.Reading.empty();
+    EXPECT_GT(withReading, 0);
+
+    EXPECT_FALSE(editor::openGtfsPattern(feed, "R1", 99).ok());
+    EXPECT_FALSE(editor::openGtfsPattern(feed, "nope", 1).ok());
+}
+
+TEST_F(RouteFilesTest, OpensEachKindOfFileByItsName) {
+    editor::Opened csv = editor::openFile(samples() + "12.csv");
+    editor::Opened hy3 = editor::openFile(samples() + "12.hy3");
+    ASSERT_TRUE(csv.ok()) << csv.error;
+    ASSERT_TRUE(hy3.ok()) << hy3.error;
+    expectSameRecords(csv.route.stops, hy3.route.stops);  // the CSV and the file built from it
+    EXPECT_EQ(hy3.route.stops.size(), 23u);
+    EXPECT_EQ(hy3.route.soundColumn, 30);
+    EXPECT_EQ(hy3.routeNumber, "12");
+
+    editor::Opened bc = editor::openFile(samples() + "12tp.csv");
+    ASSERT_TRUE(bc.ok()) << bc.error;
+    EXPECT_TRUE(bc.route.stops.empty());
+    EXPECT_EQ(bc.route.announcements.size(), 23u);
+
+    editor::Opened byNumber = editor::openRouteInFolder(samples(), "00012");
+    ASSERT_TRUE(byNumber.ok()) << byNumber.error;
+    EXPECT_EQ(byNumber.route.stops, hy3.route.stops);
+    EXPECT_EQ(byNumber.route.announcements, bc.route.announcements);
+    EXPECT_EQ(byNumber.routeNumber, "00012");
+
+    EXPECT_FALSE(editor::openRouteInFolder(samples(), "999").ok());
+    EXPECT_FALSE(editor::openRouteInFolder(samples(), "123456").ok());
+    EXPECT_FALSE(editor::openFile(samples() + "build.sh").ok());
+}
+
+TEST_F(RouteFilesTest, BadFilesAreRefusedWithTheReason) {
+    testsupport::writeFile(path("5.hy3"), std::string("\x02\x00\x03", 3));  // ends inside the first record
+    editor::Opened cut = editor::openFareFile(path("5.hy3"));
+    EXPECT_FALSE(cut.ok());
+    EXPECT_NE(cut.error.find(path("5.hy3")), std::string::npos);
+
+    testsupport::writeFile(path("6.hy3"), std::string("\x00\x00", 2));
+    editor::Opened empty = editor::openFareFile(path("6.hy3"));
+    EXPECT_TRUE(empty.ok()) << "a route of 0 records is a start";
+    EXPECT_TRUE(empty.route.stops.empty());
+
+    testsupport::writeFile(path("7tp.csv"), "a,1,2,3\r\n");
+    editor::Opened many = editor::openBroadcastFile(path("7tp.csv"));
+    EXPECT_FALSE(many.ok());
+    EXPECT_NE(many.error.find("1行目"), std::string::npos) << many.error;
+
+    testsupport::writeFile(path("8.csv"), "1,a,1,x\n");
+    EXPECT_FALSE(editor::openFareCsv(path("8.csv")).ok());
+}
+
+TEST_F(RouteFilesTest, SavingWritesBothFilesOrNeither) {
+    editor::Opened o = editor::openFareFile(samples() + "12.hy3");
+    ASSERT_TRUE(o.ok());
+    testsupport::writeFile(path("12.hy3"), "old fare");
+    // The broadcast file cannot be written (its folder is missing): the fare
+    // file stays as it was.
+    EXPECT_NE(editor::saveRoute(o.route, path("12.hy3"), path("missing/12tp.csv")), "");
+    EXPECT_EQ(readFile(path("12.hy3")), "old fare");
+
+    // A route the simulator could not load is not written at all.
+    editor::Route bad = o.route;
+    bad.stops[3].StopName = "停留所\xF0\x9F\x9A\x8C";  // a bus emoji
+    std::string error = editor::saveRoute(bad, path("12.hy3"), path("12tp.csv"));
+    EXPECT_NE(error.find("4"), std::string::npos) << "names the record: " << error;
+    EXPECT_EQ(readFile(path("12.hy3")), "old fare");
+    EXPECT_FALSE(fs::exists(path("12tp.csv")));
+    EXPECT_NE(editor::saveRoute(editor::Route{}, path("12.hy3"), path("12tp.csv")), "");
+
+    // The fare CSV written reads back as the same stops.
+    ASSERT_EQ(editor::saveFareCsv(o.route, path("12.csv")), "");
+    editor::Opened again = editor::openFareCsv(path("12.csv"));
+    ASSERT_TRUE(again.ok()) << again.error;
+    expectSameRecords(again.route.stops, o.route.stops);
+}
+
+}  // namespace
