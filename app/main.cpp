@@ -1,11 +1,16 @@
 // Zuv4: the fare display unit and operator console of a Japanese route bus.
+#include "app/CommandLine.h"
 #include "app/QtMessageBox.h"
 #include "app/Simulator.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <iostream>
+
 int main(int argc, char** argv) {
+    // --help and --version answer without a window system.
+    if (auto code = app::handleCommandLine(argc, argv, std::cout, std::cerr)) return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zuv4");
     // The menu entry and the icon that window systems show for our windows.

@@ -3,6 +3,7 @@
 #include "platform/Wait.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,9 +39,43 @@ std::string sourceDir() {
     return d ? d : ".";
 }
 
+namespace {
+
+// The folders a suite made, removed when the suite's process ends. Tests
+// make files read-only or folders unwritable, so permissions are given back
+// before removing.
+class TempDirs {
+public:
+    ~TempDirs() {
+        namespace fs = std::filesystem;
+        for (const auto& dir : dirs_) {
+            std::error_code ec;
+            fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+            for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                if (it->is_directory(ec) && !it->is_symlink(ec))
+                    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            }
+            fs::remove_all(dir, ec);
+        }
+    }
+    void add(std::string dir) { dirs_.push_back(std::move(dir)); }
+
+private:
+    std::vector<std::string> dirs_;
+};
+
+TempDirs& tempDirs() {
+    static TempDirs dirs;
+    return dirs;
+}
+
+}  // namespace
+
 std::string makeTempDir() {
-    std::string tmpl = "/tmp/zuv4-test-XXXXXX";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zuv4-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    tempDirs().add(tmpl);
     return tmpl;
 }
 

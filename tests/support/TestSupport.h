@@ -37,7 +37,8 @@ private:
     std::vector<int> sleeps_;
 };
 
-// The source tree (for samples) and a fresh temporary folder per call.
+// The source tree (for samples) and a fresh temporary folder per call, removed
+// with everything in it when the suite ends.
 std::string sourceDir();
 std::string makeTempDir();
 

@@ -1,0 +1,22 @@
+#pragma once
+// The lamp 「次、止まります」 of the display unit: dark red glass when off,
+// lit red when a passenger has pressed the stop button.
+#include <QWidget>
+
+namespace app {
+
+class StopLamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit StopLamp(QWidget* parent);
+    void setLit(bool lit);
+    bool lit() const { return lit_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool lit_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,58 @@
+// The trip timetable file beside a fare file.
+#include "tests/support/TestSupport.h"
+#include "tools/hy3/TripTimes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TripTimes, RoundTripAndTimesPastMidnight) {
+    hy3::TripTimes t;
+    t.stops = {{hy3::parseTripTime("23:58:00"), hy3::parseTripTime("23:59:30")},
+               {hy3::parseTripTime("24:05:00"), hy3::parseTripTime("24:05:00")}};
+    const std::string text = hy3::formatTripTimes(t);
+    EXPECT_EQ(text, "stop,arrival,departure\r\n1,23:58:00,23:59:30\r\n2,24:05:00,24:05:00\r\n");
+    auto back = hy3::parseTripTimes(text);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(back.times.dwellSeconds(1), 90);
+    EXPECT_EQ(back.times.travelSeconds(1), 330);
+    EXPECT_EQ(back.times.travelSeconds(2), 0);  // beyond the last stop
+    EXPECT_EQ(back.times.dwellSeconds(3), 0);
+}
+
+TEST(TripTimes, FaultsNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"stop,arrival,departure\n2,08:00:00,08:00:00\n", "line 2: stop \"2\" is not stop 1"},
+        {"stop,arrival,departure\n1,8:0:00,08:00:00\n", "line 2: arrival \"8:0:00\" is not a time H:MM:SS"},
+        {"stop,arrival,departure\n1,08:00:00,07:00:00\n", "line 2: departure before arrival"},
+        {"stop,arrival,departure\n1,08:00:00,08:05:00\n2,08:04:00,08:06:00\n",
+         "line 3: arrival before the previous stop's departure"},
+        {"stop,arrival\n1,08:00:00\n", "line 0: no column \"departure\""},
+    };
+    for (const auto& c : cases) {
+        auto r = hy3::parseTripTimes(c.text);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.times.stops.empty());
+        if (std::string(c.error).rfind("line 0", 0) == 0)
+            EXPECT_NE(r.error.find("departure"), std::string::npos) << r.error;
+        else
+            EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(TripTimes, FileMissingIsNoErrorOtherKindsAreRefused) {
+    const std::string dir = testsupport::makeTempDir();
+    auto none = hy3::readTripTimesFile(dir + "/12tt.csv");
+    EXPECT_TRUE(none.ok());
+    EXPECT_TRUE(none.times.stops.empty());
+    EXPECT_FALSE(hy3::readTripTimesFile(dir).ok());  // a folder
+    testsupport::writeFile(dir + "/1tt.csv", "stop,arrival,departure\n1,08:00:00,08:00:10\n");
+    auto one = hy3::readTripTimesFile(dir + "/1tt.csv");
+    ASSERT_TRUE(one.ok()) << one.error;
+    EXPECT_EQ(one.times.dwellSeconds(1), 10);
+}
+
+}  // namespace
