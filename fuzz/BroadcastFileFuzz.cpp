@@ -1,7 +1,8 @@
-// The broadcast file reader (NNtp.csv): any bytes give entries or the one
-// failure (a line with more than three fields); entries are UTF-8 texts,
-// never more than the file has lines, and reading the file from disk gives
-// what reading its bytes gives.
+// The broadcast file reader (NNtp.csv): any bytes give entries or one of
+// the failures (a line with more than three fields, UTF-16); entries are
+// UTF-8 texts, never more than the file has lines, the line-by-line check
+// reads the same entries, and reading the file from disk gives what reading
+// its bytes gives.
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
@@ -31,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case media::BroadcastStatus::CannotOpen:
         FUZZ_CHECK(!"bytes in memory can always be read");
         break;
+    }
+
+    // The check of hy3 tp-check reads what the program reads.
+    const media::BroadcastCheck check = media::checkBroadcastData(bytes);
+    FUZZ_CHECK(check.readable() == (parsed.status == media::BroadcastStatus::Loaded));
+    if (check.readable()) {
+        FUZZ_CHECK(check.lines.size() == parsed.entries.size());
+        for (std::size_t i = 0; i < check.lines.size(); ++i) FUZZ_CHECK(check.lines[i].entry == parsed.entries[i]);
+    } else if (parsed.status == media::BroadcastStatus::TooManyFields) {
+        FUZZ_CHECK(check.tooManyFieldsLine == parsed.line);
     }
 
     const std::string& path = fuzzfiles::writeScratch("tp.csv", data, size);

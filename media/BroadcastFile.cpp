@@ -116,20 +116,36 @@ void checkFlag(const std::vector<std::string>& fields, std::size_t index, std::i
     }
 }
 
-// Calls fn(lineNumber, line) for each line of the text, the line without
-// its end.
+// Calls fn(lineNumber, line, rawLine) for each line of the bytes: the line
+// in UTF-8 and as it stands in the file, both without their line end. A
+// line feed is never part of a character in either encoding, so the bytes
+// are decoded a block of whole lines at a time and no second copy of the
+// whole file is made.
 template <typename Fn>
-void forEachLine(std::string_view text, Fn fn) {
-    std::size_t pos = 0;
+void forEachLine(std::string_view bytes, platform::text::Encoding encoding, Fn fn) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    auto withoutCr = [](std::string_view l) { return !l.empty() && l.back() == '\r' ? l.substr(0, l.size() - 1) : l; };
     int lineNo = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        std::string_view line(text.data() + pos, end - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!fn(lineNo, line)) return;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = pos + kBlock >= bytes.size() ? std::string_view::npos : bytes.find('\n', pos + kBlock);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        const std::string_view raw = bytes.substr(pos, end - pos);
+        // Only the file's first bytes can be its byte-order mark.
+        std::string text;
+        if (pos > 0 && encoding == platform::text::Encoding::Utf8 && raw.substr(0, kBom.size()) == kBom)
+            text = std::string(kBom) + platform::text::decode(raw.substr(kBom.size()), encoding);
+        else
+            text = platform::text::decode(raw, encoding);
+        for (std::size_t r = 0, t = 0; r < raw.size();) {
+            const std::size_t rn = std::min(raw.find('\n', r), raw.size());
+            const std::size_t tn = std::min(text.find('\n', t), text.size());
+            if (!fn(++lineNo, withoutCr(std::string_view(text).substr(t, tn - t)), withoutCr(raw.substr(r, rn - r))))
+                return;
+            r = rn + 1;
+            t = tn + 1;
+        }
+        pos = end;
     }
 }
 
@@ -169,9 +185,8 @@ BroadcastData parseBroadcastData(std::string_view bytes) {
         data.status = BroadcastStatus::Utf16;
         return data;
     }
-    const std::string text = platform::text::decode(bytes, data.encoding);
     data.status = BroadcastStatus::Loaded;
-    forEachLine(text, [&](int lineNo, std::string_view line) {
+    forEachLine(bytes, data.encoding, [&](int lineNo, std::string_view line, std::string_view) {
         if (trimBlanks(line).empty()) return true;
         std::vector<std::string> f = splitFields(line, nullptr);
         if (f.size() > 3) {
@@ -194,13 +209,7 @@ BroadcastCheck checkBroadcastData(std::string_view bytes) {
     }
     check.encoding = platform::text::detectEncoding(bytes);
     if (check.encoding == platform::text::Encoding::Utf16) return check;
-    const std::string text = platform::text::decode(bytes, check.encoding);
-    // The same line of the bytes, for naming a byte that did not decode.
-    std::string_view rest = bytes;
-    forEachLine(text, [&](int lineNo, std::string_view line) {
-        const std::size_t nl = rest.find('\n');
-        const std::string_view raw = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    forEachLine(bytes, check.encoding, [&](int lineNo, std::string_view line, std::string_view raw) {
         if (trimBlanks(line).empty()) return true;
 
         BroadcastLine l;

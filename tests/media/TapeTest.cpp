@@ -330,6 +330,18 @@ TEST_F(Tape, LoadEnablesTheFrameAndButtonsOnlyWithSpeech) {
     EXPECT_FALSE(other.buttonsEnabled);
 }
 
+TEST_F(Tape, Utf8FilesAreSpokenAsWritten) {
+    tape_->InitSpeech();
+    for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+        testsupport::writeFile(folder_ + "/8tp.csv", bom + "次は、東雲《しののめ》通りです,1,2\r\n𠮷野家前,0,0\r\n");
+        tape_->LoadBroadcastData(folder_ + "/", "8");
+        log_.clear();
+        tape_->TapeNext();
+        tape_->TapeNext();
+        EXPECT_EQ(spoken(), (Strings{"次は、東雲《しののめ》通りです", "𠮷野家前"}));
+    }
+}
+
 TEST_F(Tape, FilesThatCannotBeOpenedKeepTheListButDisableTheFrame) {
     // 98: beyond the size limit (sparse, so it takes no room on disk);
     // 97: a named pipe nobody writes to; 96: a link to an endless device.
