@@ -1,9 +1,8 @@
-// A broadcast file that a reset cannot use is silent. When it cannot be
-// opened at all (missing, a folder, a named pipe) the announcements of the
-// route set before stay, at the entry reached; when it is unreadable (a line
-// with more than three fields) none of its lines is announced. Either way
-// the tape group is switched off, nothing is shown, and the file and its
-// folder are untouched on disk.
+// A broadcast file that a reset cannot use is silent. Whether it cannot be
+// opened at all (missing, a folder, a named pipe) or is unreadable (a line
+// with more than three fields), the route set has no announcements: none of
+// the route before is spoken over its board. The tape group is switched
+// off, nothing is shown, and the file and its folder are untouched on disk.
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
 #include "tests/support/TestSupport.h"
@@ -97,23 +96,31 @@ protected:
 
 }  // namespace
 
-TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedKeepTheAnnouncementsOfTheRouteBefore) {
-    reset("12");
-    ASSERT_TRUE(sim->tape().SpeechAvailable());
-    ASSERT_GT(sim->tape().GetEntryCount(), 2);
-    click(sim->console().cmdTapeNext());
-    click(sim->console().cmdTapeNext());
-    ASSERT_EQ(sim->tape().GetCurrentEntry(), 2);
-    const std::vector<std::string> announcements = texts();
+TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedLeaveTheRouteWithoutAnnouncements) {
     const auto disk = folderOnDisk(dir);
-
     for (const char* route : {"201", "202", "203"}) {
         SCOPED_TRACE(std::string("route ") + route);
+        reset("12");
+        ASSERT_TRUE(sim->tape().SpeechAvailable());
+        ASSERT_GT(sim->tape().GetEntryCount(), 2);
+        click(sim->console().cmdTapeNext());
+        click(sim->console().cmdTapeNext());
+        ASSERT_EQ(sim->tape().GetCurrentEntry(), 2);
+
         reset(route);
         EXPECT_EQ(sim->logic().state().RouteFileName, route);  // the fares were set
-        EXPECT_EQ(texts(), announcements);
-        EXPECT_EQ(sim->tape().GetCurrentEntry(), 2);
+        EXPECT_TRUE(texts().empty());
+        EXPECT_EQ(sim->tape().GetCurrentEntry(), 0);
         EXPECT_FALSE(sim->console().grpY_Tape()->isEnabled());
+        // 表示消去 twice brings the tape group back with nothing to say, and
+        // 送り does not step the board through route 12's link flags.
+        click(sim->console().Check1());
+        click(sim->console().Check1());
+        ASSERT_TRUE(sim->console().grpY_Tape()->isEnabled());
+        said.clear();
+        click(sim->console().cmdTapeNext());
+        EXPECT_TRUE(said.empty());
+        EXPECT_EQ(sim->logic().state().CurrentIndex, 0);
     }
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(folderOnDisk(dir), disk);

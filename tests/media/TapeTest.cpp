@@ -323,16 +323,18 @@ TEST_F(Tape, LoadEnablesTheFrameAndButtonsOnlyWithSpeech) {
     EXPECT_FALSE(other.buttonsEnabled);
 }
 
-TEST_F(Tape, MissingFileKeepsTheListButDisablesTheFrame) {
+TEST_F(Tape, MissingFileEmptiesTheListAndDisablesTheFrame) {
+    // The route set now has no announcements; those of the route before
+    // must not be spoken over its board.
     ready({"一,1,2", "二,0,0"});
     tape_->TapeNext();
     ASSERT_TRUE(view_.frameEnabled);
     tape_->LoadBroadcastData(folder_ + "/", "99");
     EXPECT_FALSE(view_.frameEnabled);
     EXPECT_TRUE(view_.buttonsEnabled) << "the buttons stay enabled";
-    EXPECT_EQ(tape_->GetEntryCount(), 2);
-    EXPECT_EQ(tape_->GetCurrentEntry(), 1);
-    EXPECT_EQ(tape_->GetSoundFlag(1), 2);
+    EXPECT_EQ(tape_->GetEntryCount(), 0);
+    EXPECT_EQ(tape_->GetCurrentEntry(), 0);
+    EXPECT_EQ(tape_->GetSoundFlag(1), 0);
 }
 
 TEST_F(Tape, LineWithMoreThanThreeFieldsFailsTheLoad) {
