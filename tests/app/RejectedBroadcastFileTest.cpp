@@ -5,6 +5,7 @@
 // off, nothing is shown, and the file and its folder are untouched on disk.
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
+#include "tests/app/ConsoleDoubles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -21,19 +22,6 @@ using testsupport::MessageRecorder;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A voice that writes down what it is asked to say.
-class Voice : public media::SpeechPort {
-public:
-    explicit Voice(std::vector<std::string>* said) : said_(said) {}
-    void Speak(const std::string& text) override { said_->push_back(text); }
-    void Stop() override {}
-    std::int32_t State() override { return 0; }
-    void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}
-
-private:
-    std::vector<std::string>* said_;
-};
 
 std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const std::string& dir) {
     std::map<std::string, std::pair<std::string, std::int64_t>> all;
@@ -64,7 +52,7 @@ protected:
         testsupport::writeFile(dir + "/205tp.csv",
                                platform::cp932::encode("\"次は中央駅前です\",1,0\r\n\"本町\",0,1,\r\n"));
 
-        sim = std::make_unique<Simulator>([this] { return std::make_unique<Voice>(&said); });
+        sim = std::make_unique<Simulator>([this] { return std::make_unique<consoletest::RecordingVoice>(&said); });
         sim->start();
         sim->options().setText2(0, dir);
         sim->options().setText2(1, dir);
