@@ -73,14 +73,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
 // `path` only when everything was written, so that a failed build never
 // leaves a partial or empty fare file.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string tmp = writeTemporaryBeside(path, bytes, error);
-    if (tmp.empty()) return false;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return replaceFile(path, bytes, error);
 }
 
 int build(const std::string& csvPath, const std::string& outPath, std::ostream& err) {

@@ -1,13 +1,14 @@
-#include "tools/hy3/FileWrite.h"
+#include "platform/FileWrite.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace hy3 {
+namespace platform::files {
 
 std::string writeTemporaryBeside(const std::string& path, const std::string& bytes, std::string& error) {
     std::string tmp = path + ".XXXXXX";
@@ -44,4 +45,15 @@ std::string writeTemporaryBeside(const std::string& path, const std::string& byt
     return tmp;
 }
 
-}  // namespace hy3
+bool replaceFile(const std::string& path, const std::string& bytes, std::string& error) {
+    std::string tmp = writeTemporaryBeside(path, bytes, error);
+    if (tmp.empty()) return false;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::files
