@@ -32,10 +32,16 @@ std::string textFault(std::string_view s) {
     if (s.size() > kMaxEnglishTextBytes)
         return "longer than " + std::to_string(kMaxEnglishTextBytes) + " bytes";
     for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
         char32_t c = platform::reading::nextChar(s, i);
-        if (c == 0xFFFD) return "not UTF-8";
+        // Strict UTF-8: no broken, overlong or surrogate sequences, nothing
+        // beyond U+10FFFF.
+        const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (c == 0xFFFD || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || i - start != shortest)
+            return "not UTF-8";
         if (c == '\n' || c == '\r') return "a line break";
         if ((c < 0x20 && c != '\t') || c == 0x7F) return "a control character";
+        if (c == 0xFEFF) return "a byte order mark";
     }
     return {};
 }

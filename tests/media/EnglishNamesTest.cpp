@@ -49,7 +49,11 @@ TEST(EnglishNamesFile, MalformedLinesAreRefusedNamingTheLine) {
         {"# a\n\n4,  \n", "12en.csv, line 3: no name for stop 4"},
         {"1,A\n2,B\n1,C\n", "12en.csv, line 3: stop 1 has a name already"},
         {"1,Caf\xE9\n", "12en.csv, line 1: the name has not UTF-8"},
+        {"1,\xF7\xBB\xB0\xB1p\n", "12en.csv, line 1: the name has not UTF-8"},  // beyond U+10FFFF
+        {"1,\xC0\xAF\n", "12en.csv, line 1: the name has not UTF-8"},          // overlong
+        {"1,\xED\xA0\x80\n", "12en.csv, line 1: the name has not UTF-8"},      // a surrogate
         {"1,Bell\x07\n", "12en.csv, line 1: the name has a control character"},
+        {"1,\xEF\xBB\xBFHonmachi\n", "12en.csv, line 1: the name has a byte order mark"},
     };
     for (const auto& c : cases) {
         EnglishNames n = parseEnglishNames(c.text, "12en.csv");
