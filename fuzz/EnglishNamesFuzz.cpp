@@ -1,11 +1,13 @@
 // The English text files of a route (NNNNNen.csv, NNtpen.txt): any bytes
 // give names or texts, or a refusal that names the file and a line of it and
 // keeps nothing; what is read is UTF-8, writes back to the same, and reading
-// the file from disk gives what reading its bytes gives.
+// the file from disk gives what reading its bytes gives. The romanisation
+// helpers take the texts as well.
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
 #include "media/EnglishNames.h"
+#include "platform/Romaji.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     media::TapeEnglish tape = media::parseTapeEnglish(bytes, "1tpen.txt");
     if (tape.ok()) {
         FUZZ_CHECK(tape.texts.size() <= lines);
-        for (const auto& t : tape.texts) FUZZ_CHECK(fuzzcheck::isUtf8(t));
+        for (const auto& t : tape.texts) {
+            FUZZ_CHECK(fuzzcheck::isUtf8(t));
+            // What the English voice is given: phoneme marks only in pairs.
+            const std::string input = platform::romaji::englishVoiceInput(t);
+            std::size_t opens = 0, closes = 0;
+            for (std::size_t p = input.find("[["); p != std::string::npos; p = input.find("[[", p + 2)) ++opens;
+            for (std::size_t p = input.find("]]"); p != std::string::npos; p = input.find("]]", p + 2)) ++closes;
+            FUZZ_CHECK(opens == closes);
+            FUZZ_CHECK(fuzzcheck::isUtf8(platform::romaji::fromKana(t)));
+        }
         std::string text, error;
         FUZZ_CHECK(media::formatTapeEnglish(tape.texts, text, error));
         FUZZ_CHECK(media::parseTapeEnglish(text, "1tpen.txt").texts == tape.texts);

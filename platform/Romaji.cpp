@@ -379,8 +379,8 @@ bool nameInEnglish(std::string_view word, std::string& spoken) {
 std::string englishVoiceInput(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 2, "[[") == 0 || text.compare(i, 2, "]]") == 0) {
-            i += 2;  // the engine's phoneme marks are never the text's
+        if (text[i] == '[' || text[i] == ']') {
+            ++i;  // the engine's phoneme marks are never the text's
             continue;
         }
         if (!isAsciiAlnum(text[i])) {

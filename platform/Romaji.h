@@ -52,8 +52,8 @@ std::string stopName(std::string_view name, reading::JapaneseReader& reader);
 // whose hyphen-joined parts all read as Hepburn syllables; or a number
 // with -chome (3-chome). It is given to the engine as phonemes in
 // [[...]], with its numbers said in Japanese (3-chome san-chome, 1-chome
-// itchome). Everything else stays as written; "[[" and "]]" written in the
-// text are dropped, so that a text cannot give phonemes of its own.
+// itchome). Everything else stays as written; square brackets in the text
+// are dropped, so that a text cannot give phonemes of its own.
 std::string englishVoiceInput(std::string_view englishText);
 
 // The English voice's phonemes of one romanised word ("mae" → "ma,e"), or

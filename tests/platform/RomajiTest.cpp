@@ -135,6 +135,7 @@ TEST(Romaji, RomanisedNamesInEnglishTextsAreGivenToTheEngineAsJapanese) {
         {"This bus goes via JR Station, route 12-A.", "This bus goes via JR Station, route 12-A."},
         // The text cannot give phonemes of its own.
         {"[[h@l'oU]] Ekimae", "h@l'oU [['e,ki,ma,e]]"},
+        {"[]][ [x]", " x"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::romaji::englishVoiceInput(c.text), c.romanised) << c.text;
