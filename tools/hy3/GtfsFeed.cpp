@@ -468,6 +468,8 @@ std::optional<Reading> Feed::headsignReading(const Trip& t) const {
     return lookup(*this, "trips/trip_headsign", t.id, t.headsign);
 }
 
+std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files) { return std::make_unique<MemoryFeed>(files); }
+
 Feed parseFeed(const FeedFiles& files, bool withFares) { return parseFeed(MemoryFeed(files), withFares); }
 
 Feed parseFeed(const FeedSource& files, bool withFares) {

@@ -44,6 +44,8 @@ std::unique_ptr<FeedSource> zipFeed(std::unique_ptr<ZipArchive> zip);
 
 // Feed files in memory by name ("stops.txt"), their bytes as read.
 using FeedFiles = std::map<std::string, std::string>;
+// A feed of files in memory, which must outlive it.
+std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files);
 
 // The names of the files read (the others are not looked at).
 const std::vector<std::string>& feedFileNames();
