@@ -41,7 +41,7 @@ const FeedFiles& goodFeed() {
 }
 
 void checkRoute(const Pattern& p, const RouteData& d) {
-    const std::size_t n = p.stopIds.size();
+    const std::size_t n = p.stops.size();
     FUZZ_CHECK(d.rows.size() == n && d.announcements.size() == n);
     FUZZ_CHECK(d.ticketCount >= 1 && d.ticketCount <= kMaxTickets);
     int last = 0;
@@ -83,7 +83,7 @@ void convert(const FeedSource& source) {
             for (const Route& r : feed.routes) {
                 for (const Pattern& p : routePatterns(feed, r.id)) {
                     if (built++ >= kMaxBuilt) return;
-                    FUZZ_CHECK(!p.trips.empty() && !p.stopIds.empty());
+                    FUZZ_CHECK(!p.trips.empty() && !p.stops.empty());
                     for (bool zero : {false, true}) {
                         try {
                             checkRoute(p, buildRoute(feed, fares, r.id, p, *p.trips.front(), {zero}));

@@ -439,7 +439,9 @@ TEST(GtfsSpeed, ManyColumnsAndManyPatternsTakeLinearTime) {
     std::vector<Pattern> patterns = routePatterns(feed, "R");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
     ASSERT_EQ(patterns.size(), 50'000u);
-    EXPECT_EQ(patterns[49'999].stopIds, (std::vector<std::string>{"S200", "S199"}));
+    ASSERT_EQ(patterns[49'999].stops.size(), 2u);
+    EXPECT_EQ(feed.stops[patterns[49'999].stops[0]].id, "S200");
+    EXPECT_EQ(feed.stops[patterns[49'999].stops[1]].id, "S199");
 }
 
 #if defined(__has_feature)
