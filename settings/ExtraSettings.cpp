@@ -201,7 +201,7 @@ ExtraLoadResult loadExtra(const std::string& path) {
     return result;
 }
 
-ExtraLoadResult loadExtra() { return loadExtra(extraLocation().path); }
+ExtraLoadResult loadExtra() { return loadExtra(extraLocation().readPath); }
 
 SaveResult saveExtra(const ExtraSettings& extra, const std::string& path, bool makeFolders) {
     return saveBytes(extra.format(), path, makeFolders);

@@ -451,7 +451,8 @@ TEST_F(IniIoExTest, UnreadableFilesApplyNothing) {
     EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(platform::err::kPathFileAccess)});
 }
 
-TEST_F(IniIoExTest, FieldsAfterTheEndOfAShortFileReadAsZero) {
+TEST_F(IniIoExTest, FieldsAfterTheEndOfAShortFileKeepTheirStartUpValues) {
+    const auto [displayAt, consoleAt] = startUpPositions();
     SettingsRecord r;
     r.DataFolders.Text2_0 = "/運賃";
     r.StopNameOptions.Combo3 = 2;
@@ -473,11 +474,36 @@ TEST_F(IniIoExTest, FieldsAfterTheEndOfAShortFileReadAsZero) {
     EXPECT_EQ(s.console().HScroll1(0)->value(), 700);
     EXPECT_EQ(s.console().HScroll1(1)->value(), 1500);
     EXPECT_FALSE(s.console().Check4()->isChecked());
-    EXPECT_EQ(s.console().pos(), QPoint(0, 0));
-    EXPECT_EQ(s.display().pos(), QPoint(0, 0));
+    EXPECT_EQ(s.console().pos(), consoleAt);
+    EXPECT_EQ(s.display().pos(), displayAt);
     EXPECT_EQ(s.optionsDialog().CustomColours()[0], 0);
     EXPECT_EQ(s.display().Degit(6)->Shift(), 0);
     EXPECT_EQ(s.display().ChimeiCtl()->FontMode(), 2);  // applied at the end
+}
+
+TEST_F(IniIoExTest, AFileTooShortForItsFirstSectionIsNoFileAfterTheMessage) {
+    SettingsRecord r;
+    r.DataFolders.Text2_0 = "/運賃";
+    const std::string whole = settings::encode(r);
+    const std::string defaults = [&] {
+        start();
+        exitProgram();
+        return testsupport::readFile(file());
+    }();
+    // Empty; cut inside the first text; cut inside the second text's count.
+    for (const std::string& bytes : {std::string(), whole.substr(0, 5), whole.substr(0, 8)}) {
+        SCOPED_TRACE(bytes.size());
+        testsupport::writeFile(file(), bytes);
+        messages.clear();
+        Simulator& s = start();
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(platform::err::kInputPastEnd)});
+        // Colours as at every first start, not black on black.
+        EXPECT_EQ(s.display().Degit(1)->BackColor(), 0x808080);
+        EXPECT_EQ(s.options().Command8(2), 0x72D2F8);
+        EXPECT_EQ(s.options().Text2(0), "");
+        exitProgram();
+        EXPECT_EQ(testsupport::readFile(file()), defaults);
+    }
 }
 
 TEST_F(IniIoExTest, FailedSaveShowsTheMessageKeepsTheOldFileAndStillEnds) {
@@ -574,12 +600,25 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     EXPECT_EQ(again.options().Text2(1), "/自分の放送");
     sim.reset();
 
-    // The portable layout keeps the empty folders of a first start.
+    // Where it may write its own folder (root), an installed program still
+    // keeps its settings in the configuration folder and starts at the
+    // samples.
     fs::remove_all(dir_ + "/config");
     settings::setWritableProbeForTesting([](const std::string&) { return true; });
+    Simulator& asRoot = start();
+    EXPECT_EQ(asRoot.options().Text2(0), samples);
+    exitProgram();
+    EXPECT_TRUE(namesIn(bin).empty());
+    EXPECT_TRUE(fs::exists(dir_ + "/config/Zuv4/Zuv4.in4"));
+
+    // Without the installed data it is a portable copy: settings beside it,
+    // the empty folders of a first start.
+    fs::remove_all(dir_ + "/prefix/share");
     Simulator& portable = start();
     EXPECT_EQ(portable.options().Text2(0), "");
     EXPECT_EQ(portable.options().Text2(1), "");
+    exitProgram();
+    EXPECT_EQ(namesIn(bin), (std::set<std::string>{"Zuv4.in4", "Zuv4.conf"}));
 }
 
 // Zuv4.conf, the settings beyond this file, goes with it.
