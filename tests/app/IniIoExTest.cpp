@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QSlider>
 #include <QTimer>
 
@@ -694,9 +695,23 @@ TEST_F(IniIoExTest, NamesCodePage932SpellsAnotherWayFindTheirFilesAfterARestart)
     bytes.replace(bytes.find(std::string("\x02\x00@@", 4)), 4, std::string(1, char(odd.size())) + '\0' + odd);
     testsupport::writeFile(file(), bytes);
 
+    // Typed into the fare folder's box, picked for the route-setting sound.
     Simulator& first = start();
-    first.options().setText2(0, fares);
-    first.options().setTxtSelectSound(0, sound);
+    settings::FrmOption& dialog = first.optionsDialog();
+    dialog.Text2(0)->clear();
+    testsupport::typeIn(dialog.Text2(0), QString::fromStdString(fares));
+    testsupport::WhenModalShows pick([&](QDialog* shown) {
+        auto* d = qobject_cast<QFileDialog*>(shown);
+        ASSERT_NE(d, nullptr);
+        d->setDirectory(QString::fromStdString(fares));
+        d->selectFile(QString::fromStdString(sound));
+        shown->accept();
+    });
+    dialog.cmdSelectSound(0)->click();
+    ASSERT_TRUE(pick.ran());
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(first.options().Text2(0), fares);
+    EXPECT_EQ(first.options().txtSelectSound(0), sound);
     exitProgram();
     const std::string saved = testsupport::readFile(file());
     EXPECT_NE(saved.find(platform::cp932::encode(fares)), std::string::npos);

@@ -12,7 +12,6 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::typeIn;
 using testsupport::WhenModalShows;
 
 // Picks `path` in a file or folder picker and accepts it.
@@ -474,13 +474,6 @@ TEST_F(FrmOptionTest, ExplorerButtonOpensTheFolderAsAFileUrl) {
 }  // namespace
 
 #include "FrmOptionTest.moc"
-
-// Types as an input method does: the composed text arrives whole.
-void typeIn(QLineEdit* box, const QString& text) {
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(box, &commit);
-}
 
 TEST_F(FrmOptionTest, PathBoxesRefuseWhatTheSettingsFileCannotHoldAndNameTheCharacter) {
     showPage(0);
