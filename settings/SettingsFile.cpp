@@ -4,7 +4,6 @@
 #include "platform/Errors.h"
 #include "platform/FileIo.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
