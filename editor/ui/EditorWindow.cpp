@@ -145,7 +145,10 @@ void EditorWindow::buildLayout() {
     announcementsView_ = new SheetView(bcPage);
     announcementsView_->setObjectName("announcements");
     announcementsView_->setModel(announcements_);
-    announcementsView_->setItemDelegate(textDelegate);
+    // A delegate serves one view: its editors report to that view alone.
+    auto* announcementDelegate = new Cp932Delegate(this);
+    announcementsView_->setItemDelegate(announcementDelegate);
+    connect(announcementDelegate, &Cp932Delegate::refused, this, [this](const QString& r) { showMessage(r, true); });
     announcementsView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     bv->addWidget(announcementsView_, 1);
     tabs_->addTab(bcPage, QStringLiteral("放送"));
@@ -528,6 +531,7 @@ void EditorWindow::documentChanged() {
         const QFontMetrics fm = stopsView_->fontMetrics();
         stopsView_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("県立こども科学館入口")) + 12);
         stopsView_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("しやくしょまえ")) + 12);
+        for (int c = 2; c < stops_->columnCount(); ++c) stopsView_->resizeColumnToContents(c);
     }
     const Route& r = doc_.route();
     int suspicious = 0, blocking = 0;

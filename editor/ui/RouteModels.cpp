@@ -92,8 +92,8 @@ QVariant StopsModel::headerData(int section, Qt::Orientation o, int role) const 
     case StopField::Reading: return QStringLiteral("読み");
     case StopField::Ticket: return QStringLiteral("整理券");
     case StopField::Cell:
-        if (col.cell == doc_.route().soundColumn) return QStringLiteral("効果音(%1列)").arg(col.cell);
-        return QStringLiteral("情報(%1列)").arg(col.cell);
+        if (col.cell == doc_.route().soundColumn) return QStringLiteral("効果音(%1)").arg(col.cell);
+        return QStringLiteral("情報(%1)").arg(col.cell);
     }
     return {};
 }
