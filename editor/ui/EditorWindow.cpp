@@ -332,7 +332,6 @@ bool EditorWindow::openGtfs(const QString& feed, const std::string& routeId, int
         return false;
     }
     adopt(std::move(o), QString());
-    doc_.reset(doc_.route());
     sourcePath_ = feed;
     updateTitle();
     return true;

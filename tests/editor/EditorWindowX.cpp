@@ -213,6 +213,29 @@ TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
 }
 
+TEST_F(EditorWindowX, AnnouncementsAreMadeFromTheStopsAndSpoken) {
+    w->tabs()->setCurrentIndex(1);
+    settle();
+    auto* generate = w->findChild<QPushButton*>("generate");
+    auto* speak = w->findChild<QPushButton*>("speak");
+    ASSERT_TRUE(generate && speak);
+    clickCell(w->stopsView(), 8, 1, true);
+    type("shinonome");
+    key("Escape");  // nothing stored
+    EXPECT_EQ(w->document().route().stops[8].Reading, "");
+    click(generate);
+    ASSERT_EQ(w->document().route().announcements.size(), 22u);
+    EXPECT_EQ(w->document().route().announcements[6].Text, "次は、｜百々橋《どどばし》です。");
+    EXPECT_EQ(w->document().route().announcements[21].Text, "次は、終点、北部営業所です。");
+    clickCell(w->announcementsView(), 6, 0);
+    click(speak);
+    // Spoken through the program's voice, reading the name as written.
+    EXPECT_TRUE(w->lastMessage().startsWith(QString::fromUtf8("読み: "))) << w->lastMessage().toStdString();
+    EXPECT_NE(w->lastMessage().indexOf(QString::fromUtf8("ドドバシ")), -1) << w->lastMessage().toStdString();
+    key("ctrl+z");
+    EXPECT_EQ(w->document().route().announcements.size(), 23u);
+}
+
 TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
     // Route 12: 23 stops, the board's 24 cells hold every ticket.
     EXPECT_EQ(w->fareView()->model()->rowCount(), 23);

@@ -103,6 +103,23 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     if (const char* out = std::getenv("ZUV_SCREENSHOT_DIR"))
         QProcess::execute("import", {"-window", "root", QString("%1/try-it.png").arg(out)});
 
+    // The E key on the console starts another editor on the route on the board.
+    const QString first = window;
+    activate(&sim->console());
+    key("e");
+    QString second;
+    ASSERT_TRUE(waitFor([&] {
+        QProcess p;
+        p.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8("系統 12 \\(12.hy3\\)")});
+        p.waitForFinished();
+        for (const QString& id : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            if (id != first) second = id;
+        return !second.isEmpty();
+    }, 15000)) << "the editor started from the console shows route 12";
+    const QString pid = xdo({"getwindowpid", second});
+    ASSERT_FALSE(pid.isEmpty());
+    QProcess::execute("kill", {pid});
+
     editor.kill();
     editor.waitForFinished();
     sim.reset();
