@@ -213,6 +213,23 @@ TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
 }
 
+TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
+    for (const char* f : {"1.hy3", "1tp.csv"})
+        fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, dir + "/" + f);
+    // The dialog starts in the folder of the route open now; only the number is typed.
+    QTimer::singleShot(500, [] {
+        waitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        key("ctrl+a");
+        type("00001");
+        key("Return");
+    });
+    key("ctrl+r");
+    ASSERT_TRUE(waitFor([&] { return w->routeNumberEdit()->text() == "00001"; }));
+    EXPECT_EQ(w->document().route().stops.size(), 6u);
+    EXPECT_EQ(w->document().route().announcements.size(), 6u);
+    EXPECT_NE(w->windowTitle().indexOf("1.hy3"), -1) << w->windowTitle().toStdString();
+}
+
 TEST_F(EditorWindowX, AnnouncementsAreMadeFromTheStopsAndSpoken) {
     w->tabs()->setCurrentIndex(1);
     settle();
