@@ -37,7 +37,7 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
-        activate(w.get());
+        ASSERT_TRUE(activate(w.get()));
     }
     void TearDown() override {
         if (w) {
@@ -270,7 +270,7 @@ TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
     big.soundColumn = 0;
     ASSERT_EQ(editor::saveRoute(big, dir + "/150.hy3", dir + "/150tp.csv"), "");
     ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/150.hy3")));
-    activate(w.get());
+    ASSERT_TRUE(activate(w.get()));
     key("ctrl+a");
     ASSERT_TRUE(w->tabs()->currentIndex() == 0);
     // 運賃 > 区間数ごとの運賃で埋める, through the keyboard; the dialog is answered once it is up.

@@ -71,7 +71,10 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
         return !window.isEmpty();
     }, 15000));
     settle(800);  // the route is opened once the window is up
-    xdo({"windowactivate", "--sync", window});
+    ASSERT_TRUE(waitFor([&] {
+        xdo({"windowactivate", "--sync", window});
+        return xdo({"getactivewindow"}) == window;
+    }, 10000)) << "the editor got the focus";
     settle(300);
 
     // The cursor starts on the first fare: 本町一丁目, ticket 1 (170 yen).
@@ -90,7 +93,7 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     EXPECT_EQ(testsupport::readFile(bc + "/12tp.csv"), testsupport::readFile(src + "/12tp.csv"));
 
     // データ送り, clicked on the console: the board now shows 本町一丁目.
-    activate(&sim->console());
+    ASSERT_TRUE(activate(&sim->console()));
     click(sim->console().Command2(1));
     controls::Y_Degit* cell1 = sim->display().Degit(1);
     ASSERT_TRUE(waitFor([&] { return sim->logic().state().CurrentIndex == 1; }));
@@ -105,7 +108,7 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
 
     // The E key on the console starts another editor on the route on the board.
     const QString first = window;
-    activate(&sim->console());
+    ASSERT_TRUE(activate(&sim->console()));
     key("e");
     QString second;
     ASSERT_TRUE(waitFor([&] {

@@ -35,11 +35,17 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 
 inline void settle(int ms = 150) { QTest::qWait(ms); }
 
-// Gives the window the focus through the window manager.
-inline void activate(QWidget* window) {
-    xdo({"windowactivate", "--sync", QString::number(window->window()->winId())});
-    waitFor([window] { return window->window()->isActiveWindow(); });
-    settle();
+// Gives the window the focus through the window manager; asked again while
+// a window manager that has just started does not answer yet.
+inline bool activate(QWidget* window) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        xdo({"windowactivate", "--sync", QString::number(window->window()->winId())});
+        if (waitFor([window] { return window->window()->isActiveWindow(); }, 1000)) {
+            settle();
+            return true;
+        }
+    }
+    return false;
 }
 
 // A real click at a point of a widget (its centre when none is given).
