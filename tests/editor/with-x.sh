@@ -24,9 +24,14 @@ for n in $(seq "$first" "$last"); do
   [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
+  # The display is ours once our server answers on it and holds its lock: two
+  # runs starting together may both have tried the same number.
   for _ in $(seq 50); do
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
     kill -0 "$xvfb" 2>/dev/null || break
+    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && [ "$(tr -d ' ' < "/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ]; then
+      display=":$n"
+      break
+    fi
     sleep 0.1
   done
   [ -n "$display" ] && break
@@ -34,12 +39,20 @@ for n in $(seq "$first" "$last"); do
 done
 [ -n "$display" ] || { echo "with-x: no free display in :$first..:$last" >&2; exit 1; }
 
-DISPLAY=$display openbox >/dev/null 2>&1 &
+wmlog=$(mktemp)
+trap 'cleanup; rm -f "$wmlog"' EXIT
+DISPLAY=$display openbox >"$wmlog" 2>&1 &
 wm=$!
 # The window manager is up when it has announced itself on the root window.
-for _ in $(seq 50); do
-  DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+up=
+for _ in $(seq 100); do
+  if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then up=1; break; fi
   sleep 0.1
 done
+if [ -z "$up" ]; then
+  echo "with-x: openbox did not start on $display:" >&2
+  cat "$wmlog" >&2
+  exit 1
+fi
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$@"
