@@ -4,6 +4,7 @@
 #include "editor/model/SimulatorLink.h"
 #include "platform/AppPaths.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -53,6 +54,11 @@ void startEditorLink(Simulator& s) {
         s.display().raise();
         s.console().raise();
         s.console().activateWindow();
+    };
+    h.busy = [] {
+        return QApplication::activeModalWidget()
+                   ? std::string("シミュレーターでダイアログが開いています。閉じてからもう一度試してください")
+                   : std::string();
     };
     auto* server = new editor::link::Server(h, &s);
     std::string error;
