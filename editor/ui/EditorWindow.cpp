@@ -293,8 +293,9 @@ void EditorWindow::adopt(Opened opened, const QString& saveFolder) {
     watchFiles();
     diskBar_->hide();
     section_->setValue(1);
-    // Ready to type: the first fare of the grid.
-    tabs_->setCurrentIndex(0);
+    // Ready to type: the first fare of the grid (the announcements when a
+    // broadcast file was opened alone).
+    tabs_->setCurrentIndex(doc_.route().stops.empty() && !doc_.route().announcements.empty() ? 1 : 0);
     if (fares_->rowCount() > 0) fareView_->setCurrentIndex(fares_->index(std::min(1, fares_->rowCount() - 1), 0));
     fareView_->setFocus();
     showMessage(QStringLiteral("%1 を開きました").arg(sourcePath_));
