@@ -33,6 +33,8 @@ PACKAGES=(
   dpkg-dev file librsvg2-bin
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
   zlib1g-dev
+  # window tests with a real window manager and real X input
+  openbox xdotool x11-utils x11-xkb-utils
 )
 
 as_root() {

@@ -37,12 +37,14 @@ bin=$root/bin
 routes=$root/share/zuv4/samples/routes
 
 # --- the tree --------------------------------------------------------------
-for f in bin/Zuv4 bin/hy3 bin/libZeR4Iri.so bin/libzuv4platform.so \
+for f in bin/Zuv4 bin/Zuv4Editor bin/hy3 bin/libZeR4Iri.so bin/libzuv4platform.so \
          share/zuv4/samples/routes/12.hy3 share/zuv4/samples/routes/12tp.csv \
          share/zuv4/samples/sounds/step.wav share/zuv4/samples/plugins/standard.4SP \
          share/applications/io.github.zuv4.Zuv4.desktop \
          share/icons/hicolor/48x48/apps/io.github.zuv4.Zuv4.png \
          share/icons/hicolor/scalable/apps/io.github.zuv4.Zuv4.svg \
+         share/applications/io.github.zuv4.Zuv4Editor.desktop \
+         share/icons/hicolor/48x48/apps/io.github.zuv4.Zuv4Editor.png \
          share/doc/zuv4/README.md share/doc/zuv4/docs/user-guide.ja.md share/doc/zuv4/docs/user-guide.en.md \
          share/doc/zuv4/docs/images/both-windows.png; do
   expect_file "$root/$f"
@@ -51,9 +53,11 @@ expect_no_file "$routes/build.sh"
 desktop=$root/share/applications/io.github.zuv4.Zuv4.desktop
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate --no-hints "$desktop" || fail "desktop entry does not validate"
+  desktop-file-validate --no-hints "$root/share/applications/io.github.zuv4.Zuv4Editor.desktop" ||
+    fail "the editor's desktop entry does not validate"
 fi
 # Nothing of the build tree may be needed: every library is found beside the program.
-for f in Zuv4 hy3 libZeR4Iri.so; do
+for f in Zuv4 Zuv4Editor hy3 libZeR4Iri.so; do
   readelf -d "$bin/$f" | grep -q 'R.*PATH.*\[\$ORIGIN\]' || fail "$f has no RPATH \$ORIGIN"
   if readelf -d "$bin/$f" | grep -qF "$build"; then fail "$f refers to the build folder"; fi
 done
