@@ -29,6 +29,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
+  # the window tests: a real window manager, real X input and X queries
+  openbox xdotool wmctrl x11-utils
   # the Debian package (cpack -G DEB with shlibdeps) and the icon's PNG sizes
   dpkg-dev file librsvg2-bin
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
