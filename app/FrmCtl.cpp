@@ -188,11 +188,23 @@ PreviewBox::~PreviewBox() { platform::handles::releaseDevice(hdc_); }
 void PreviewBox::setPictureSize(int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    resize(w, h);
     QImage next(w, h, QImage::Format_RGB32);
     next.fill(Qt::white);
     image_.swap(next);
+    fit();
     update();
+}
+
+void PreviewBox::setDisplayLimit(const QSize& limit) {
+    limit_ = limit.expandedTo(QSize(1, 1));
+    fit();
+}
+
+void PreviewBox::fit() {
+    QSize shown = image_.size();
+    if (limit_.isValid() && (shown.width() > limit_.width() || shown.height() > limit_.height()))
+        shown = shown.scaled(limit_, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (shown != size()) resize(shown);
 }
 
 void PreviewBox::Cls() {
@@ -203,7 +215,12 @@ void PreviewBox::Cls() {
 void PreviewBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.drawImage(0, 0, image_);
+    if (size() == image_.size()) {
+        p.drawImage(0, 0, image_);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), image_);
+    }
 }
 
 void PreviewBox::mousePressEvent(QMouseEvent* event) {
@@ -449,6 +466,16 @@ void FrmCtl::Check4_Click() {
 
 void FrmCtl::layoutPreviewPanel() {
     constexpr int kGap = 4;
+    // The console never grows past its screen's work area: a ticket larger
+    // than the room left beside and above the company list is shown scaled
+    // down (which resizes the box and brings us back here).
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        const QPoint at = picSeirikenPrev_->pos();
+        picSeirikenPrev_->setDisplayLimit(QSize(area.width() - frame.width() - at.x() - kGap,
+                                                area.height() - frame.height() - at.y() - 3 * kGap - combo1_->height()));
+    }
     // The company list sits under the ticket: at its own place, or lower
     // when a tall ticket reaches down to it.
     const QRect box = picSeirikenPrev_->geometry();

@@ -72,6 +72,9 @@ public:
     std::uint32_t hdc() const { return hdc_; }
     // Resizes the box and its image (to the plug-in's ticket size).
     void setPictureSize(int w, int h);
+    // The largest the box may be on screen: a larger image is shown scaled
+    // down to fit, keeping its proportions (the image keeps its own size).
+    void setDisplayLimit(const QSize& limit);
     // Clears the kept image to white.
     void Cls();
 
@@ -83,7 +86,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void fit();
+
     QImage image_;
+    QSize limit_;
     std::uint32_t hdc_ = 0;
 };
 

@@ -434,6 +434,20 @@ TEST_F(WindowsTest, SliderArrowsTroughAndWheelMoveTowardsTheirEnd) {
     EXPECT_EQ(speed->value(), 2000);
 }
 
+TEST_F(WindowsTest, TheOpenPreviewNeverTakesTheConsolePastTheScreen) {
+    start();
+    pointAt(centreOf(c().Check4()));
+    xdo({"click", "1"});
+    ASSERT_TRUE(pump(1000, [&] { return c().Check4()->isChecked(); }));
+    // The largest ticket a plug-in may ask for.
+    c().picSeirikenPrev()->setPictureSize(2000, 2000);
+    pump(500);
+    const QRect console = outerFromX(c());
+    EXPECT_TRUE(kScreen.contains(console)) << console.width() << "x" << console.height() << " at " << console.x()
+                                           << "," << console.y();
+    EXPECT_LT(c().picSeirikenPrev()->width(), 2000);
+}
+
 TEST_F(WindowsTest, TheOptionsDialogsCloseIsOk) {
     start();
     settings::FrmOption& dialog = sim->optionsDialog();
