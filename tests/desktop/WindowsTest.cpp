@@ -479,4 +479,30 @@ TEST_F(WindowsTest, TheOptionsDialogsCloseIsOk) {
     EXPECT_EQ(closes, 2);
 }
 
+#ifdef ZUV_PROGRAM
+TEST_F(WindowsTest, InAWaylandSessionTheProgramComesUpOnX11) {
+    // The program itself, in a folder of its own (its settings file goes
+    // there), started as a Wayland desktop would start it: no platform
+    // chosen, a Wayland display named, an XWayland display to use.
+    const fs::path program(ZUV_PROGRAM);
+    for (const char* file : {"Zuv4", "libzuv4platform.so", "libZeR4Iri.so"})
+        fs::copy_file(program.parent_path() / file, fs::path(dir) / file);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("WAYLAND_DISPLAY", "wayland-zuv4-none");
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    QProcess zuv;
+    zuv.setProcessEnvironment(env);
+    zuv.setWorkingDirectory(QString::fromStdString(dir));
+    zuv.start(QString::fromStdString(dir + "/Zuv4"), {});
+    ASSERT_TRUE(zuv.waitForStarted());
+    const bool shown = pump(15000, [] {
+        return !run("xdotool", {"search", "--onlyvisible", "--name", "集中操作盤"}).trimmed().isEmpty();
+    });
+    EXPECT_TRUE(shown) << zuv.readAllStandardError().toStdString();
+    zuv.kill();
+    zuv.waitForFinished(3000);
+}
+#endif
+
 }  // namespace
