@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "platform/Fonts.h"
 #include "platform/Handles.h"
 
@@ -491,13 +492,7 @@ void FrmCtl::layoutPreviewPanel() {
     setFixedSize(std::max(px(9000 - 90), std::max(box.right(), combo.right()) + 1 + kGap),
                  std::max(px(2595), combo.bottom() + 1 + kGap));
     // A window that grew past the screen's edge comes back onto it.
-    if (const QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        const QRect frame = frameGeometry();
-        const int dx = std::min(0, area.right() - frame.right());
-        const int dy = std::min(0, area.bottom() - frame.bottom());
-        if (dx != 0 || dy != 0) move(std::max(area.left(), x() + dx), std::max(area.top(), y() + dy));
-    }
+    placement::keepInsideWorkArea(*this);
 }
 
 }  // namespace app

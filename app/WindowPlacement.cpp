@@ -61,7 +61,12 @@ QPoint bottomRight(const QRect& area, const QSize& outer) {
 
 QPoint outerCorner(const QWidget& w) { return w.frameGeometry().topLeft(); }
 
-QSize outerSize(const QWidget& w) { return w.frameGeometry().size(); }
+QSize outerSize(const QWidget& w) {
+    // A fixed-size window is as large as it is fixed, also while the window
+    // system still reports the size it was mapped with.
+    const QSize inside = w.minimumSize() == w.maximumSize() ? w.minimumSize() : w.size();
+    return w.frameGeometry().size() - w.size() + inside;
+}
 
 namespace {
 
@@ -75,6 +80,7 @@ public:
     }
     static constexpr const char* kName = "zuv-pending-place";
     void setCorner(std::function<QPoint()> corner) { corner_ = std::move(corner); }
+    const std::function<QPoint()>& corner() const { return corner_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -122,6 +128,19 @@ void restoreOuterCorner(QWidget& w, const QPoint& corner) {
             areas.append(s->availableGeometry());
         }
         return reachable(QRect(corner, outerSize(w)), screens, areas);
+    });
+}
+
+void keepInsideWorkArea(QWidget& w) {
+    // Of the place still waiting to be made, if there is one.
+    const auto* pending = w.findChild<PendingPlace*>(PendingPlace::kName, Qt::FindDirectChildrenOnly);
+    std::function<QPoint()> target = pending ? pending->corner() : [&w] { return outerCorner(w); };
+    place(w, [&w, target] {
+        const QRect r(target(), outerSize(w));
+        const QRect area = workArea(w);
+        const int dx = std::min(0, area.right() - r.right());
+        const int dy = std::min(0, area.bottom() - r.bottom());
+        return QPoint(std::max(area.left(), r.x() + dx), std::max(area.top(), r.y() + dy));
     });
 }
 

@@ -39,6 +39,11 @@ void moveToBottomRight(QWidget& w);
 // entirely off every screen; it then comes back onto the nearest one.
 void restoreOuterCorner(QWidget& w, const QPoint& corner);
 
+// Moves a window that reaches past the right or bottom edge of its screen's
+// work area back inside it (a place still waiting for the window's mapping
+// included).
+void keepInsideWorkArea(QWidget& w);
+
 // The work area of the screen the window is on (the primary screen when
 // it is on none).
 QRect workArea(const QWidget& w);

@@ -448,6 +448,27 @@ TEST_F(WindowsTest, TheOpenPreviewNeverTakesTheConsolePastTheScreen) {
     EXPECT_LT(c().picSeirikenPrev()->width(), 2000);
 }
 
+TEST_F(WindowsTest, AConsoleSavedOpenNearTheCornerOpensInsideTheScreen) {
+    start();
+    exit(true);
+    settings::LoadResult saved = settings::load();
+    ASSERT_TRUE(saved.ok());
+    settings::SettingsRecord r = saved.record;
+    // Folded it fits there; opened it would reach past the right edge.
+    r.ConsoleState.frmCtl_Left = 900 * 15;
+    r.ConsoleState.frmCtl_Top = 800 * 15;
+    r.ConsoleState.frmCtl_Check4 = 1;
+    ASSERT_TRUE(settings::save(r).ok);
+    start();
+    ASSERT_TRUE(c().Check4()->isChecked());
+    const QRect console = outerFromX(c());
+    EXPECT_TRUE(kScreen.contains(console)) << console.x() << "," << console.y() << " " << console.width() << "x"
+                                           << console.height();
+    // Moved left just enough; its top stays.
+    EXPECT_EQ(console.right(), kScreen.right());
+    EXPECT_EQ(console.top(), 800);
+}
+
 TEST_F(WindowsTest, TheOptionsDialogsCloseIsOk) {
     start();
     settings::FrmOption& dialog = sim->optionsDialog();
