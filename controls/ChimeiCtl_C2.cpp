@@ -17,13 +17,18 @@ constexpr int kBezelHeight = 58;
 constexpr int kSurfaceTop = -1;
 constexpr const char* kPrefixFirst = "次";
 constexpr const char* kPrefixSecond = "は";
+// "Next" in the prefix's two cells, two half-width letters to a cell.
+constexpr const char* kNextFirst = "Ne";
+constexpr const char* kNextSecond = "xt";
+constexpr std::int64_t kNsPerMs = 1'000'000;
 }  // namespace
 
 ChimeiCtl_C2::ChimeiCtl_C2(QWidget* parent)
     : QWidget(parent),
       bezel_(new QWidget(this)),
       surface_(new chimei::DotSurface(bezel_)),
-      frameTimer_(new QTimer(this)) {
+      frameTimer_(new QTimer(this)),
+      switchTimer_(new QTimer(this)) {
     resize(kStripWidth, chimei::kStripHeight);
     bezel_->setGeometry(0, 0, kStripWidth, kBezelHeight);
     bezel_->setAutoFillBackground(true);
@@ -35,6 +40,9 @@ ChimeiCtl_C2::ChimeiCtl_C2(QWidget* parent)
     frameTimer_->setSingleShot(true);
     frameTimer_->setTimerType(Qt::PreciseTimer);
     connect(frameTimer_, &QTimer::timeout, this, &ChimeiCtl_C2::advanceScroll);
+    switchTimer_->setObjectName(QStringLiteral("languageSwitchTimer"));
+    switchTimer_->setSingleShot(true);
+    connect(switchTimer_, &QTimer::timeout, this, &ChimeiCtl_C2::advanceAlternation);
 }
 
 ChimeiCtl_C2::~ChimeiCtl_C2() = default;
@@ -52,6 +60,7 @@ void ChimeiCtl_C2::applyBezelBackground() {
 std::int32_t ChimeiCtl_C2::BackColor() const { return surface_->backColor(); }
 
 void ChimeiCtl_C2::setBackColor(std::int32_t New_BackColor) {
+    endAlternation();
     shown_.reset();
     surface_->setBackColor(New_BackColor);  // erases the dots
     applyBezelBackground();
@@ -120,6 +129,7 @@ void ChimeiCtl_C2::setTsugiwaBold(bool New_TsugiwaBold) {
 // ---- persistence ----
 
 void ChimeiCtl_C2::readProperties(const PropertyBag& bag) {
+    endAlternation();
     shown_.reset();
     surface_->setBackColor(static_cast<std::int32_t>(bag.readInt("BackColor", kDefaultBackColor)));
     applyBezelBackground();
@@ -155,18 +165,21 @@ void ChimeiCtl_C2::writeProperties(PropertyBag& bag) const {
 
 // ---- drawing ----
 
-void ChimeiCtl_C2::SetChimei(const std::string& strText) {
+void ChimeiCtl_C2::SetChimei(const std::string& strText) { layOut(strText); }
+
+bool ChimeiCtl_C2::layOut(const std::string& strText) {
     QPointer<ChimeiCtl_C2> self(this);
     platform::wait::doEvents();
-    if (!self) return;
+    if (!self) return false;
     const std::uint64_t mine = ++generation_;
+    endAlternation();
 
     shown_.reset();
     surface_->clear();
     applyBezelBackground();
     // The empty text only blanks the surface: a running scroll goes on
     // moving it.
-    if (strText.empty()) return;
+    if (strText.empty()) return true;
 
     stopScroll();
     surface_->setSurfaceWidth(kStripWidth);
@@ -181,9 +194,71 @@ void ChimeiCtl_C2::SetChimei(const std::string& strText) {
     platform::wait::doEvents();
     // A handler that ran just now may have laid out a newer text; that one
     // stands, with its own scroll or none.
-    if (!self || generation_ != mine) return;
+    if (!self || generation_ != mine) return false;
     stopScroll_ = true;
     if (layout.scrolls) startScroll();
+    return true;
+}
+
+// ---- the English name by turns ----
+
+void ChimeiCtl_C2::SetChimeiWithEnglish(const std::string& japanese, const std::string& english) {
+    if (!layOut(japanese) || english.empty() || !shown_) return;
+    // The English text in the look the Japanese one was laid out with.
+    const Shown& ja = *shown_;
+    const Look now = look();
+    setLook(ja.look);
+    Shown en{chimei::cutEnglishText(english, ja.prefix), ja.look, ja.prefix, ja.prefixRasterBold, true};
+    setLook(now);
+    alt_ = Alternation{ja, std::move(en), scroll_.now()};
+    scheduleSwitch();
+}
+
+void ChimeiCtl_C2::setEnglishSwitchMs(std::int32_t ms) {
+    englishSwitchMs_ = std::max<std::int32_t>(ms, 0);
+    scheduleSwitch();
+}
+
+void ChimeiCtl_C2::endAlternation() {
+    alt_.reset();
+    switchTimer_->stop();
+}
+
+void ChimeiCtl_C2::switchLanguage() {
+    switchTimer_->stop();
+    stopScroll();
+    shown_ = showingEnglish() ? alt_->japanese : alt_->english;
+    const chimei::Layout& layout = shown_->text.layout;
+    surface_->clear();
+    surface_->setSurfaceWidth(layout.surfaceWidth);
+    surface_->move(0, kSurfaceTop);
+    drawFrom(0);
+    surface_->update();
+    alt_->since = scroll_.now();
+    if (layout.scrolls)
+        startScroll();
+    else
+        scheduleSwitch();
+}
+
+void ChimeiCtl_C2::scheduleSwitch() {
+    switchTimer_->stop();
+    // A scrolling text switches at the end of its pass (advanceScroll).
+    if (!alt_ || !shown_ || shown_->text.layout.scrolls) return;
+    const std::int64_t left = alt_->since + std::int64_t{englishSwitchMs_} * kNsPerMs - scroll_.now();
+    const std::int64_t ms = (std::max<std::int64_t>(left, 0) + kNsPerMs - 1) / kNsPerMs;
+    switchTimer_->start(static_cast<int>(std::clamp<std::int64_t>(ms, 1, 24 * 3600 * 1000)));
+}
+
+void ChimeiCtl_C2::advanceAlternation() {
+    if (!alt_ || !shown_) return;
+    if (shown_->text.layout.scrolls) {
+        advanceScroll();
+    } else if (scroll_.now() - alt_->since >= std::int64_t{englishSwitchMs_} * kNsPerMs) {
+        switchLanguage();
+    } else {
+        scheduleSwitch();
+    }
 }
 
 void ChimeiCtl_C2::Refresh() { surface_->repaint(); }
@@ -201,7 +276,10 @@ void ChimeiCtl_C2::drawFrom(std::int32_t left) {
 
     if (s.prefix && from < chimei::kPrefixCells * chimei::kCellWidth) {
         raster_.setBold(s.prefixRasterBold);
-        DrawTsugiwa();
+        if (s.english)
+            drawNext();
+        else
+            DrawTsugiwa();
     }
     const auto [first, last] = s.text.piecesIn(from, to);
     std::int32_t y = 0;
@@ -271,6 +349,22 @@ void ChimeiCtl_C2::DrawTsugiwa() {
     raster_.setBold(false);
 }
 
+void ChimeiCtl_C2::drawNext() {
+    // As 「次は」, in full size, each cell in the face of its prefix cell.
+    const auto faces = chimei::prefixFaces(tsugiwaFontMode_);
+    const char* halves[2] = {kNextFirst, kNextSecond};
+    for (int cell = 0; cell < chimei::kPrefixCells; ++cell) {
+        raster_.clear();
+        raster_.setPoints(chimei::kNamePoints);
+        raster_.setTextY(0);
+        if (tsugiwaBold_) raster_.setBold(true);
+        if (faces) raster_.setFace(cell == 0 ? faces->first : faces->second);
+        raster_.draw(halves[cell]);
+        surface_->plotRaster(raster_, cell * chimei::kCellWidth, 0, tsugiwaColor_);
+    }
+    raster_.setBold(false);
+}
+
 // ---- scroll ----
 
 void ChimeiCtl_C2::setScrollClock(chimei::ScrollModel::Clock clock) {
@@ -301,6 +395,11 @@ void ChimeiCtl_C2::syncScroll() {
 void ChimeiCtl_C2::advanceScroll() {
     if (stopScroll_) return;
     syncScroll();
+    // With the English name, each pass ends the turn of its language.
+    if (alt_ && scroll_.passes() > 0) {
+        switchLanguage();
+        return;
+    }
     placeSurface(scroll_.shownLeft());
     scheduleFrame();
 }

@@ -43,6 +43,8 @@ public:
     static constexpr std::int32_t kDefaultTsugiwaColor = 7977471;
     // The frame timer of the scroll, about one frame of a 60 Hz display.
     static constexpr int kFrameIntervalMs = 16;
+    // How long a name that fits stays before the other language.
+    static constexpr std::int32_t kDefaultEnglishSwitchMs = 4000;
 
     explicit ChimeiCtl_C2(QWidget* parent = nullptr);
     ~ChimeiCtl_C2() override;
@@ -82,6 +84,22 @@ public:
     // Returns at once. The text is cut through the companion library, so a
     // missing library raises its numbered error to the caller.
     void SetChimei(const std::string& strText);
+    // The stop name and its English name by turns. The Japanese one is laid
+    // out as SetChimei lays it out; after each scroll pass, or for a text
+    // that fits after EnglishSwitchMs, the other one follows. The English
+    // text takes a half-width cell per letter, and "Next" stands in the
+    // place and colour of 「次は」 when the prefix is on. Both keep the look
+    // of this call (TsugiwaMode included). An empty English name is plain
+    // SetChimei(japanese); any SetChimei ends the alternation.
+    void SetChimeiWithEnglish(const std::string& japanese, const std::string& english);
+    std::int32_t EnglishSwitchMs() const { return englishSwitchMs_; }
+    void setEnglishSwitchMs(std::int32_t ms);
+    bool alternating() const { return alt_.has_value(); }
+    bool showingEnglish() const { return shown_ && shown_->english; }
+    // Switches the language when its time has come; the switch timer calls
+    // it, tests call it after moving the clock.
+    void advanceAlternation();
+
     // Repaints the dot surface from its image.
     void Refresh();
     // Draws one piece into the cell whose top-left corner is (X, Y) on the
@@ -127,7 +145,22 @@ private:
         Look look;
         bool prefix = false;
         bool prefixRasterBold = false;  // the raster's weight when the prefix was drawn
+        bool english = false;           // half-width cells after "Next"
     };
+    // The two texts of SetChimeiWithEnglish, with the look of that call.
+    struct Alternation {
+        Shown japanese, english;
+        std::int64_t since = 0;  // when the text shown now was laid out
+    };
+    // SetChimei; false when a handler let run meanwhile laid out a newer
+    // text (or removed the control).
+    bool layOut(const std::string& text);
+    // Shows the other language, without letting events run.
+    void switchLanguage();
+    void scheduleSwitch();
+    void endAlternation();
+    // "Next" in the cells of the prefix.
+    void drawNext();
     // Draws what of the shown text falls into the surface's image from
     // x = left on (the image is erased first).
     void drawFrom(std::int32_t left);
@@ -143,6 +176,7 @@ private:
     chimei::GlyphRaster raster_;
     chimei::ScrollModel scroll_;
     QTimer* frameTimer_;  // "scrollFrameTimer": runs only while a text scrolls
+    QTimer* switchTimer_;  // "languageSwitchTimer": the end of a fitting text's turn
 
     std::int32_t foreColor_ = kDefaultForeColor;
     std::int16_t speed_ = kDefaultSpeed;
@@ -157,6 +191,8 @@ private:
     bool tsugiwaBold_ = false;
 
     std::optional<Shown> shown_;  // nothing: the strip is blank
+    std::optional<Alternation> alt_;
+    std::int32_t englishSwitchMs_ = kDefaultEnglishSwitchMs;
     bool stopScroll_ = true;
     // Counts layouts, so that a call can tell when a handler it let run has
     // laid out a newer text.

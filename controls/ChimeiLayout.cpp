@@ -53,6 +53,27 @@ Layout layoutFor(std::int32_t byteLength, bool prefix) {
     return l;
 }
 
+Layout englishLayoutFor(std::int32_t byteLength, bool prefix) {
+    Layout l;
+    if (byteLength < 0) byteLength = 0;
+    const std::int32_t start = prefix ? kPrefixCells * kCellWidth : 0;
+    const std::int32_t room = kStripWidth - start;
+    const std::int32_t width = byteLength * kHalfCellWidth;
+    l.pitch = kCellWidth;
+    l.textCells = byteLength / 2 + byteLength % 2;
+    l.pieceCount = l.textCells;
+    if (width <= room) {
+        // Centred, on the grid of the dots.
+        l.x0 = start + (room - width) / 2 / 3 * 3;
+        return l;
+    }
+    l.x0 = start;
+    const std::int32_t end = start + l.textCells * kCellWidth;
+    l.surfaceWidth = end;
+    l.scrolls = true;
+    return l;
+}
+
 std::string CutText::piece(std::int32_t index) const {
     return platform::cp932::decode(companion::midB(bytes, 2 * static_cast<std::int64_t>(index) + 1, 2));
 }
@@ -79,6 +100,12 @@ CutText cutText(const std::string& text, bool prefix) {
     c.bytes = platform::cp932::encode(text);
     if (c.bytes.size() > static_cast<std::size_t>(length)) c.bytes.resize(static_cast<std::size_t>(length));
     c.layout = layoutFor(length, prefix);
+    return c;
+}
+
+CutText cutEnglishText(const std::string& text, bool prefix) {
+    CutText c = cutText(text, prefix);
+    c.layout = englishLayoutFor(static_cast<std::int32_t>(c.bytes.size()), prefix);
     return c;
 }
 

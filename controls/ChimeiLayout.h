@@ -35,6 +35,13 @@ struct Layout {
 // text are its bytes two by two, a trailing single byte counting as one.
 Layout layoutFor(std::int32_t byteLength, bool prefix);
 
+// English text: every byte (a Latin letter) takes a half-width cell of 9
+// dots, kHalfCellWidth apart, so two of them share one raster cell. The
+// text sits in the middle of the strip right of the prefix (or of the whole
+// strip); one wider than that scrolls on a surface of whole cells.
+inline constexpr std::int32_t kHalfCellWidth = kCellWidth / 2;
+Layout englishLayoutFor(std::int32_t byteLength, bool prefix);
+
 struct Piece {
     std::int32_t x = 0;
     std::string text;  // UTF-8; empty past the end of the text
@@ -60,6 +67,9 @@ struct CutText {
 // (LenB_ASCII), so a missing library raises its error; the bytes are
 // converted once, and each piece is a slice of them.
 CutText cutText(const std::string& text, bool prefix);
+
+// The same for an English text: the pieces of englishLayoutFor.
+CutText cutEnglishText(const std::string& text, bool prefix);
 
 // Every one of the layout's k pieces, the empty ones included.
 std::vector<Piece> cutPieces(const std::string& text, bool prefix, Layout* layout = nullptr);

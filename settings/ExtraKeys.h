@@ -14,4 +14,9 @@ inline constexpr IntKey kSpeechPitch{"speech", "pitch", sp::kPitchDefault, sp::k
 inline constexpr IntKey kSpeechVolume{"speech", "volume", sp::kVolumeDefault, sp::kVolumeMin, sp::kVolumeMax};
 inline constexpr TextKey kSpeechVoice{"speech", "voice", sp::kDefaultVoice};
 
+// [english]: the next stop shown and announced in English after Japanese;
+// a name that fits the strip stays switch_seconds before the other language.
+inline constexpr BoolKey kEnglishEnabled{"english", "enabled", false};
+inline constexpr IntKey kEnglishSwitchSeconds{"english", "switch_seconds", 4, 1, 60};
+
 }  // namespace settings::keys

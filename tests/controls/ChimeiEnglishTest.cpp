@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 using controls::ChimeiCtl_C2;
@@ -89,5 +90,184 @@ TEST(ChimeiEnglishOff, StripShowsTodaysPicturesByteForByte) {
         EXPECT_EQ(surface, pc.surface) << pc.text;
         EXPECT_EQ(atRest, pc.atRest) << pc.text;
         EXPECT_EQ(scrolled, pc.scrolled) << pc.text;
+    }
+}
+
+namespace {
+
+constexpr std::int32_t kOrange = 8438015;
+constexpr std::int32_t kPrefixColour = 7977471;
+
+// A control on a clock the test moves.
+struct Alternating : testing::Test {
+    std::int64_t now = 0;
+    ChimeiCtl_C2 ctl;
+    Alternating() { ctl.setScrollClock([this] { return now; }); }
+    QTimer* switchTimer() { return ctl.findChild<QTimer*>("languageSwitchTimer"); }
+    void at(std::int64_t ms) {
+        now = ms * kMs;
+        ctl.advanceAlternation();
+    }
+    std::uint64_t surfaceHash() { return pictureHash(ctl.Picture1()->image()); }
+};
+
+GlyphRaster reference(const char* text, Face face = Face::Gothic) {
+    GlyphRaster r;
+    r.setFace(face);
+    r.draw(text);
+    return r;
+}
+
+// Whether the cell at (x, 0) of the surface holds exactly the raster's dots
+// in the colour, and nothing else of that colour.
+bool cellShows(const ChimeiCtl_C2& c, int x, const GlyphRaster& r, std::int32_t colour) {
+    const QImage& img = c.Picture1()->image();
+    int dots = 0;
+    for (int i = 0; i < kRasterSize; ++i)
+        for (int j = 0; j < kRasterSize; ++j) {
+            const bool lit = img.pixel(x + 3 * i, 3 * j) == rgbOf(colour);
+            if (lit != r.isBlack(i, j)) return false;
+            dots += lit;
+        }
+    return dots > 0;
+}
+
+const PictureCase& today(const char* text, std::int16_t tsugiwaMode) {
+    for (const PictureCase& pc : kToday)
+        if (std::string(pc.text) == text && pc.look.tsugiwaMode == tsugiwaMode &&
+            pc.look.fontMode == 0 && pc.look.tsugiwaFontMode == 0)
+            return pc;
+    throw std::logic_error("no such picture");
+}
+
+}  // namespace
+
+TEST(ChimeiEnglishLayout, HalfWidthCellsCentredOrScrolling) {
+    struct Case {
+        int bytes;
+        bool prefix;
+        std::int32_t x0, surfaceWidth;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {14, false, 27, 432, false},   // Shiyakusho-mae: 378 of 432 pixels
+        {16, false, 0, 432, false},    // exactly the strip
+        {17, false, 0, 486, true},     // 459 pixels: nine cells
+        {12, true, 108, 432, false},   // exactly the 324 pixels after "Next"
+        {14, true, 108, 486, true},
+        {5, false, 147, 432, false},   // centred on the dots' grid
+        {0, true, 270, 432, false},
+    };
+    for (const Case& c : cases) {
+        const Layout l = englishLayoutFor(c.bytes, c.prefix);
+        EXPECT_EQ(l.x0, c.x0) << c.bytes;
+        EXPECT_EQ(l.pitch, kCellWidth);
+        EXPECT_EQ(l.textCells, (c.bytes + 1) / 2);
+        EXPECT_EQ(l.surfaceWidth, c.surfaceWidth) << c.bytes;
+        EXPECT_EQ(l.scrolls, c.scrolls) << c.bytes;
+    }
+}
+
+TEST_F(Alternating, NameThatFitsSwitchesAfterTheSetTimeAndComesBackAsToday) {
+    const PictureCase& ja = today("市役所前", 0);
+    ctl.SetChimeiWithEnglish("市役所前", "Shiyakusho-mae");
+    EXPECT_TRUE(ctl.alternating());
+    EXPECT_FALSE(ctl.showingEnglish());
+    EXPECT_EQ(surfaceHash(), ja.surface);
+    ASSERT_TRUE(switchTimer()->isActive());
+    EXPECT_EQ(switchTimer()->interval(), 4000);
+
+    at(3999);
+    EXPECT_FALSE(ctl.showingEnglish());
+    at(4000);
+    ASSERT_TRUE(ctl.showingEnglish());
+    EXPECT_FALSE(ctl.isScrolling());
+    // Two letters to a raster cell, cells 54 pixels apart: one letter every
+    // 27 pixels, from the middle of the strip.
+    EXPECT_TRUE(cellShows(ctl, 27, reference("Sh"), kOrange));
+    EXPECT_TRUE(cellShows(ctl, 27 + 54, reference("iy"), kOrange));
+    EXPECT_TRUE(cellShows(ctl, 27 + 6 * 54, reference("ae"), kOrange));
+
+    ctl.setEnglishSwitchMs(2000);
+    at(5999);
+    EXPECT_TRUE(ctl.showingEnglish());
+    at(6000);
+    EXPECT_FALSE(ctl.showingEnglish());
+    EXPECT_EQ(surfaceHash(), ja.surface);
+    EXPECT_EQ(pictureHash(shown(ctl)), ja.atRest);
+}
+
+TEST_F(Alternating, NextTakesThePrefixPlaceAndColourAndALongEnglishNameScrollsOnePass) {
+    const PictureCase& ja = today("市役所前", 1);
+    ctl.setTsugiwaMode(1);
+    ctl.SetChimeiWithEnglish("市役所前", "Shiyakusho-mae");
+    ctl.setTsugiwaMode(0);  // as the fare board puts it back: the shown texts keep their look
+    at(4000);
+    ASSERT_TRUE(ctl.showingEnglish());
+    EXPECT_TRUE(cellShows(ctl, 0, reference("Ne"), kPrefixColour));
+    EXPECT_TRUE(cellShows(ctl, 54, reference("xt"), kPrefixColour));
+    EXPECT_TRUE(cellShows(ctl, 108, reference("Sh"), kOrange));
+    // "Next" and 14 letters: 486 pixels, a scroll with its rest.
+    EXPECT_TRUE(ctl.isScrolling());
+    EXPECT_EQ(ctl.Picture1()->width(), 486);
+    EXPECT_FALSE(switchTimer()->isActive());
+    const std::uint64_t englishAtRest = pictureHash(shown(ctl));
+
+    now = (4000 + 1500) * kMs + 4000 * ScrollModel::kStepPeriodNs;
+    ctl.advanceScroll();
+    EXPECT_EQ(ctl.Picture1()->x(), -100);
+    EXPECT_TRUE(ctl.showingEnglish());
+    // The pass ends at -918: the Japanese name again, as today, for its time.
+    now = (4000 + 1500) * kMs + 36720 * ScrollModel::kStepPeriodNs;
+    ctl.advanceScroll();
+    EXPECT_FALSE(ctl.showingEnglish());
+    EXPECT_FALSE(ctl.isScrolling());
+    EXPECT_EQ(surfaceHash(), ja.surface);
+    EXPECT_EQ(pictureHash(shown(ctl)), ja.atRest);
+    at(now / kMs + 4000);
+    EXPECT_TRUE(ctl.showingEnglish());
+    EXPECT_EQ(pictureHash(shown(ctl)), englishAtRest);
+}
+
+TEST_F(Alternating, LongJapaneseNameSwitchesAfterItsPass) {
+    ctl.setTsugiwaMode(1);
+    ctl.SetChimeiWithEnglish("中央病院前バスターミナル", "Chuo Byoin-mae Bus Terminal");
+    EXPECT_TRUE(ctl.isScrolling());
+    EXPECT_FALSE(switchTimer()->isActive());  // no set time for a scrolling name
+    // 12 cells and the prefix: 756 pixels; the pass ends at -1188.
+    now = 1500 * kMs + (1188 * 200 / 5) * ScrollModel::kStepPeriodNs - 1;
+    ctl.advanceScroll();
+    EXPECT_FALSE(ctl.showingEnglish());
+    now += 1;
+    ctl.advanceScroll();
+    EXPECT_TRUE(ctl.showingEnglish());
+    EXPECT_EQ(ctl.Picture1()->x(), 0);
+    EXPECT_TRUE(ctl.isScrolling());  // a new pass, with its rest
+    EXPECT_TRUE(ctl.scrollModel().resting());
+}
+
+TEST_F(Alternating, AnyNewTextEndsItAndNoEnglishNameIsTodaysStrip) {
+    ctl.SetChimeiWithEnglish("市役所前", "");
+    EXPECT_FALSE(ctl.alternating());
+    EXPECT_EQ(surfaceHash(), today("市役所前", 0).surface);
+    EXPECT_FALSE(switchTimer()->isActive());
+
+    ctl.SetChimeiWithEnglish("市役所前", "Shiyakusho-mae");
+    ctl.SetChimei("系統設定");
+    EXPECT_FALSE(ctl.alternating());
+    EXPECT_FALSE(switchTimer()->isActive());
+    at(60000);
+    EXPECT_EQ(surfaceHash(), today("系統設定", 0).surface);
+
+    // The cleared strip stays clear, and so does one whose colour changed.
+    for (int blank = 0; blank < 2; ++blank) {
+        ctl.SetChimeiWithEnglish("市役所前", "Shiyakusho-mae");
+        if (blank == 0)
+            ctl.SetChimei("");
+        else
+            ctl.setBackColor(ctl.BackColor());
+        at(now / kMs + 60000);
+        EXPECT_FALSE(ctl.alternating());
+        EXPECT_FALSE(ctl.showingEnglish());
     }
 }
