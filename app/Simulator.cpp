@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
+#include "settings/ExtraKeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -139,8 +140,11 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     tp.view = ports_.get();
     tp.stepData = [this](std::int16_t index) { logic_->StepData(index); };
     tp.createSpeech = std::move(createSpeech);
+    tp.english = [this] { return englishEnabled(); };
+    tp.englishRefused = [](const std::string& message) { platform::showMessage(message); };
     tape_ = std::make_unique<media::mdlY_Tape>(std::move(tp));
     logic_ = std::make_unique<ConsoleLogic>(options_, ports_->consolePorts());
+    logic_->setEnglishEnabled([this] { return englishEnabled(); });
     wireConsole();
     wireShortcuts();
 }
@@ -309,6 +313,21 @@ void Simulator::Option4_Click(int Index) {
     setLabelColour(colour);
 }
 
+bool Simulator::englishEnabled() const { return extra_.get(settings::keys::kEnglishEnabled); }
+
+void Simulator::setEnglishEnabled(bool on) {
+    if (on == englishEnabled()) return;
+    extra_.set(settings::keys::kEnglishEnabled, on);
+    applyEnglish();
+    // The stop on the board again, as after the options dialog.
+    logic_->OptionsClosed();
+}
+
+void Simulator::applyEnglish() {
+    form1_->ChimeiCtl()->setEnglishSwitchMs(
+        static_cast<std::int32_t>(extra_.get(settings::keys::kEnglishSwitchSeconds) * 1000));
+}
+
 void Simulator::Command4_Click() {
     form1_->setEnabled(false);
     frmCtl_->setEnabled(false);
@@ -369,6 +388,7 @@ void Simulator::placeWindows() {
 
 void Simulator::start() {
     mdlIniIoEx::LoadExtraSettings(*this);
+    applyEnglish();
     ClearFareCells();
     SetPanelDefaults();
     frmOption_ = std::make_unique<settings::FrmOption>(options_);

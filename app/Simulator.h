@@ -55,6 +55,14 @@ public:
     // The confirmed close of the console; true when the program ends.
     bool QueryUnload();
 
+    // The next stop in English as well, on the strip and in the
+    // announcements ([english] of Zuv4.conf). Switching it shows the
+    // current stop again.
+    bool englishEnabled() const;
+    void setEnglishEnabled(bool on);
+    // Pushes the [english] settings onto the stop-name strip.
+    void applyEnglish();
+
     // The backlight state that is on (0 OFF, 1 ON1, 2 ON2).
     int backlightIndex() const;
 

@@ -26,6 +26,9 @@ class WatchedSpeech : public media::SpeechPort {
 public:
     explicit WatchedSpeech(platform::Speech* s) : s_(s) {}
     void Speak(const std::string& text) override { s_->Speak(text); }
+    void SpeakWithEnglish(const std::string& japanese, const std::string& english) override {
+        s_->SpeakWithEnglish(japanese, english);
+    }
     void Stop() override { s_->Stop(); }
     std::int32_t State() override { return s_->State(); }
     void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}

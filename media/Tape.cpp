@@ -11,6 +11,9 @@ class SystemSpeech : public SpeechPort {
 public:
     explicit SystemSpeech(std::unique_ptr<platform::Speech> s) : speech_(std::move(s)) {}
     void Speak(const std::string& text) override { speech_->Speak(text); }
+    void SpeakWithEnglish(const std::string& japanese, const std::string& english) override {
+        speech_->SpeakWithEnglish(japanese, english);
+    }
     void Stop() override { speech_->Stop(); }
     std::int32_t State() override { return speech_->State(); }
     void ShowAdjustDialog(platform::handles::Handle owner, const std::string& title) override {
@@ -78,8 +81,14 @@ void mdlY_Tape::LoadBroadcastData(const std::string& folder, const std::string& 
         list_.entries.clear();
         list_.EntryCount = 0;
         list_.CurrentEntry = 0;
+        english_ = {};
         if (ports_.view) ports_.view->setTapeEnabled(false);
         return;
+    }
+    english_ = readTapeEnglish(tapeEnglishPath(folder, route));
+    if (!english_.ok()) {
+        if (ports_.english && ports_.english() && ports_.englishRefused) ports_.englishRefused(english_.error);
+        english_.texts.clear();
     }
     list_.entries = std::move(data.entries);
     list_.EntryCount = static_cast<std::int32_t>(list_.entries.size());
@@ -108,6 +117,10 @@ std::int16_t mdlY_Tape::GetSoundFlag(std::int32_t index) const {
 std::string mdlY_Tape::GetText(std::int32_t index) const {
     const AnnouncementEntry* e = entry(index);
     return e ? e->Text : std::string();
+}
+
+std::string mdlY_Tape::GetEnglishText(std::int32_t index) const {
+    return entry(index) ? english_.textOf(index) : std::string();
 }
 
 void mdlY_Tape::announce(bool forward) {
@@ -156,7 +169,11 @@ void mdlY_Tape::SpeakEntry(std::int32_t index) {
     SpeechPort* s = list_.SpeechObject.get();
     if (!s) return;
     s->Stop();
-    s->Speak(GetText(index));
+    const std::string english = ports_.english && ports_.english() ? GetEnglishText(index) : std::string();
+    if (english.empty())
+        s->Speak(GetText(index));
+    else
+        s->SpeakWithEnglish(GetText(index), english);
     if (s->State() == -1) s->Stop();
 }
 

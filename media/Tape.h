@@ -7,6 +7,7 @@
 // voice is made when the console loads and released at exit. Nothing here
 // ever shows a message: every failure ends in silence.
 #include "media/BroadcastFile.h"
+#include "media/EnglishNames.h"
 #include "media/TapePorts.h"
 
 #include <cstdint>
@@ -45,8 +46,11 @@ public:
     // Drops the speech voice (at exit).
     void ReleaseSpeech();
 
-    // Reads folder + route + "tp.csv" into the list; on success, with speech
-    // available, enables the tape frame and its buttons. The console calls
+    // Reads folder + route + "tp.csv" into the list, and the English texts of
+    // its entries from folder + route + "tpen.txt" when there are any (a file
+    // that breaks its rules is not used; with English on, englishRefused
+    // shows why). On success, with speech available, enables the tape frame
+    // and its buttons. The console calls
     // it only once the route's fares were taken over. A file that is missing
     // or cannot be read (more than three fields on a line) empties the list
     // and disables the frame.
@@ -64,8 +68,11 @@ public:
     std::int16_t GetSoundFlag(std::int32_t index) const;
     // The entry's text, or empty outside 1..EntryCount.
     std::string GetText(std::int32_t index) const;
+    // The entry's English text, empty when it has none.
+    std::string GetEnglishText(std::int32_t index) const;
 
-    // Stops any speech and speaks entry `index`.
+    // Stops any speech and speaks entry `index`; with English on, its
+    // English text (if it has one) after it.
     void SpeakEntry(std::int32_t index);
 
     bool SpeechAvailable() const { return list_.SpeechAvailable; }
@@ -83,6 +90,7 @@ private:
     void announce(bool forward);
     TapePorts ports_;
     AnnouncementList list_;
+    TapeEnglish english_;  // of the list's entries
 };
 
 }  // namespace media

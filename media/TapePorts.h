@@ -48,6 +48,8 @@ class SpeechPort {
 public:
     virtual ~SpeechPort() = default;
     virtual void Speak(const std::string& text) = 0;  // slot 9
+    // Like Speak, the English text said after the Japanese one.
+    virtual void SpeakWithEnglish(const std::string& japanese, const std::string& english) = 0;
     virtual void Stop() = 0;                           // slot 10
     virtual std::int32_t State() = 0;                  // slot 20
     virtual void ShowAdjustDialog(platform::handles::Handle owner, const std::string& title) = 0;  // slot 25
@@ -65,6 +67,12 @@ struct TapePorts {
     CreateSpeechPort createSpeech;               // empty: createSystemSpeech
     std::function<std::string()> osInfo;         // empty: companion::GetOsInfo
     std::function<void(std::int16_t)> stepData;  // StepData(Index): 1 forward, 0 back
+    // Whether announcements are spoken in English too (asked at each one);
+    // empty: never.
+    std::function<bool()> english;
+    // Shows why the English texts of the route (NNtpen.txt) are not used;
+    // empty: nothing is shown.
+    std::function<void(const std::string& message)> englishRefused;
 };
 
 }  // namespace media

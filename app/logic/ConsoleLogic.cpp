@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/JapaneseReading.h"
 #include "platform/MessageBox.h"
 #include "platform/Wait.h"
 
@@ -66,6 +67,8 @@ std::int16_t lateNightFare(std::int16_t fare) {
         platform::raiseError(platform::err::kOverflow);
     return static_cast<std::int16_t>(doubled);
 }
+
+ConsoleLogic::~ConsoleLogic() = default;
 
 ConsoleLogic::ConsoleLogic(const settings::Options& options, const ConsolePorts& ports)
     : options_(options), ports_(ports), drawer_(companion::Kv4_DrawSeiriken) {
@@ -149,6 +152,10 @@ void ConsoleLogic::ResetRoute(int Index) {
         state_.RouteFileName = routeFileName;
         state_.RecordCount = loaded.recordCount;
         state_.CurrentIndex = static_cast<std::int16_t>(startSection - 1);
+        // The route's English names; a file that breaks its rules is not
+        // used, and is shown while the names are asked for.
+        englishNames_ = media::readEnglishNames(media::englishNamesPath(fareFolder, routeFileName));
+        if (!englishNames_.ok() && englishEnabled_ && englishEnabled_()) platform::showMessage(englishNames_.error);
         ports_.Broadcast->LoadBroadcastData(broadcastFolder, routeFileName);
 
         // The route-setting message never carries 「次は」.
@@ -274,9 +281,18 @@ void ConsoleLogic::OptionsClosed() {
     }
 }
 
+std::string ConsoleLogic::EnglishStopName(std::int16_t nIndex) {
+    if (!readerTried_) {
+        readerTried_ = true;
+        reader_ = platform::reading::JapaneseReader::open();
+    }
+    return media::englishStopName(englishNames_, nIndex, table_.row(nIndex).StopName, reader_.get());
+}
+
 void ConsoleLogic::DispData(std::int16_t nIndex) {
     const fare::StopRow& row = table_.row(nIndex);
     const std::string stopName = row.StopName;
+    const std::string english = englishEnabled_ && englishEnabled_() ? EnglishStopName(nIndex) : std::string();
     const int generation = ++dispGeneration_;
 
     // Fares from the start section on; cells below it keep what they show.
@@ -328,14 +344,20 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
     // The first stop of a route is shown without 「次は」.
     ChimeiPort& chimei = *ports_.ChimeiCtl;
     const std::int16_t mode = options_.Combo6();
+    auto showName = [&] {
+        if (english.empty())
+            chimei.SetChimei(stopName);
+        else
+            chimei.SetChimeiWithEnglish(stopName, english);
+    };
     if (nIndex < 2) {
         state_.SavedTsugiwaMode = mode;
         chimei.setTsugiwaMode(0);
-        chimei.SetChimei(stopName);
+        showName();
         chimei.setTsugiwaMode(mode);
     } else {
         chimei.setTsugiwaMode(mode);
-        chimei.SetChimei(stopName);
+        showName();
     }
 }
 

@@ -9,11 +9,13 @@
 // ConsolePorts.h. Everything runs on the user-interface thread.
 #include "app/logic/ConsolePorts.h"
 #include "fare/FareTable.h"
+#include "media/EnglishNames.h"
 #include "settings/Options.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace app {
@@ -63,6 +65,7 @@ std::int16_t lateNightFare(std::int16_t fare);
 class ConsoleLogic {
 public:
     ConsoleLogic(const settings::Options& options, const ConsolePorts& ports);
+    ~ConsoleLogic();
     ConsoleLogic(const ConsoleLogic&) = delete;
     ConsoleLogic& operator=(const ConsoleLogic&) = delete;
 
@@ -92,6 +95,14 @@ public:
 
     void setSeirikenDrawer(SeirikenDrawer drawer) { drawer_ = std::move(drawer); }
 
+    // Whether stop names are shown in English as well (asked at each stop).
+    void setEnglishEnabled(std::function<bool()> enabled) { englishEnabled_ = std::move(enabled); }
+    // The English name of row nIndex of the route on the board: its line of
+    // NNNNNen.csv, else the romanisation of its name; empty without a
+    // dictionary.
+    std::string EnglishStopName(std::int16_t nIndex);
+    const media::EnglishNames& englishNames() const { return englishNames_; }
+
 private:
     using Fares = std::array<std::int16_t, 25>;  // [1..24]
     // The fares that row shows from startSection on, late-night doubled
@@ -108,6 +119,10 @@ private:
     SeirikenDrawer drawer_;
     int dispGeneration_ = 0;  // counts DispData calls, to spot one nested in another
     bool displayCleared_ = false;  // 表示消去 is pressed
+    std::function<bool()> englishEnabled_;
+    media::EnglishNames englishNames_;  // of the route on the board
+    std::unique_ptr<platform::reading::JapaneseReader> reader_;  // opened at the first romanisation
+    bool readerTried_ = false;
 };
 
 }  // namespace app

@@ -27,6 +27,8 @@ public:
     virtual std::int16_t TsugiwaMode() const = 0;
     virtual void setTsugiwaMode(std::int16_t New_TsugiwaMode) = 0;
     virtual void SetChimei(const std::string& strText) = 0;
+    // The stop name and its English name by turns.
+    virtual void SetChimeiWithEnglish(const std::string& japanese, const std::string& english) = 0;
 };
 
 // The sound player on the channels "S1".."S4".
@@ -110,6 +112,9 @@ public:
     std::int16_t TsugiwaMode() const override { return c_.TsugiwaMode(); }
     void setTsugiwaMode(std::int16_t New_TsugiwaMode) override { c_.setTsugiwaMode(New_TsugiwaMode); }
     void SetChimei(const std::string& strText) override { c_.SetChimei(strText); }
+    void SetChimeiWithEnglish(const std::string& japanese, const std::string& english) override {
+        c_.SetChimeiWithEnglish(japanese, english);
+    }
 
 private:
     Control& c_;

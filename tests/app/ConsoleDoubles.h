@@ -59,6 +59,10 @@ public:
         text = t;
         log_.push_back("SetChimei(" + t + ")@" + std::to_string(mode));
     }
+    void SetChimeiWithEnglish(const std::string& t, const std::string& english) override {
+        text = t;
+        log_.push_back("SetChimeiWithEnglish(" + t + "," + english + ")@" + std::to_string(mode));
+    }
     std::int16_t mode = 0;
     std::string text;
 
@@ -143,6 +147,9 @@ class RecordingVoice : public media::SpeechPort {
 public:
     explicit RecordingVoice(std::vector<std::string>* said) : said_(said) {}
     void Speak(const std::string& text) override { said_->push_back(text); }
+    void SpeakWithEnglish(const std::string& japanese, const std::string& english) override {
+        said_->push_back(japanese + " / " + english);
+    }
     void Stop() override {}
     std::int32_t State() override { return 0; }
     void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}

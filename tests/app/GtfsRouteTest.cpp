@@ -25,6 +25,9 @@ class RecordingSpeech : public media::SpeechPort {
 public:
     explicit RecordingSpeech(std::vector<std::string>& spoken) : spoken_(spoken) {}
     void Speak(const std::string& text) override { spoken_.push_back(text); }
+    void SpeakWithEnglish(const std::string& japanese, const std::string& english) override {
+        spoken_.push_back(japanese + " / " + english);
+    }
     void Stop() override {}
     std::int32_t State() override { return 0; }
     void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}

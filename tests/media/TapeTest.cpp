@@ -26,6 +26,9 @@ class FakeSpeech : public media::SpeechPort {
 public:
     FakeSpeech(Log& log, std::int32_t& state) : log_(log), state_(state) {}
     void Speak(const std::string& text) override { log_.push_back("speak " + text); }
+    void SpeakWithEnglish(const std::string& japanese, const std::string& english) override {
+        log_.push_back("speak " + japanese + " / " + english);
+    }
     void Stop() override { log_.push_back("stop"); }
     std::int32_t State() override { return state_; }
     void ShowAdjustDialog(platform::handles::Handle owner, const std::string& title) override {
