@@ -7,15 +7,12 @@
 #include "platform/Cp932.h"
 #include "tests/support/TestSupport.h"
 
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -24,13 +21,6 @@ double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-double residentMb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
 
 }  // namespace
 
@@ -51,24 +41,15 @@ TEST(LongAnnouncement, A300000CharacterEntryIsSpokenWithoutHoldingTheConsole) {
     ASSERT_EQ(tape.GetEntryCount(), 2);
     ASSERT_GE(tape.GetText(1).size(), 900'000u);
 
-    const double before = residentMb();
+    const double before = testsupport::residentMb();
     auto start = std::chrono::steady_clock::now();
     tape.cmdTapeNext_Click();
     EXPECT_LT(msSince(start), 500) << "送り returns once the speech has started";
     EXPECT_EQ(tape.GetCurrentEntry(), 1);
 
-    double longestGap = 0;
-    auto last = std::chrono::steady_clock::now();
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, msSince(last));
-        last = std::chrono::steady_clock::now();
-    });
-    timer.start(10);
-    QTest::qWait(1000);
-    timer.stop();
+    const double longestGap = testsupport::longestEventGapMs(1000);
     EXPECT_LT(longestGap, 100) << "the console answers while the entry is spoken";
-    EXPECT_LT(residentMb() - before, 100);
+    EXPECT_LT(testsupport::residentMb() - before, 100);
 
     // The next entry cuts the long one at once.
     start = std::chrono::steady_clock::now();

@@ -10,7 +10,6 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSlider>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -118,13 +116,6 @@ TEST_F(SpeechVoice, RateAndVolumeShapeTheSound) {
 }
 
 // Resident memory of this process in MB.
-double residentMb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -135,7 +126,7 @@ TEST_F(SpeechVoice, ATextOfAnyLengthStartsAtOnceAndLeavesTheWindowsFree) {
     // 300,000 characters: hours of speech, gigabytes as one sound.
     std::string text;
     while (text.size() < 900'000) text += "毎度ご乗車ありがとうございます。次は、市役所前です。";
-    const double before = residentMb();
+    const double before = testsupport::residentMb();
     auto start = std::chrono::steady_clock::now();
     speech_->Speak(text);
     EXPECT_LT(msSince(start), 500) << "Speak returns once the first piece plays";
@@ -143,20 +134,11 @@ TEST_F(SpeechVoice, ATextOfAnyLengthStartsAtOnceAndLeavesTheWindowsFree) {
     EXPECT_EQ(speech_->State(), 0);
 
     // Meanwhile the user-interface thread answers at once.
-    double longestGap = 0;
-    auto last = std::chrono::steady_clock::now();
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, msSince(last));
-        last = std::chrono::steady_clock::now();
-    });
-    timer.start(10);
-    QTest::qWait(1500);
-    timer.stop();
+    const double longestGap = testsupport::longestEventGapMs(1500);
     EXPECT_LT(longestGap, 100);
     EXPECT_TRUE(speech_->isSpeaking());
     EXPECT_TRUE(speech_->isSynthesising()) << "a few seconds ahead, not the whole text";
-    EXPECT_LT(residentMb() - before, 100);
+    EXPECT_LT(testsupport::residentMb() - before, 100);
 
     start = std::chrono::steady_clock::now();
     speech_->Stop();
