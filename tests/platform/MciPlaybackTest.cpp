@@ -70,6 +70,16 @@ public:
     // Milliseconds from the start of the recording to the first sounding
     // frame (-1 for silence).
     int firstSoundMs() const { return first_ < 0 ? -1 : static_cast<int>(first_ * 1000 / audio::outputRate()); }
+    // The longest run of silence between the first and the last sounding
+    // frame, in milliseconds.
+    int longestGapMs() const {
+        long longest = 0, run = 0;
+        for (long i = first_; i >= 0 && i <= last_; ++i) {
+            run = levels_[static_cast<size_t>(i)] > kSoundLevel ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        return static_cast<int>(longest * 1000 / audio::outputRate());
+    }
     // The loudest frame, as a fraction of full scale.
     double peak() const {
         return levels_.empty() ? 0 : *std::max_element(levels_.begin(), levels_.end()) / 32768.0;
@@ -168,6 +178,29 @@ TEST_F(MciPlayback, ALongMidiFileSoundsAtOnceWhileTheRestIsStillBeingMade) {
     EXPECT_LT(rec.firstSoundMs(), 150) << "the sound starts as soon as it is played";
     EXPECT_GE(rec.soundingMs(), 400) << "and goes on as it is made";
     EXPECT_LE(rec.soundingMs(), 800) << "until it is closed";
+}
+
+TEST_F(MciPlayback, LongWaveAndMp3FilesSoundAtOnceAndWithoutAGap) {
+    // Nearly five minutes of wave at a rate the mixer converts, and an MP3
+    // far longer than the part of it decoded when it is opened.
+    testsupport::writeFile(path("long.wav"), mcitest::toneWav(290'000, 440, 0.3));
+    testsupport::writeFile(path("20s.wav"), mcitest::toneWav(20'000, 440, 0.3, 44100));
+    ASSERT_TRUE(mcitest::encodeMp3(path("20s.wav"), path("long.mp3"), 320));
+    for (const std::string file : {"long.wav", "long.mp3"}) {
+        Recording rec;
+        const long long took = msSpentOn([&] {
+            ASSERT_EQ(open(file, file.ends_with("wav") ? "waveaudio" : "mpegvideo", "l"), 0) << file;
+            ASSERT_EQ(mci::sendString("play l from 0"), 0) << file;
+        });
+        EXPECT_LT(took, 100) << file;
+        sleepRealMs(2500);
+        ASSERT_EQ(mci::sendString("close l"), 0);
+        rec.finish();
+        EXPECT_GE(rec.firstSoundMs(), 0) << file;
+        EXPECT_LT(rec.firstSoundMs(), 150) << file;
+        EXPECT_GE(rec.soundingMs(), 2300) << file;
+        EXPECT_LT(rec.longestGapMs(), 30) << file << ": where the part decoded first ends, the rest goes on";
+    }
 }
 
 TEST_F(MciPlayback, SoundsOnTwoAliasesOverlap) {

@@ -61,8 +61,8 @@ inline std::string organNoteMidi(int ms) {
 }
 
 // Encodes a wave file to MP3 with lame (installed by the setup script).
-inline bool encodeMp3(const std::string& wavPath, const std::string& mp3Path) {
-    const std::string cmd = "lame --quiet -b 64 '" + wavPath + "' '" + mp3Path + "'";
+inline bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, int kbps = 64) {
+    const std::string cmd = "lame --quiet -b " + std::to_string(kbps) + " '" + wavPath + "' '" + mp3Path + "'";
     return std::system(cmd.c_str()) == 0;
 }
 
