@@ -25,9 +25,11 @@ struct Mixer {
     // The stream each channel plays, kept alive while it plays.
     std::vector<std::shared_ptr<Stream>> streams;
 };
+// Never destroyed: the mixer's thread may still play a stream while the
+// program ends.
 Mixer& mixer() {
-    static Mixer m;
-    return m;
+    static auto* m = new Mixer;
+    return *m;
 }
 }  // namespace
 

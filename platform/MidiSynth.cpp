@@ -44,9 +44,11 @@ struct SynthPool {
     std::vector<std::unique_ptr<Synth>> idle;
 };
 
+// Never destroyed: a render still running while the program ends gives
+// its synthesizer back after the statics are gone.
 SynthPool& pool() {
-    static SynthPool p;
-    return p;
+    static auto* p = new SynthPool;
+    return *p;
 }
 
 // Failures come back as results; FluidSynth's own chatter is not wanted.
