@@ -34,13 +34,51 @@ enum class DeviceType { WaveAudio, MpegVideo, Sequencer };
 // A sound made in the background into a stream that plays as it fills
 // (a MIDI file rendered, a long wave or MP3 file decoded); closing the
 // device stops the work.
+//
+// A closed sound's worker is not waited for (it may be loading the
+// SoundFont): it is told to stop, owns what it works on, and is joined at a
+// later open once it has finished. Workers still running when the program
+// ends end with it.
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+
+std::vector<Worker>& retiredWorkers() {
+    static auto* workers = new std::vector<Worker>;
+    return *workers;
+}
+
+void joinFinishedWorkers() {
+    auto& workers = retiredWorkers();
+    std::erase_if(workers, [](Worker& w) {
+        if (!*w.done) return false;
+        w.thread.join();
+        return true;
+    });
+}
+
 struct BackgroundSound {
     std::shared_ptr<audio::Stream> stream;
-    std::string bytes;  // the file, for the worker
-    std::thread worker;
+    std::shared_ptr<const std::string> bytes;  // the file, shared with the worker
+    Worker worker;
+
+    // Runs work() on the worker's thread.
+    template <class Work>
+    void start(Work work) {
+        worker.done = std::make_shared<std::atomic<bool>>(false);
+        worker.thread = std::thread([work = std::move(work), done = worker.done, keep = bytes]() mutable {
+            {
+                // What the work holds (the stream) goes before it counts as done.
+                Work w = std::move(work);
+                w();
+            }
+            *done = true;
+        });
+    }
     ~BackgroundSound() {
         if (stream) stream->cancel();
-        if (worker.joinable()) worker.join();
+        if (worker.thread.joinable()) retiredWorkers().push_back(std::move(worker));
     }
 };
 
@@ -304,7 +342,7 @@ std::shared_ptr<BackgroundSound> makeBackground(int rate, int channels, std::str
     auto b = std::make_shared<BackgroundSound>();
     b->stream = audio::Stream::create(rate, channels, audio::Stream::Keep::All);
     if (!b->stream) return nullptr;
-    b->bytes = std::move(bytes);
+    b->bytes = std::make_shared<const std::string>(std::move(bytes));
     return b;
 }
 
@@ -313,8 +351,8 @@ int openPlainWave(std::string& bytes, const WaveFormat& f, Device& device) {
     const unsigned channels = std::min(f.channels, 2u);
     auto b = makeBackground(static_cast<int>(f.rate), static_cast<int>(channels), bytes);
     if (!b) return error::kInvalidFile;
-    const std::string_view data = std::string_view(b->bytes).substr(f.dataAt, f.dataBytes);
-    b->worker = std::thread([stream = b->stream, data, f, channels] {
+    const std::string_view data = std::string_view(*b->bytes).substr(f.dataAt, f.dataBytes);
+    b->start([stream = b->stream, data, f, channels] {
         constexpr std::size_t kFrames = 4096;
         std::vector<std::int16_t> block;
         const std::size_t frames = data.size() / f.blockAlign;
@@ -358,7 +396,7 @@ int openDecoded(std::string& bytes, Device& device) {
         pushChunk(*b->stream, firstPart, 0);
         pushed = firstPart.alen;
     }
-    b->worker = std::thread([stream = b->stream, data = std::string_view(b->bytes), pushed] {
+    b->start([stream = b->stream, data = std::string_view(*b->bytes), pushed] {
         ChunkPtr whole(decodeChunk(data));
         if (whole && !stream->cancelled()) pushChunk(*stream, *whole, pushed);
         stream->finish();
@@ -383,7 +421,7 @@ int openMidi(std::string& bytes, Device& device) {
     const int rate = audio::outputRate();
     auto b = makeBackground(rate, 2, bytes);
     if (!b) return error::kNoOutputDevice;
-    b->worker = std::thread([stream = b->stream, smf = std::string_view(b->bytes), rate] {
+    b->start([stream = b->stream, smf = std::string_view(*b->bytes), rate] {
         midi::renderTo(smf, rate, [&](const std::int16_t* samples, std::size_t count) {
             return stream->push(samples, count);
         });
@@ -438,6 +476,7 @@ int doOpen(const std::vector<Token>& t) {
         type = typeByExtension(file);
         if (!type) return error::kExtensionNotFound;
     }
+    joinFinishedWorkers();
     if (!paths::fileExists(file)) return error::kFileNotFound;
     if (!audio::ensureOpen()) return error::kNoOutputDevice;
     std::string bytes;
