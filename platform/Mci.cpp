@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -37,8 +38,8 @@ enum class DeviceType { WaveAudio, MpegVideo, Sequencer };
 //
 // A closed sound's worker is not waited for (it may be loading the
 // SoundFont): it is told to stop, owns what it works on, and is joined at a
-// later open once it has finished. Workers still running when the program
-// ends end with it.
+// later open once it has finished. When the program ends, every worker is
+// stopped and joined.
 struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
@@ -58,6 +59,8 @@ void joinFinishedWorkers() {
     });
 }
 
+void finishAllWork();
+
 struct BackgroundSound {
     std::shared_ptr<audio::Stream> stream;
     std::shared_ptr<const std::string> bytes;  // the file, shared with the worker
@@ -66,6 +69,8 @@ struct BackgroundSound {
     // Runs work() on the worker's thread.
     template <class Work>
     void start(Work work) {
+        static const bool joinedAtExit = std::atexit(finishAllWork) == 0;
+        (void)joinedAtExit;
         worker.done = std::make_shared<std::atomic<bool>>(false);
         worker.thread = std::thread([work = std::move(work), done = worker.done, keep = bytes]() mutable {
             {
@@ -101,6 +106,13 @@ struct State {
 State& state() {
     static State s;
     return s;
+}
+
+// Registered after the state is made, so run before it goes.
+void finishAllWork() {
+    state().devices.clear();
+    for (Worker& w : retiredWorkers()) w.thread.join();
+    retiredWorkers().clear();
 }
 
 struct Token {
