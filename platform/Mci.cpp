@@ -182,14 +182,69 @@ bool isWaveData(std::string_view bytes) {
 // minutes of sound, while a file beyond them could hold the program for
 // seconds at every play and fill the memory.
 constexpr std::size_t kMaxWaveBytes = 16u << 20;  // 95 s of CD-quality sound
-constexpr std::size_t kMaxOtherBytes = 4u << 20;  // MP3 and the like: minutes at 128 kbit/s
+constexpr std::size_t kMaxMp3Bytes = 4u << 20;    // MP3: minutes at 128 kbit/s
 constexpr std::size_t kMaxMidiBytes = 1u << 20;   // MIDI: far beyond any real song
+constexpr std::size_t kMaxOtherBytes = 1u << 20;  // Ogg, FLAC and the like
 constexpr int kMaxSoundSeconds = midi::kMaxRenderSeconds;
+
+// An MPEG audio frame header at p: its length in bytes and the samples it
+// holds; false when p holds none.
+bool mpegFrame(const unsigned char* p, std::size_t& length, unsigned& samples, unsigned& rate) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    const unsigned version = (p[1] >> 3) & 3;  // 0 MPEG 2.5, 2 MPEG 2, 3 MPEG 1
+    const unsigned layer = (p[1] >> 1) & 3;    // 1 III, 2 II, 3 I
+    const unsigned bitrateIndex = p[2] >> 4, rateIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
+    static constexpr unsigned kRates[3] = {44100, 48000, 32000};
+    static constexpr unsigned kBitrates[2][3][15] = {
+        // MPEG 1: layers I, II, III
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        // MPEG 2 and 2.5
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    const bool mpeg1 = version == 3;
+    const unsigned l = 3 - layer;  // 0 I, 1 II, 2 III
+    rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const unsigned bitrate = kBitrates[mpeg1 ? 0 : 1][l][bitrateIndex] * 1000;
+    samples = l == 0 ? 384 : (l == 2 && !mpeg1) ? 576 : 1152;
+    length = l == 0 ? (12 * bitrate / rate + padding) * 4 : samples / 8 * bitrate / rate + padding;
+    return length >= 4;
+}
+
+// The seconds an MP3 file plays, counted frame by frame; -1 when the bytes
+// are no MP3 (neither an ID3 tag nor a frame at their start).
+double mp3Seconds(std::string_view b) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    std::size_t at = 0;
+    if (b.size() >= 10 && b.substr(0, 3) == "ID3")
+        at = 10 + ((std::size_t(p[6] & 0x7F) << 21) | (std::size_t(p[7] & 0x7F) << 14) |
+                   (std::size_t(p[8] & 0x7F) << 7) | std::size_t(p[9] & 0x7F));
+    std::size_t length = 0;
+    unsigned samples = 0, rate = 0;
+    if (at == 0 && (b.size() < 4 || !mpegFrame(p, length, samples, rate))) return -1;
+    double seconds = 0;
+    while (at + 4 <= b.size()) {
+        if (mpegFrame(p + at, length, samples, rate)) {
+            seconds += double(samples) / rate;
+            at += length;
+        } else {
+            ++at;  // what is no frame is skipped, as the decoder does
+        }
+    }
+    return seconds;
+}
 
 std::size_t sizeLimit(DeviceType type, std::string_view head) {
     if (type == DeviceType::WaveAudio || isWaveData(head)) return kMaxWaveBytes;
     if (type == DeviceType::Sequencer || midi::isMidiData(head)) return kMaxMidiBytes;
-    return kMaxOtherBytes;
+    std::size_t length = 0;
+    unsigned samples = 0, rate = 0;
+    const bool mp3 = head.substr(0, 3) == "ID3" ||
+                     (head.size() >= 4 && mpegFrame(reinterpret_cast<const unsigned char*>(head.data()), length, samples, rate));
+    return mp3 ? kMaxMp3Bytes : kMaxOtherBytes;
 }
 
 // Reads a sound file: a regular file (a named pipe is never waited on)
@@ -389,6 +444,8 @@ int openPlainWave(std::string& bytes, const WaveFormat& f, Device& device) {
 // beginning left off. The last fifth of a second of the beginning is left
 // out: a decoder may end a cut file differently.
 int openDecoded(std::string& bytes, Device& device) {
+    // Decoded, an MP3 of hours would fill the memory.
+    if (mp3Seconds(bytes) > kMaxSoundSeconds) return error::kInvalidFile;
     if (bytes.size() <= kDecodeAtOnceBytes || audio::outputChannels() > 2) return openWhole(bytes, device);
     std::string head = bytes.substr(0, kDecodeAtOnceBytes);
     WaveFormat ignored;
