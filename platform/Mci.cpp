@@ -214,21 +214,26 @@ bool mpegFrame(const unsigned char* p, std::size_t& length, unsigned& samples, u
     return length >= 4;
 }
 
-// The seconds an MP3 file plays, counted frame by frame; -1 when the bytes
-// are no MP3 (neither an ID3 tag nor a frame at their start).
-double mp3Seconds(std::string_view b) {
+// An MP3 file's audio frames, put together without anything between or
+// around them (tags, junk), and the seconds they play. The mixer's own tag
+// reader fails on damaged ID3 tags (it reads far beyond its buffer, found
+// by the sound-file fuzzer), so it is only ever given the frames. -1 seconds
+// when the bytes are no MP3 (neither an ID3 tag nor a frame at their start).
+double mp3Frames(std::string_view b, std::string* frames) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
     std::size_t at = 0;
-    if (b.size() >= 10 && b.substr(0, 3) == "ID3")
-        at = 10 + ((std::size_t(p[6] & 0x7F) << 21) | (std::size_t(p[7] & 0x7F) << 14) |
-                   (std::size_t(p[8] & 0x7F) << 7) | std::size_t(p[9] & 0x7F));
+    // ID3v2 tags, one after another, each a 10-byte header and its size.
+    while (at + 10 <= b.size() && b.substr(at, 3) == "ID3")
+        at += 10 + ((std::size_t(p[at + 6] & 0x7F) << 21) | (std::size_t(p[at + 7] & 0x7F) << 14) |
+                    (std::size_t(p[at + 8] & 0x7F) << 7) | std::size_t(p[at + 9] & 0x7F));
     std::size_t length = 0;
     unsigned samples = 0, rate = 0;
     if (at == 0 && (b.size() < 4 || !mpegFrame(p, length, samples, rate))) return -1;
     double seconds = 0;
     while (at + 4 <= b.size()) {
-        if (mpegFrame(p + at, length, samples, rate)) {
+        if (mpegFrame(p + at, length, samples, rate) && length <= b.size() - at) {
             seconds += double(samples) / rate;
+            if (frames) frames->append(b.substr(at, length));
             at += length;
         } else {
             ++at;  // what is no frame is skipped, as the decoder does
@@ -444,8 +449,13 @@ int openPlainWave(std::string& bytes, const WaveFormat& f, Device& device) {
 // beginning left off. The last fifth of a second of the beginning is left
 // out: a decoder may end a cut file differently.
 int openDecoded(std::string& bytes, Device& device) {
-    // Decoded, an MP3 of hours would fill the memory.
-    if (mp3Seconds(bytes) > kMaxSoundSeconds) return error::kInvalidFile;
+    std::string frames;
+    const double mp3 = mp3Frames(bytes, &frames);
+    if (mp3 >= 0) {
+        // Decoded, an MP3 of hours would fill the memory.
+        if (mp3 > kMaxSoundSeconds || frames.empty()) return error::kInvalidFile;
+        bytes = std::move(frames);
+    }
     if (bytes.size() <= kDecodeAtOnceBytes || audio::outputChannels() > 2) return openWhole(bytes, device);
     std::string head = bytes.substr(0, kDecodeAtOnceBytes);
     WaveFormat ignored;
@@ -491,6 +501,8 @@ int openMidi(std::string& bytes, Device& device) {
     auto b = makeBackground(rate, 2, bytes);
     if (!b) return error::kNoOutputDevice;
     b->start([stream = b->stream, smf = std::string_view(*b->bytes), rate] {
+        // Closed before it began: no synthesizer is taken (or made) for it.
+        if (stream->cancelled()) return;
         midi::renderTo(smf, rate, [&](const std::int16_t* samples, std::size_t count) {
             return stream->push(samples, count);
         });

@@ -45,6 +45,12 @@ TEST(MalformedSound, EveryDamagedFileFailsTheOpenAndLeavesNothingBehind) {
     } cases[] = {
         // Found by the sound-file fuzzer: the mixer left its source open.
         {"fuzz-rwops.mp3", std::string("Mz\x06" "d\0\0\0\0\0\xff", 10), "mpegvideo"},
+        // Found by the sound-file fuzzer: the mixer's ID3 reader read far
+        // beyond its buffer on this tag.
+        {"fuzz-id3.mp3", testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-frame-overrun.mp3"),
+         "mpegvideo"},
+        {"fuzz-id3-ape.mp3", testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-ape-overrun.mp3"),
+         "mpegvideo"},
         {"text.mp3", "no sound in here\r\n", "mpegvideo"},
         {"empty.mp3", "", "mpegvideo"},
         {"cut.wav", tone.substr(0, 40), "waveaudio"},
