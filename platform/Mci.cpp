@@ -50,11 +50,13 @@ std::vector<Worker>& retiredWorkers() {
     return *workers;
 }
 
+// A finished worker has given back all it held; its thread is left to end
+// on its own.
 void joinFinishedWorkers() {
     auto& workers = retiredWorkers();
     std::erase_if(workers, [](Worker& w) {
         if (!*w.done) return false;
-        w.thread.join();
+        w.thread.detach();
         return true;
     });
 }
@@ -418,27 +420,35 @@ std::shared_ptr<BackgroundSound> makeBackground(int rate, int channels, std::str
     return b;
 }
 
-// A wave file of plain samples plays as it is converted, from its start.
+// Converts a wave file's plain samples into the stream, block by block.
+void convertWave(audio::Stream& stream, std::string_view data, const WaveFormat& f, unsigned channels) {
+    constexpr std::size_t kFrames = 4096;
+    std::vector<std::int16_t> block;
+    const std::size_t frames = data.size() / f.blockAlign;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t n = std::min(kFrames, frames - done);
+        block.clear();
+        for (std::size_t k = 0; k < n; ++k, ++done)
+            for (unsigned c = 0; c < channels; ++c)
+                block.push_back(sampleAt(p + done * f.blockAlign + c * (f.bits / 8), f));
+        if (!stream.push(block.data(), block.size())) return;
+    }
+    stream.finish();
+}
+
+// A wave file of plain samples plays as it is converted, from its start; a
+// small one is converted at once.
 int openPlainWave(std::string& bytes, const WaveFormat& f, Device& device) {
     const unsigned channels = std::min(f.channels, 2u);
+    const bool small = bytes.size() <= kDecodeAtOnceBytes;
     auto b = makeBackground(static_cast<int>(f.rate), static_cast<int>(channels), bytes);
     if (!b) return error::kInvalidFile;
     const std::string_view data = std::string_view(*b->bytes).substr(f.dataAt, f.dataBytes);
-    b->start([stream = b->stream, data, f, channels] {
-        constexpr std::size_t kFrames = 4096;
-        std::vector<std::int16_t> block;
-        const std::size_t frames = data.size() / f.blockAlign;
-        const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-        for (std::size_t done = 0; done < frames;) {
-            const std::size_t n = std::min(kFrames, frames - done);
-            block.clear();
-            for (std::size_t k = 0; k < n; ++k, ++done)
-                for (unsigned c = 0; c < channels; ++c)
-                    block.push_back(sampleAt(p + done * f.blockAlign + c * (f.bits / 8), f));
-            if (!stream->push(block.data(), block.size())) return;
-        }
-        stream->finish();
-    });
+    if (small)
+        convertWave(*b->stream, data, f, channels);
+    else
+        b->start([stream = b->stream, data, f, channels] { convertWave(*stream, data, f, channels); });
     device.background = std::move(b);
     return error::kNone;
 }

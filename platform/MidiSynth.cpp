@@ -37,7 +37,8 @@ struct Synth {
     }
 };
 
-constexpr std::size_t kKeptSynths = 2;
+// As many as the four sound channels can play at once.
+constexpr std::size_t kKeptSynths = 4;
 
 struct SynthPool {
     std::mutex m;
