@@ -459,6 +459,11 @@ int openPlainWave(std::string& bytes, const WaveFormat& f, Device& device) {
 // beginning left off. The last fifth of a second of the beginning is left
 // out: a decoder may end a cut file differently.
 int openDecoded(std::string& bytes, Device& device) {
+    // The mixer's loaders for wave data without its RIFF header, AIFF and
+    // VOC reserve what their headers say (up to 4 GiB) before reading.
+    const std::string_view magic = std::string_view(bytes).substr(0, 4);
+    if (!isWaveData(bytes) && (magic == "WAVE" || magic == "RIFF" || magic == "FORM" || magic == "Crea"))
+        return error::kInvalidFile;
     std::string frames;
     const double mp3 = mp3Frames(bytes, &frames);
     if (mp3 >= 0) {

@@ -49,6 +49,10 @@ TEST(MalformedSound, EveryDamagedFileFailsTheOpenAndLeavesNothingBehind) {
         // beyond its buffer on this tag.
         {"fuzz-id3.mp3", testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-frame-overrun.mp3"),
          "mpegvideo"},
+        // Found by the sound-file fuzzer: wave data without its RIFF
+        // header, whose data size the mixer reserved (4 GiB).
+        {"fuzz-wave-without-riff.mp3",
+         testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/wave-without-riff.mp3"), "mpegvideo"},
         {"fuzz-id3-ape.mp3", testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-ape-overrun.mp3"),
          "mpegvideo"},
         {"text.mp3", "no sound in here\r\n", "mpegvideo"},
