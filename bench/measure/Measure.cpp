@@ -592,6 +592,8 @@ int longName(int steps) {
     result("longname_click_max_ms", *std::max_element(lag.begin(), lag.end()));
     result("longname_peak_mb", statusMiB("VmHWM"));
     return g_messages ? 1 : 0;
+}
+
 // ---- answering while something long runs ----
 
 // From a click to the moment the console's event loop runs again (an event
