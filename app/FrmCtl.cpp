@@ -418,6 +418,8 @@ void FrmCtl::buildRightSide() {
     combo1_->setFont(pgothic9);
     mnuHide_ = new QMenu(this);
     mnuHideCopy_ = mnuHide_->addAction(u("コピー(&C)"));
+    mnuEnglish_ = mnuHide_->addAction(u("英語表示・放送"));
+    mnuEnglish_->setCheckable(true);
     connect(picSeirikenPrev_, &PreviewBox::rightPressed, this,
             [this](const QPoint& at) { mnuHide_->popup(at); });
     connect(mnuHideCopy_, &QAction::triggered, this, [this] {

@@ -125,6 +125,8 @@ public:
     QComboBox* Combo1() const { return combo1_; }
     QMenu* MnuHide() const { return mnuHide_; }
     QAction* MnuHideCopy() const { return mnuHideCopy_; }
+    // 英語表示・放送: the next stop in English too (checkable).
+    QAction* MnuEnglish() const { return mnuEnglish_; }
 
     std::int16_t HiddenEntryFrame() const { return hiddenEntryFrame_; }
     // Asked on every close request; returns true when the window may close.
@@ -168,6 +170,7 @@ private:
     QComboBox* combo1_ = nullptr;
     QMenu* mnuHide_ = nullptr;
     QAction* mnuHideCopy_ = nullptr;
+    QAction* mnuEnglish_ = nullptr;
     std::int16_t hiddenEntryFrame_ = 0;
     std::function<bool()> closeHandler_;
 };

@@ -171,6 +171,7 @@ void Simulator::wireConsole() {
     for (int i = 0; i < 3; ++i)
         connect(c.Option4(i), &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
     connect(c.Command4(), &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(c.MnuEnglish(), &QAction::triggered, this, [this](bool on) { setEnglishEnabled(on); });
     connect(c.Command8(), &QPushButton::clicked, this, [this] { Command8_Click(); });
     c.setCloseHandler([this] { return QueryUnload(); });
     // The display has no close control: a close request from the window
@@ -324,6 +325,7 @@ void Simulator::setEnglishEnabled(bool on) {
 }
 
 void Simulator::applyEnglish() {
+    frmCtl_->MnuEnglish()->setChecked(englishEnabled());
     form1_->ChimeiCtl()->setEnglishSwitchMs(
         static_cast<std::int32_t>(extra_.get(settings::keys::kEnglishSwitchSeconds) * 1000));
 }

@@ -643,6 +643,25 @@ TEST_F(IniIoExTest, VoiceSettingsAndUnknownKeysOfTheOtherFileSurviveARestart) {
     EXPECT_EQ(sim->extraSettings().get(settings::keys::kSpeechRate), 260);
 }
 
+TEST_F(IniIoExTest, EnglishSwitchedFromTheMenuSurvivesARestart) {
+    testsupport::writeFile(conf(), "[english]\nswitch_seconds=7\n");
+    for (bool on : {true, false}) {
+        start();
+        EXPECT_EQ(sim->display().ChimeiCtl()->EnglishSwitchMs(), 7000);
+        EXPECT_EQ(sim->console().MnuEnglish()->isChecked(), !on);
+        sim->console().MnuEnglish()->trigger();
+        EXPECT_EQ(sim->englishEnabled(), on);
+        exitProgram();
+        const std::string written = testsupport::readFile(conf());
+        EXPECT_NE(written.find(std::string("[english]\nswitch_seconds=7\nenabled=") + (on ? "true" : "false")),
+                  std::string::npos)
+            << written;
+    }
+    start();
+    EXPECT_FALSE(sim->englishEnabled());
+    EXPECT_FALSE(sim->console().MnuEnglish()->isChecked());
+}
+
 TEST_F(IniIoExTest, OldSpeechSettingsAreTakenOver) {
     fs::create_directories(userConfig_ + "/Zuv4");
     testsupport::writeFile(userConfig_ + "/Zuv4/speech.conf", "rate=300\n");

@@ -363,7 +363,7 @@ TEST_F(PreviewTest, RightButtonMenuCopiesTheTicket) {
     QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 20));
     QMenu* menu = c().MnuHide();
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_EQ(menu->actions(), QList<QAction*>{c().MnuHideCopy()});
+    EXPECT_EQ(menu->actions(), (QList<QAction*>{c().MnuHideCopy(), c().MnuEnglish()}));
     EXPECT_EQ(c().MnuHideCopy()->text(), "コピー(&C)");
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(c().MnuHideCopy()).center());
     EXPECT_FALSE(menu->isVisible());

@@ -70,6 +70,8 @@ protected:
         };
         ports.osInfo = [this] { return os_; };
         ports.stepData = [this](std::int16_t index) { log_.push_back("step " + std::to_string(index)); };
+        ports.english = [this] { return english_; };
+        ports.englishRefused = [this](const std::string& m) { refused_.push_back(m); };
         tape_ = std::make_unique<mdlY_Tape>(ports);
         options_.flagSoundFiles = {"/s/flag1.wav", "/s/flag2.mp3", "/s/flag3.mid"};
         options_.alwaysSoundFile = "/s/always.wav";
@@ -106,6 +108,8 @@ protected:
     std::int32_t state_ = 0;
     bool soundFails_ = false;
     int creations_ = 0;
+    bool english_ = false;
+    std::vector<std::string> refused_;
     std::string os_ = "Debian GNU/Linux 12 (bookworm)";
     std::unique_ptr<mdlY_Tape> tape_;
 };
@@ -342,6 +346,47 @@ TEST_F(Tape, Utf8FilesAreSpokenAsWritten) {
         tape_->TapeNext();
         tape_->TapeNext();
         EXPECT_EQ(spoken(), (Strings{"次は、東雲《しののめ》通りです", "𠮷野家前"}));
+    }
+}
+
+TEST_F(Tape, WithEnglishOnEntriesOfTheSidecarAreSaidInEnglishAfterwards) {
+    // The second entry has no English text, the fourth none in the file.
+    testsupport::writeFile(folder_ + "/12tpen.txt",
+                           "The next stop is Shiyakusho-mae.\n\nThe next stop is Chuo-eki-mae.\n");
+    ready({"次は、市役所前です。,0,0", "発車します。,0,0", "次は、中央駅前です。,1,0", "終点です。,0,0"});
+    for (bool on : {false, true}) {
+        english_ = on;
+        tape_->LoadBroadcastData(folder_ + "/", "12");
+        log_.clear();
+        for (int i = 0; i < 4; ++i) tape_->cmdTapeNext_Click();
+        tape_->cmdTapeBack_Click();
+        const Strings expected =
+            on ? Strings{"次は、市役所前です。 / The next stop is Shiyakusho-mae.", "発車します。",
+                         "次は、中央駅前です。 / The next stop is Chuo-eki-mae.", "終点です。",
+                         "次は、中央駅前です。 / The next stop is Chuo-eki-mae."}
+               : Strings{"次は、市役所前です。", "発車します。", "次は、中央駅前です。", "終点です。",
+                         "次は、中央駅前です。"};
+        EXPECT_EQ(spoken(), expected) << on;
+    }
+    EXPECT_TRUE(refused_.empty());
+
+    // The next route's announcements have English texts of their own, or none.
+    writeRoute("13", {"次は、市役所前です。,0,0"});
+    tape_->LoadBroadcastData(folder_ + "/", "13");
+    tape_->TapeNext();
+    EXPECT_EQ(spoken(), Strings{"次は、市役所前です。"});
+}
+
+TEST_F(Tape, AMalformedSidecarIsNotUsedAndIsShownOnlyWithEnglishOn) {
+    testsupport::writeFile(folder_ + "/12tpen.txt", "The next stop is Shiyakusho-mae.\nbad \xFF byte\n");
+    for (bool on : {false, true}) {
+        english_ = on;
+        refused_.clear();
+        ready({"次は、市役所前です。,0,0", "発車します。,0,0"});
+        EXPECT_EQ(refused_, on ? Strings{"12tpen.txt, line 2: the text has not UTF-8"} : Strings{}) << on;
+        tape_->TapeNext();
+        EXPECT_EQ(spoken(), Strings{"次は、市役所前です。"});
+        EXPECT_EQ(tape_->GetEnglishText(1), "");
     }
 }
 
