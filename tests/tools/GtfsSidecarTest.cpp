@@ -269,4 +269,12 @@ TEST_F(GtfsSidecarTest, BuildWritesTheEnglishColumnBesideTheFareFile) {
         << bad.err;
     EXPECT_FALSE(fs::exists(path("13.hy3")));
     EXPECT_FALSE(fs::exists(path("13en.csv")));
+
+    // A name the English file cannot hold leaves both files as they were.
+    testsupport::writeFile(path("ctrl.csv"), record(1, "駅前", 0) + record(2, "本町", 170, "Hon\x01machi"));
+    ToolRun ctrl = hy3Run({"build", path("ctrl.csv"), path("12.hy3")});
+    EXPECT_EQ(ctrl.code, 1);
+    EXPECT_EQ(ctrl.err, "hy3: " + path("ctrl.csv") + ": the English name of stop 2: a control character\n");
+    EXPECT_EQ(testsupport::readFile(path("12en.csv")), "1,Ekimae\n3,Ohashi, Bridge\n");
+    EXPECT_EQ(testsupport::readFile(path("12.hy3")), testsupport::readFile(path("1.hy3")));
 }
