@@ -28,10 +28,11 @@ struct CsvParseResult {
 
 // Reads the records of a CSV text. A line whose record number is out of
 // sequence, a number field that is not a whole number or does not fit in
-// 16 bits, more than 150 cells and an English name, a name that cannot be written in code page
-// 932 or would read back changed (the character is named), more than 301
-// records, a quoted field that is not closed, or no record at all is an
-// error naming the line; no records are returned then.
+// 16 bits, more fields than 150 cells and an English name, a name that
+// cannot be written in code page 932 or would read back changed (the
+// character is named), more than 301 records, a quoted field that is not
+// closed, or no record at all is an error naming the line; no records (and
+// no English names) are returned then.
 CsvParseResult parseFareCsv(std::string_view text);
 
 // The same for the bytes of a CSV file, read as UTF-8 or as code page 932
