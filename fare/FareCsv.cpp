@@ -136,6 +136,7 @@ CsvParseResult parseFareCsv(std::string_view text) {
     std::vector<std::string> fields;
     std::vector<StopRow> records;
     auto fail = [&](int line, const std::string& what) {
+        result.englishNames.clear();
         result.error = "line " + std::to_string(line) + ": " + what;
         return result;
     };
@@ -148,9 +149,10 @@ CsvParseResult parseFareCsv(std::string_view text) {
             return fail(line, "more than " + std::to_string(kRowCount) + " records; a fare file holds at most " +
                                   std::to_string(kRowCount));
         if (fields.size() < 3) return fail(line, "a record needs a record number, a stop name and a ticket number");
-        if (fields.size() > 3 + static_cast<std::size_t>(kCellCount))
-            return fail(line, std::to_string(fields.size() - 3) + " cells; a record holds at most " +
-                                  std::to_string(kCellCount));
+        constexpr std::size_t kEnglishField = 3 + static_cast<std::size_t>(kCellCount);
+        if (fields.size() > kEnglishField + 1)
+            return fail(line, std::to_string(fields.size() - 3) + " fields after the ticket number; a record holds at most " +
+                                  std::to_string(kCellCount) + " cells and an English name");
 
         long long expected = static_cast<long long>(records.size()) + 1;
         std::optional<long long> number = parseWhole(fields[0]);
@@ -168,6 +170,11 @@ CsvParseResult parseFareCsv(std::string_view text) {
                                   std::to_string(kMaxNameBytes) + " fit");
         row.StopName = name;
 
+        if (fields.size() > kEnglishField) {
+            std::string english(trimmed(fields[kEnglishField]));
+            if (!english.empty()) result.englishNames[static_cast<int>(expected)] = english;
+            fields.pop_back();
+        }
         for (std::size_t f = 2; f < fields.size(); ++f) {
             std::string what = f == 2 ? std::string("ticket number") : "cell " + std::to_string(f - 2);
             std::int16_t value = 0;

@@ -10,6 +10,8 @@
 #include "FuzzCheck.h"
 
 #include "fare/FareFile.h"
+#include "media/EnglishNames.h"
+#include "tools/hy3/TripTimes.h"
 #include "tools/hy3/GtfsCsv.h"
 #include "tools/hy3/GtfsFeed.h"
 #include "tools/hy3/GtfsRoute.h"
@@ -31,11 +33,12 @@ const FeedFiles& goodFeed() {
         {"stops.txt", "stop_id,stop_name,zone_id\nS1,駅前,A\nS2,本町,B\nS3,港,A\n"},
         {"routes.txt", "route_id,route_short_name\nR,5\n"},
         {"trips.txt", "route_id,trip_id,direction_id,trip_headsign\nR,T1,0,港\nR,T2,1,\n"},
-        {"stop_times.txt", "trip_id,stop_id,stop_sequence\nT1,S1,1\nT1,S2,2\nT1,S3,3\nT2,S3,1\nT2,S1,2\n"},
+        {"stop_times.txt", "trip_id,arrival_time,departure_time,stop_id,stop_sequence\nT1,23:50:00,23:51:00,S1,1\n"
+                           "T1,,,S2,2\nT1,24:10:00,,S3,3\nT2,6:00:00,6:00:00,S3,1\nT2,6:10:00,6:10:00,S1,2\n"},
         {"fare_attributes.txt", "fare_id,price\nF1,170\nF2,210\nF3,310\n"},
         {"fare_rules.txt", "fare_id,route_id,origin_id,destination_id\nF1,,A,A\nF2,,A,B\nF3,,A,B\nF2,,B,A\n"},
         {"translations.txt", "table_name,field_name,language,translation,record_id,field_value\n"
-                             "stops,stop_name,ja-Hrkt,えきまえ,S1,\n"},
+                             "stops,stop_name,ja-Hrkt,えきまえ,S1,\nstops,stop_name,en,Ekimae,S1,\n"},
     };
     return f;
 }
@@ -54,6 +57,16 @@ void checkRoute(const Pattern& p, const RouteData& d) {
     FUZZ_CHECK(d.rows.front().TicketNumber == 1 && last == d.ticketCount);
     FUZZ_CHECK(d.announcements.back().linkFlag == 0);
     for (const Warning& w : d.warnings) FUZZ_CHECK(!w.brief.empty() && !w.detail.empty());
+    // The timetable and the English names read back as written.
+    if (d.times) {
+        FUZZ_CHECK(d.times->stops.size() == n);
+        hy3::TripTimesResult back = hy3::parseTripTimes(hy3::formatTripTimes(*d.times));
+        FUZZ_CHECK(back.ok() && back.times.stops.size() == n);
+    }
+    FUZZ_CHECK(d.tapeEnglish.size() == (d.englishNames.empty() ? 0 : n));
+    std::string names, error;
+    FUZZ_CHECK(media::formatEnglishNames(d.englishNames, names, error));
+    FUZZ_CHECK(media::parseEnglishNames(names, "en.csv").byStop == d.englishNames);
 
     fare::EncodeResult bytes = fare::encodeFareFile(d.rows);
     if (!bytes.ok()) return;  // a name too long for a record: the command says so

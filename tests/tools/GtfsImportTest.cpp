@@ -92,7 +92,9 @@ TEST_F(GtfsImportTest, WritesTheFareFileOfAPattern) {
     ToolRun r = import({"--route", "R1", "--pattern", "1"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "wrote " + path("1.hy3") + " (8 stops, 4 ticket numbers) and " + path("1tp.csv") +
-                         " (8 announcements)\n");
+                         " (8 announcements)\nwrote " + path("1tt.csv") + " (the timetable of trip R1-0700)\nwrote " +
+                         path("1en.csv") + " (8 English stop names)\nwrote " + path("1tpen.txt") +
+                         " (the English announcements)\n");
     std::vector<fare::StopRow> got = rows("1");
     struct Want {
         std::string name;

@@ -69,7 +69,8 @@ TEST_F(GtfsWholeFeedTest, EveryPatternWithItsWarningsAndTheIndex) {
     ToolRun r = all("out", {"--missing-as-zero"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(path("out/index.csv")), kIndex);
-    EXPECT_EQ(contents(path("out")).size(), 11u);  // five pairs and the index
+    // Five pairs, the English names of the three patterns that have some, and the index.
+    EXPECT_EQ(contents(path("out")).size(), 17u);
 
     // The loop T(A) S1(B) S2(C) S3(B) S4(A): A→B and B→A have two fares each;
     // the ride of one stop pays 210, the ride of three stops 310.
@@ -106,7 +107,8 @@ TEST_F(GtfsWholeFeedTest, EveryPatternWithItsWarningsAndTheIndex) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("wrote 5 patterns as fare and broadcast files and " + path("out/index.csv") +
-                         ", 4 warnings\n32 stop names have no reading in the feed and will be read by the dictionary\n"),
+                         ", 4 warnings\n0 of them with a timetable (NNNNNtt.csv), 3 with English names (NNNNNen.csv "
+                         "and NNNNNtpen.txt)\n32 stop names have no reading in the feed and will be read by the dictionary\n"),
               std::string::npos)
         << r.out;
 }
@@ -137,7 +139,7 @@ TEST_F(GtfsWholeFeedTest, NothingIsReplacedWithoutForce) {
     ToolRun again = all("out", {"--missing-as-zero"});
     EXPECT_EQ(again.code, hy3::kFailed);
     EXPECT_EQ(again.err, "hy3: " + path("out/8.hy3") +
-                             " exists already (and 9 more of the files to write); nothing was written (--force "
+                             " exists already (and 15 more of the files to write); nothing was written (--force "
                              "replaces them)\n");
     EXPECT_EQ(contents(path("out")), before);  // index.csv not written either
 
@@ -148,7 +150,7 @@ TEST_F(GtfsWholeFeedTest, NothingIsReplacedWithoutForce) {
     EXPECT_EQ(contents(path("out")), before);
 
     ASSERT_EQ(all("out", {"--missing-as-zero", "--force"}).code, 0);
-    EXPECT_EQ(contents(path("out")).size(), 11u);
+    EXPECT_EQ(contents(path("out")).size(), 17u);
     EXPECT_NE(testsupport::readFile(path("out/8.hy3")), "mine");
     EXPECT_EQ(testsupport::readFile(path("out/index.csv")), kIndex);
 }

@@ -118,7 +118,7 @@ TEST_F(Hy3Test, BuildThenDumpReproducesTheCsv) {
 
 TEST_F(Hy3Test, BuildErrorsNameTheLineAndWriteNothing) {
     std::string tooManyCells = "1,a,1";
-    for (int j = 1; j <= 151; ++j) tooManyCells += ",0";
+    for (int j = 1; j <= 152; ++j) tooManyCells += ",0";  // 150 cells, an English name and one more
     std::string tooManyRecords;
     for (int k = 1; k <= 302; ++k) tooManyRecords += std::to_string(k) + ",s,1\n";
     struct Case {
@@ -133,7 +133,8 @@ TEST_F(Hy3Test, BuildErrorsNameTheLineAndWriteNothing) {
         {"ticket not a number", "1,a,1\r\n2,b,2.5\r\n", {"line 2", "ticket number", "\"2.5\""}},
         {"cell beyond 16 bits", "1,a,1,32768\n", {"line 1", "cell 1", "32768", "16 bits"}},
         {"ticket below 16 bits", "1,a,-32769\n", {"line 1", "ticket number", "-32769"}},
-        {"151 cells", tooManyCells + "\n", {"line 1", "151 cells", "150"}},
+        {"152 fields after the ticket number", tooManyCells + "\n",
+         {"line 1", "152 fields", "150 cells and an English name"}},
         {"name outside code page 932", "1,駅前,1\n2,\"𠮷野町\",2\n", {"line 2", "𠮷", "U+20BB7", "code page 932"}},
         {"name that would read back changed", "1,\"東京〜大阪\",1\n", {"line 1", "U+301C", "U+FF5E"}},
         {"name that is not UTF-8", "1,\xFF\xFE,1\n", {"line 1", "0xFF"}},

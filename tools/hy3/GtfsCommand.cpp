@@ -2,6 +2,8 @@
 
 #include "platform/AppPaths.h"
 #include "tools/hy3/FileWrite.h"
+#include "tools/hy3/TripTimes.h"
+#include "media/EnglishNames.h"
 
 #include "fare/FareFile.h"
 #include "tools/hy3/GtfsCsv.h"
@@ -200,7 +202,9 @@ std::string fromGtfsUsage() {
            "                              a .zip) and the stop sequences (patterns) of each\n"
            "  hy3 from-gtfs FEED --route ID [--pattern N | --trip ID] --out DIR [--number NNNNN]\n"
            "                 [--missing-as-zero] [--force]\n"
-           "                              write NNNNN.hy3 and NNNNNtp.csv for one pattern\n"
+           "                              write NNNNN.hy3 and NNNNNtp.csv for one pattern, with\n"
+           "                              its timetable NNNNNtt.csv and, when the feed has English\n"
+           "                              names, NNNNNen.csv and NNNNNtpen.txt\n"
            "  hy3 from-gtfs FEED --all [--route ID[,ID...]] --out DIR [--missing-as-zero] [--force]\n"
            "                              write every pattern of the feed (or of those routes),\n"
            "                              numbered without collisions, and DIR/index.csv\n";
@@ -289,11 +293,35 @@ bool writeAll(const std::vector<std::string>& paths, const std::vector<std::stri
     return true;
 }
 
-// The two files of a conversion, encoded.
-std::pair<std::string, std::string> encode(const Conversion& c) {
+// A file to write: its path and bytes.
+struct OutputFile {
+    std::string path, bytes;
+    std::string what;  // for the report of a single conversion
+};
+
+// The files of a conversion, encoded, in `dir`: the fare and broadcast files,
+// then those the feed gives the data for: the timetable and the English
+// stop names and announcements.
+std::vector<OutputFile> encode(const Conversion& c, const std::string& dir, const Trip& trip) {
     fare::EncodeResult fareBytes = fare::encodeFareFile(c.data.rows);
     if (!fareBytes.ok()) throw GtfsError("", 0, fareBytes.error);
-    return {fareBytes.bytes, encodeBroadcastFile(c.data.announcements)};
+    std::vector<OutputFile> files = {{dir + c.number + ".hy3", fareBytes.bytes, ""},
+                                     {dir + c.number + "tp.csv", encodeBroadcastFile(c.data.announcements), ""}};
+    if (c.data.times)
+        files.push_back({dir + tripTimesFileName(c.number), formatTripTimes(*c.data.times),
+                         "the timetable of trip " + trip.id});
+    if (!c.data.englishNames.empty()) {
+        std::string names, tape, error;
+        if (!media::formatEnglishNames(c.data.englishNames, names, error) ||
+            !media::formatTapeEnglish(c.data.tapeEnglish, tape, error))
+            throw GtfsError("translations.txt", 0, "route " + c.route->id + ", pattern " +
+                                                       std::to_string(c.pattern.number) + ": English text " + error);
+        std::size_t count = c.data.englishNames.size();
+        files.push_back({media::englishNamesPath(dir, c.number), names,
+                         std::to_string(count) + (count == 1 ? " English stop name" : " English stop names")});
+        files.push_back({media::tapeEnglishPath(dir, c.number), tape, "the English announcements"});
+    }
+    return files;
 }
 
 int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
@@ -329,12 +357,14 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     const std::string dir = platform::paths::withTrailingSlash(o.out);
     std::vector<std::string> paths, contents;
     std::string index = "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n";
+    std::size_t timetables = 0, english = 0;
     for (const Conversion& c : all) {
-        auto [fareBytes, broadcast] = encode(c);
-        paths.push_back(dir + c.number + ".hy3");
-        contents.push_back(std::move(fareBytes));
-        paths.push_back(dir + c.number + "tp.csv");
-        contents.push_back(std::move(broadcast));
+        for (OutputFile& f : encode(c, dir, *c.pattern.trips.front())) {
+            paths.push_back(std::move(f.path));
+            contents.push_back(std::move(f.bytes));
+        }
+        timetables += c.data.times ? 1 : 0;
+        english += c.data.englishNames.empty() ? 0 : 1;
         std::string briefs;
         for (const Warning& w : c.data.warnings) briefs += (briefs.empty() ? "" : "; ") + w.brief;
         index += c.number + "," + csvField(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
@@ -367,6 +397,8 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     }
     out << "wrote " << all.size() << (all.size() == 1 ? " pattern" : " patterns") << " as fare and broadcast files and "
         << dir << "index.csv, " << warnings << (warnings == 1 ? " warning" : " warnings") << '\n'
+        << timetables << " of them with a timetable (NNNNNtt.csv), " << english
+        << " with English names (NNNNNen.csv and NNNNNtpen.txt)\n"
         << readingsLine(unreadNames(all));
     out.flush();
     return out ? kOk : kFailed;
@@ -448,15 +480,18 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
         BuildOptions options;
         options.missingAsZero = o->missingAsZero;
         c.data = buildRoute(feed, route.id, *chosen, *headsignTrip, options);
-        auto [fareBytes, broadcast] = encode(c);
-
-        std::string farePath = platform::paths::withTrailingSlash(o->out) + c.number + ".hy3";
-        std::string broadcastPath = platform::paths::withTrailingSlash(o->out) + c.number + "tp.csv";
-        if (!writeAll({farePath, broadcastPath}, {fareBytes, broadcast}, o->force, err)) return kFailed;
+        std::vector<OutputFile> files = encode(c, platform::paths::withTrailingSlash(o->out), *headsignTrip);
+        std::vector<std::string> paths, contents;
+        for (const OutputFile& f : files) {
+            paths.push_back(f.path);
+            contents.push_back(f.bytes);
+        }
+        if (!writeAll(paths, contents, o->force, err)) return kFailed;
         for (const Warning& w : c.data.warnings) err << "hy3: warning: " << w.detail << '\n';
-        out << "wrote " << farePath << " (" << c.data.rows.size() << " stops, " << c.data.ticketCount
-            << (c.data.ticketCount == 1 ? " ticket number" : " ticket numbers") << ") and " << broadcastPath << " ("
+        out << "wrote " << paths[0] << " (" << c.data.rows.size() << " stops, " << c.data.ticketCount
+            << (c.data.ticketCount == 1 ? " ticket number" : " ticket numbers") << ") and " << paths[1] << " ("
             << c.data.announcements.size() << " announcements)\n";
+        for (std::size_t i = 2; i < files.size(); ++i) out << "wrote " << files[i].path << " (" << files[i].what << ")\n";
         if (!c.data.unreadNames.empty()) out << readingsLine(unreadNames({c}));
         out.flush();
         return kOk;

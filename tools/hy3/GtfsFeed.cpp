@@ -2,6 +2,7 @@
 
 #include "tools/hy3/GtfsCsv.h"
 #include "tools/hy3/GtfsZip.h"
+#include "tools/hy3/TripTimes.h"
 
 #include "platform/AppPaths.h"
 
@@ -294,15 +295,28 @@ void readTrips(const FeedSource& files, Feed& f) {
     }
 }
 
+// A time of stop_times.txt as seconds after midnight: -1 for an empty
+// field, a GtfsError for one that is no time H:MM:SS.
+std::int32_t callTime(const CsvReader& t, const CsvRow& row, int column, const char* what) {
+    const std::string& text = CsvTable::field(row, column);
+    if (text.empty()) return -1;
+    long long seconds = parseTripTime(text);
+    if (seconds < 0) throw GtfsError(t.file(), row.line, std::string(what) + " \"" + text + "\" is not a time H:MM:SS");
+    return static_cast<std::int32_t>(seconds);
+}
+
 void readStopTimes(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "stop_times.txt", true);
     int cTrip = t.requireColumn("trip_id"), cStop = t.requireColumn("stop_id");
     int cSeq = t.requireColumn("stop_sequence");
+    int cArrival = t.column("arrival_time"), cDeparture = t.column("departure_time");
+    const bool timed = cArrival >= 0 || cDeparture >= 0;
     // Kept small: a feed may hold millions of stop times.
     struct Call {
         std::int32_t sequence;
         std::uint32_t stop;
         int line;
+        Trip::Times times;
     };
     std::vector<std::vector<Call>> calls(f.trips.size());
     for (CsvRow row; t.next(row);) {
@@ -318,8 +332,11 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         std::optional<long long> seq = parseWhole(seqText);
         if (!seq)
             throw GtfsError(t.file(), row.line, "stop_sequence \"" + seqText + "\" is not a whole number");
+        Trip::Times times{callTime(t, row, cArrival, "arrival_time"), callTime(t, row, cDeparture, "departure_time")};
+        if (times.arrival >= 0 && times.departure >= 0 && times.departure < times.arrival)
+            throw GtfsError(t.file(), row.line, "departure_time is before arrival_time");
         calls[trip->second].push_back(
-            {static_cast<std::int32_t>(*seq), static_cast<std::uint32_t>(stop->second), row.line});
+            {static_cast<std::int32_t>(*seq), static_cast<std::uint32_t>(stop->second), row.line, times});
     }
     for (std::size_t k = 0; k < calls.size(); ++k) {
         auto& c = calls[k];
@@ -332,8 +349,25 @@ void readStopTimes(const FeedSource& files, Feed& f) {
                                 "stop_sequence " + std::to_string(later.sequence) + " of trip \"" + f.trips[k].id +
                                     "\" is given twice (first on line " + std::to_string(earlier.line) + ")");
             }
+        // The times of a trip never go back.
+        const Call* before = nullptr;
+        std::int32_t left = -1;  // when the bus left the stop before that gives a time
+        for (const Call& call : c) {
+            std::int32_t arrives = call.times.arrival >= 0 ? call.times.arrival : call.times.departure;
+            if (arrives < 0) continue;
+            if (before && arrives < left)
+                throw GtfsError(t.file(), call.line,
+                                "trip \"" + f.trips[k].id + "\" arrives here before it leaves the stop before (line " +
+                                    std::to_string(before->line) + ")");
+            before = &call;
+            left = call.times.departure >= 0 ? call.times.departure : call.times.arrival;
+        }
         f.trips[k].stops.reserve(c.size());
         for (const Call& call : c) f.trips[k].stops.push_back(call.stop);
+        if (timed) {
+            f.trips[k].times.reserve(c.size());
+            for (const Call& call : c) f.trips[k].times.push_back(call.times);
+        }
         std::vector<Call>().swap(c);
     }
 }
@@ -384,6 +418,17 @@ void readFares(const FeedSource& files, Feed& f) {
     f.hasFares = true;
 }
 
+// The languages translations.txt is read for: kana readings (ja-Hrkt) and
+// English (en, en-US, ...).
+enum class Language { Kana, English, Other };
+
+Language languageOf(const std::string& tag) {
+    std::string l = lower(tag);
+    if (l == "ja-hrkt") return Language::Kana;
+    if (l == "en" || l.rfind("en-", 0) == 0) return Language::English;
+    return Language::Other;
+}
+
 void readTranslations(const FeedSource& files, Feed& f) {
     std::optional<CsvReader> t = reader(files, "translations.txt", false);
     if (!t) return;
@@ -395,10 +440,11 @@ void readTranslations(const FeedSource& files, Feed& f) {
         int cText = t->requireColumn("trans_id"), cLang = t->requireColumn("lang");
         int cTrans = t->requireColumn("translation");
         for (CsvRow row; t->next(row);) {
-            if (lower(CsvTable::field(row, cLang)) != "ja-hrkt") continue;
-            const std::string& kana = CsvTable::field(row, cTrans);
-            if (kana.empty()) continue;
-            keep(f.readingsByText[""], CsvTable::field(row, cText), {kana, row.line});
+            Language language = languageOf(CsvTable::field(row, cLang));
+            const std::string& text = CsvTable::field(row, cTrans);
+            if (language == Language::Other || text.empty()) continue;
+            auto& byText = language == Language::Kana ? f.readingsByText : f.englishByText;
+            keep(byText[""], CsvTable::field(row, cText), {text, row.line});
         }
         return;
     }
@@ -406,24 +452,29 @@ void readTranslations(const FeedSource& files, Feed& f) {
     int cLang = t->requireColumn("language"), cTrans = t->requireColumn("translation");
     int cRecord = t->column("record_id"), cValue = t->column("field_value");
     for (CsvRow row; t->next(row);) {
-        if (lower(CsvTable::field(row, cLang)) != "ja-hrkt") continue;
-        const std::string& kana = CsvTable::field(row, cTrans);
-        if (kana.empty()) continue;
+        Language language = languageOf(CsvTable::field(row, cLang));
+        const std::string& text = CsvTable::field(row, cTrans);
+        if (language == Language::Other || text.empty()) continue;
         std::string key = CsvTable::field(row, cTable) + "/" + CsvTable::field(row, cField);
-        keep(f.readingsById[key], CsvTable::field(row, cRecord), {kana, row.line});
-        keep(f.readingsByText[key], CsvTable::field(row, cValue), {kana, row.line});
+        auto& byId = language == Language::Kana ? f.readingsById : f.englishById;
+        auto& byText = language == Language::Kana ? f.readingsByText : f.englishByText;
+        keep(byId[key], CsvTable::field(row, cRecord), {text, row.line});
+        keep(byText[key], CsvTable::field(row, cValue), {text, row.line});
     }
 }
 
-std::optional<Reading> lookup(const Feed& f, const std::string& key, const std::string& id, const std::string& text) {
-    auto byId = f.readingsById.find(key);
-    if (byId != f.readingsById.end()) {
+using Translations = std::map<std::string, std::unordered_map<std::string, Reading>>;
+
+std::optional<Reading> lookup(const Translations& ids, const Translations& texts, const std::string& key,
+                              const std::string& id, const std::string& text) {
+    auto byId = ids.find(key);
+    if (byId != ids.end()) {
         auto it = byId->second.find(id);
         if (it != byId->second.end()) return it->second;
     }
     for (const std::string& k : {key, std::string()}) {
-        auto byText = f.readingsByText.find(k);
-        if (byText == f.readingsByText.end()) continue;
+        auto byText = texts.find(k);
+        if (byText == texts.end()) continue;
         auto it = byText->second.find(text);
         if (it != byText->second.end()) return it->second;
     }
@@ -468,10 +519,16 @@ const Route* Feed::route(const std::string& id) const { return byId(routes, rout
 const Trip* Feed::trip(const std::string& id) const { return byId(trips, tripIndex, id); }
 const Fare* Feed::fare(const std::string& id) const { return byId(fares, fareIndex, id); }
 
-std::optional<Reading> Feed::stopReading(const Stop& s) const { return lookup(*this, "stops/stop_name", s.id, s.name); }
+std::optional<Reading> Feed::stopReading(const Stop& s) const {
+    return lookup(readingsById, readingsByText, "stops/stop_name", s.id, s.name);
+}
 
 std::optional<Reading> Feed::headsignReading(const Trip& t) const {
-    return lookup(*this, "trips/trip_headsign", t.id, t.headsign);
+    return lookup(readingsById, readingsByText, "trips/trip_headsign", t.id, t.headsign);
+}
+
+std::optional<Reading> Feed::stopEnglish(const Stop& s) const {
+    return lookup(englishById, englishByText, "stops/stop_name", s.id, s.name);
 }
 
 std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files) { return std::make_unique<MemoryFeed>(files); }

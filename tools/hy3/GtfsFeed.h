@@ -72,6 +72,13 @@ struct Trip {
     std::string headsign;
     int line = 0;
     std::vector<std::uint32_t> stops;  // in stop_sequence order, as positions in Feed::stops
+    // The arrival and departure of each stop (as seconds after midnight of
+    // the service day, -1 where stop_times.txt leaves it empty), beside
+    // `stops`; empty when the feed gives no times.
+    struct Times {
+        std::int32_t arrival = -1, departure = -1;
+    };
+    std::vector<Times> times;
 };
 
 struct Fare {
@@ -111,10 +118,16 @@ struct Feed {
     // one given for the record's id comes before one given for the text.
     std::optional<Reading> stopReading(const Stop& s) const;
     std::optional<Reading> headsignReading(const Trip& t) const;
+    // The English name (language en) of a stop, looked up the same way;
+    // Reading::kana holds the English text.
+    std::optional<Reading> stopEnglish(const Stop& s) const;
 
     // Readings: "table/field" → id → reading, and "table/field" → text → reading.
     std::map<std::string, std::unordered_map<std::string, Reading>> readingsById;
     std::map<std::string, std::unordered_map<std::string, Reading>> readingsByText;
+    // English names, kept alike.
+    std::map<std::string, std::unordered_map<std::string, Reading>> englishById;
+    std::map<std::string, std::unordered_map<std::string, Reading>> englishByText;
 
     std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex;
     // The trips of each route, in the order of trips.txt.

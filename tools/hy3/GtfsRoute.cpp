@@ -1,5 +1,6 @@
 #include "tools/hy3/GtfsRoute.h"
 
+#include "media/EnglishNames.h"
 #include "platform/Cp932.h"
 #include "tools/hy3/GtfsCsv.h"
 
@@ -61,6 +62,30 @@ std::string routeLabel(const std::string& routeId, const Pattern& p) {
 
 std::string zoneKey(const std::string& origin, const std::string& destination) {
     return origin + '\x1F' + destination;
+}
+
+// The trip's timetable by the rules of the header, or nothing.
+std::optional<TripTimes> timetable(const Trip& trip) {
+    const std::size_t n = trip.times.size();
+    if (n == 0 || n != trip.stops.size()) return std::nullopt;
+    auto arrives = [](const Trip::Times& t) { return t.arrival >= 0 ? t.arrival : t.departure; };
+    auto leaves = [](const Trip::Times& t) { return t.departure >= 0 ? t.departure : t.arrival; };
+    if (arrives(trip.times.front()) < 0 || arrives(trip.times.back()) < 0) return std::nullopt;
+    TripTimes times;
+    times.stops.resize(n);
+    std::size_t known = 0;  // the last stop that gives a time
+    for (std::size_t s = 0; s < n; ++s) {
+        if (arrives(trip.times[s]) < 0) continue;
+        times.stops[s] = {arrives(trip.times[s]), leaves(trip.times[s])};
+        // The stops between the two share the time between them evenly.
+        const long long from = times.stops[known].departure, to = times.stops[s].arrival;
+        for (std::size_t g = known + 1; g < s; ++g) {
+            long long at = from + (to - from) * static_cast<long long>(g - known) / static_cast<long long>(s - known);
+            times.stops[g] = {at, at};
+        }
+        known = s;
+    }
+    return times;
 }
 
 }  // namespace
@@ -278,6 +303,28 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         a.soundFlag = (k == 0 || k + 2 >= n) ? 2 : 1;
         data.announcements.push_back(std::move(a));
     }
+
+    data.times = timetable(headsignTrip);
+
+    for (std::size_t s = 0; s < n; ++s) {
+        std::optional<Reading> english = feed.stopEnglish(*stops[s]);
+        if (!english) continue;
+        const int number = static_cast<int>(s + 1);
+        std::string text, error;
+        if (!media::formatEnglishNames({{number, english->kana}}, text, error))
+            throw GtfsError("translations.txt", english->line,
+                            "the English name of " + stops[s]->name + " cannot be used (" +
+                                error.substr(error.find(": ") + 2) + ")");
+        // The name as the file holds it, without blanks at its ends: "3,Name\n".
+        const std::size_t comma = text.find(',');
+        data.englishNames[number] = text.substr(comma + 1, text.size() - comma - 2);
+    }
+    if (!data.englishNames.empty())
+        for (std::size_t k = 0; k < n; ++k) {
+            auto next = data.englishNames.find(static_cast<int>(k + 2));
+            data.tapeEnglish.push_back(next == data.englishNames.end() ? std::string()
+                                                                       : "The next stop is " + next->second + ".");
+        }
     return data;
 }
 

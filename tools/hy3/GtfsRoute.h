@@ -37,10 +37,23 @@
 // translations.txt as ｜name《reading》, so the speech reads the whole name
 // that way. The first and the last two entries have sound flag 2, the
 // others 1.
+//
+// The timetable is that of `headsignTrip`, the trip converted: its
+// arrival and departure at each stop. A stop without one of the two takes
+// the other; a stop without either takes times shared out evenly, by the
+// number of stops, between the stops around it that give one. A trip whose
+// first or last stop gives no time, or a feed without times, has none.
+//
+// English texts, when translations.txt gives English (en) names for stops
+// of the sequence: the name of each such stop, and for each entry that
+// announces a next stop "The next stop is <its English name>." (none for
+// the arrival, nor for a next stop without an English name).
 #include "fare/FareTable.h"
 #include "tools/hy3/GtfsFeed.h"
+#include "tools/hy3/TripTimes.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -71,6 +84,9 @@ struct RouteData {
     int ticketCount = 0;
     std::vector<Warning> warnings;
     std::vector<std::string> unreadNames;  // stop names without a reading in the feed
+    std::optional<TripTimes> times;        // the converted trip's timetable
+    std::map<int, std::string> englishNames;  // stop number (1-based) → English name
+    std::vector<std::string> tapeEnglish;     // per announcement, "" = none; empty without English names
 };
 
 struct BuildOptions {

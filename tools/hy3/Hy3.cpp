@@ -3,6 +3,7 @@
 #include "fare/FareCsv.h"
 #include "fare/FareFile.h"
 #include "media/BroadcastFile.h"
+#include "media/EnglishNames.h"
 #include "platform/Cp932.h"
 #include "platform/TextEncoding.h"
 #include "tools/hy3/FileWrite.h"
@@ -67,8 +68,24 @@ int build(const std::string& csvPath, const std::string& outPath, std::ostream& 
         return kFailed;
     }
     std::string error;
-    if (!writeFileReplacing(outPath, encoded.bytes, error)) {
-        err << "hy3: " << outPath << ": " << error << '\n';
+    if (parsed.englishNames.empty()) {
+        if (!writeFileReplacing(outPath, encoded.bytes, error)) {
+            err << "hy3: " << outPath << ": " << error << '\n';
+            return kFailed;
+        }
+        return kOk;
+    }
+    // The English names go beside the output under its number: 12.hy3, 12en.csv.
+    std::string names;
+    if (!media::formatEnglishNames(parsed.englishNames, names, error)) {
+        err << "hy3: " << csvPath << ": the English name of " << error << '\n';
+        return kFailed;
+    }
+    const std::string stem = outPath.size() > 4 && outPath.compare(outPath.size() - 4, 4, ".hy3") == 0
+                                 ? outPath.substr(0, outPath.size() - 4)
+                                 : outPath;
+    if (!gtfs::writeFilesTogether({outPath, stem + "en.csv"}, {encoded.bytes, names}, error)) {
+        err << "hy3: " << error << '\n';
         return kFailed;
     }
     return kOk;
@@ -184,7 +201,8 @@ int buildBroadcast(const std::string& csvPath, const std::string& outPath, std::
 std::string usage() {
     return "usage:\n"
            "  hy3 dump FILE.hy3           print the records of a fare file as CSV\n"
-           "  hy3 build IN.csv OUT.hy3    write a fare file from a CSV\n"
+           "  hy3 build IN.csv OUT.hy3    write a fare file from a CSV; English names after\n"
+           "                              cell 150 go to OUTen.csv beside it\n"
            "  hy3 tp-check FILEtp.csv     print the entries of a broadcast file and\n"
            "                              name the problems of each line\n"
            "  hy3 tp-build IN.csv OUTtp.csv\n"
