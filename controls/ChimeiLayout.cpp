@@ -56,7 +56,8 @@ Layout layoutFor(std::int32_t byteLength, bool prefix) {
 Layout englishLayoutFor(std::int32_t byteLength, bool prefix) {
     Layout l;
     if (byteLength < 0) byteLength = 0;
-    const std::int32_t start = prefix ? kPrefixCells * kCellWidth : 0;
+    // After "Next" a blank letter keeps the name apart from it.
+    const std::int32_t start = prefix ? kPrefixCells * kCellWidth + kHalfCellWidth : 0;
     const std::int32_t room = kStripWidth - start;
     const std::int32_t width = byteLength * kHalfCellWidth;
     l.pitch = kCellWidth;
@@ -69,7 +70,7 @@ Layout englishLayoutFor(std::int32_t byteLength, bool prefix) {
     }
     l.x0 = start;
     const std::int32_t end = start + l.textCells * kCellWidth;
-    l.surfaceWidth = end;
+    l.surfaceWidth = (end + kCellWidth - 1) / kCellWidth * kCellWidth;
     l.scrolls = true;
     return l;
 }

@@ -37,8 +37,9 @@ Layout layoutFor(std::int32_t byteLength, bool prefix);
 
 // English text: every byte (a Latin letter) takes a half-width cell of 9
 // dots, kHalfCellWidth apart, so two of them share one raster cell. The
-// text sits in the middle of the strip right of the prefix (or of the whole
-// strip); one wider than that scrolls on a surface of whole cells.
+// text sits in the middle of the strip (or of what is right of "Next" and
+// one blank letter after it); one wider than that scrolls on a surface of
+// whole cells.
 inline constexpr std::int32_t kHalfCellWidth = kCellWidth / 2;
 Layout englishLayoutFor(std::int32_t byteLength, bool prefix);
 

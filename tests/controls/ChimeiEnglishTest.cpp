@@ -153,10 +153,11 @@ TEST(ChimeiEnglishLayout, HalfWidthCellsCentredOrScrolling) {
         {14, false, 27, 432, false},   // Shiyakusho-mae: 378 of 432 pixels
         {16, false, 0, 432, false},    // exactly the strip
         {17, false, 0, 486, true},     // 459 pixels: nine cells
-        {12, true, 108, 432, false},   // exactly the 324 pixels after "Next"
-        {14, true, 108, 486, true},
+        {11, true, 135, 432, false},   // exactly the 297 pixels after "Next" and a blank
+        {12, true, 135, 486, true},
+        {14, true, 135, 540, true},
         {5, false, 147, 432, false},   // centred on the dots' grid
-        {0, true, 270, 432, false},
+        {0, true, 282, 432, false},
     };
     for (const Case& c : cases) {
         const Layout l = englishLayoutFor(c.bytes, c.prefix);
@@ -206,10 +207,10 @@ TEST_F(Alternating, NextTakesThePrefixPlaceAndColourAndALongEnglishNameScrollsOn
     ASSERT_TRUE(ctl.showingEnglish());
     EXPECT_TRUE(cellShows(ctl, 0, reference("Ne"), kPrefixColour));
     EXPECT_TRUE(cellShows(ctl, 54, reference("xt"), kPrefixColour));
-    EXPECT_TRUE(cellShows(ctl, 108, reference("Sh"), kOrange));
-    // "Next" and 14 letters: 486 pixels, a scroll with its rest.
+    EXPECT_TRUE(cellShows(ctl, 135, reference("Sh"), kOrange));
+    // "Next", a blank and 14 letters: 540 pixels, a scroll with its rest.
     EXPECT_TRUE(ctl.isScrolling());
-    EXPECT_EQ(ctl.Picture1()->width(), 486);
+    EXPECT_EQ(ctl.Picture1()->width(), 540);
     EXPECT_FALSE(switchTimer()->isActive());
     const std::uint64_t englishAtRest = pictureHash(shown(ctl));
 
@@ -217,8 +218,11 @@ TEST_F(Alternating, NextTakesThePrefixPlaceAndColourAndALongEnglishNameScrollsOn
     ctl.advanceScroll();
     EXPECT_EQ(ctl.Picture1()->x(), -100);
     EXPECT_TRUE(ctl.showingEnglish());
-    // The pass ends at -918: the Japanese name again, as today, for its time.
-    now = (4000 + 1500) * kMs + 36720 * ScrollModel::kStepPeriodNs;
+    // The pass ends at -972: the Japanese name again, as today, for its time.
+    now = (4000 + 1500) * kMs + 38880 * ScrollModel::kStepPeriodNs - 1;
+    ctl.advanceScroll();
+    EXPECT_TRUE(ctl.showingEnglish());
+    now += 1;
     ctl.advanceScroll();
     EXPECT_FALSE(ctl.showingEnglish());
     EXPECT_FALSE(ctl.isScrolling());
