@@ -58,8 +58,8 @@ TEST_F(TapeEnglishSound, EnglishFollowsTheJapaneseOnlyWhenOnAndWhereTheSidecarHa
     const Recording both = announce(1);
     // Entry 2 has no line in the sidecar: Japanese only (entry 1 is cut by it).
     const Recording second = announce(2);
-    std::printf("japanese %d ms; with english %d ms, longest gap %d ms, peak %.2f; entry 2 %d ms\n",
-                japanese.soundingMs(), both.soundingMs(), both.longestGapMs(), both.peak(),
+    std::printf("japanese %d ms, longest gap %d ms; with english %d ms, longest gap %d ms, peak %.2f; entry 2 %d ms\n",
+                japanese.soundingMs(), japanese.longestGapMs(), both.soundingMs(), both.longestGapMs(), both.peak(),
                 second.soundingMs());
 
     EXPECT_GT(japanese.soundingMs(), 800);
