@@ -315,15 +315,12 @@ void Simulator::Command4_Click() {
     frmOption_->exec();
     form1_->setEnabled(true);
     frmCtl_->setEnabled(true);
-    showStopName(logic_->CurrentStopName());
+    logic_->OptionsClosed();
 }
 
-void Simulator::showStopName(const std::string& name) {
-    // Redraws the stop name with the current options. Without the companion
-    // library the strip cannot lay a text out; it then stays blank.
+void Simulator::clearStopName() {
     try {
         form1_->ChimeiCtl()->SetChimei("");
-        if (!name.empty()) form1_->ChimeiCtl()->SetChimei(name);
     } catch (const platform::RuntimeError&) {
     }
 }
@@ -353,7 +350,7 @@ bool Simulator::QueryUnload() {
                               platform::MsgIcon::Question, "カルネードの終了確認") != platform::MsgResult::Yes)
         return false;
     ending_ = true;
-    showStopName("");
+    clearStopName();
     media::mdlSndAPI::CloseSoundChannels();
     tape_->ReleaseSpeech();
     mdlIniIoEx::SaveSettings(*this);

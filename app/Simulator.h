@@ -64,7 +64,7 @@ private:
     void wireShortcuts();
     void placeWindows();
     void setLabelColour(std::int32_t colour);
-    void showStopName(const std::string& name);
+    void clearStopName();
 
     settings::Options options_;
     std::unique_ptr<Form1> form1_;

@@ -5,6 +5,9 @@
 #include <QPalette>
 #include <QPointer>
 
+#include <algorithm>
+#include <tuple>
+
 namespace controls {
 
 using chimei::kStripWidth;
@@ -49,6 +52,7 @@ void ChimeiCtl_C2::applyBezelBackground() {
 std::int32_t ChimeiCtl_C2::BackColor() const { return surface_->backColor(); }
 
 void ChimeiCtl_C2::setBackColor(std::int32_t New_BackColor) {
+    shown_.reset();
     surface_->setBackColor(New_BackColor);  // erases the dots
     applyBezelBackground();
     changed("BackColor");
@@ -116,6 +120,7 @@ void ChimeiCtl_C2::setTsugiwaBold(bool New_TsugiwaBold) {
 // ---- persistence ----
 
 void ChimeiCtl_C2::readProperties(const PropertyBag& bag) {
+    shown_.reset();
     surface_->setBackColor(static_cast<std::int32_t>(bag.readInt("BackColor", kDefaultBackColor)));
     applyBezelBackground();
     foreColor_ = static_cast<std::int32_t>(bag.readInt("ForeColor", kStoredForeColor));
@@ -156,6 +161,7 @@ void ChimeiCtl_C2::SetChimei(const std::string& strText) {
     if (!self) return;
     const std::uint64_t mine = ++generation_;
 
+    shown_.reset();
     surface_->clear();
     applyBezelBackground();
     // The empty text only blanks the surface: a running scroll goes on
@@ -163,16 +169,14 @@ void ChimeiCtl_C2::SetChimei(const std::string& strText) {
     if (strText.empty()) return;
 
     stopScroll();
-    surface_->move(0, kSurfaceTop);
     surface_->setSurfaceWidth(kStripWidth);
 
     const bool prefix = tsugiwaMode_ != 0;
-    chimei::Layout layout;
-    std::vector<chimei::Piece> pieces = chimei::cutPieces(strText, prefix, &layout);
+    shown_ = Shown{chimei::cutText(strText, prefix), look(), prefix, tsugiwaBold_ || raster_.bold()};
+    const chimei::Layout layout = shown_->text.layout;
     surface_->setSurfaceWidth(layout.surfaceWidth);
-    if (prefix) DrawTsugiwa();
-    std::int32_t y = 0;
-    for (chimei::Piece& piece : pieces) DrawDot54(piece.x, y, piece.text);
+    surface_->move(0, kSurfaceTop);
+    drawFrom(0);
 
     platform::wait::doEvents();
     // A handler that ran just now may have laid out a newer text; that one
@@ -183,6 +187,50 @@ void ChimeiCtl_C2::SetChimei(const std::string& strText) {
 }
 
 void ChimeiCtl_C2::Refresh() { surface_->repaint(); }
+
+void ChimeiCtl_C2::drawFrom(std::int32_t left) {
+    surface_->setImageLeft(left);
+    if (!shown_) return;
+    const Shown& s = *shown_;
+    const std::int32_t from = surface_->imageLeft(), to = from + surface_->image().width();
+
+    // The cells are drawn in the look the text was laid out with; the
+    // properties as they are now come back afterwards.
+    const Look now = look();
+    setLook(s.look);
+
+    if (s.prefix && from < chimei::kPrefixCells * chimei::kCellWidth) {
+        raster_.setBold(s.prefixRasterBold);
+        DrawTsugiwa();
+    }
+    const auto [first, last] = s.text.piecesIn(from, to);
+    std::int32_t y = 0;
+    for (std::int32_t i = first; i < last; ++i) {
+        std::int32_t x = s.text.layout.pieceX(i);
+        std::string piece = s.text.piece(i);
+        DrawDot54(x, y, piece);
+    }
+
+    setLook(now);
+}
+
+ChimeiCtl_C2::Look ChimeiCtl_C2::look() const {
+    return {foreColor_, fontMode_, fontBold_, tsugiwaMode_, tsugiwaColor_, tsugiwaFontMode_, tsugiwaBold_};
+}
+
+void ChimeiCtl_C2::setLook(const Look& l) {
+    std::tie(foreColor_, fontMode_, fontBold_, tsugiwaMode_, tsugiwaColor_, tsugiwaFontMode_, tsugiwaBold_) =
+        std::tie(l.foreColor, l.fontMode, l.fontBold, l.tsugiwaMode, l.tsugiwaColor, l.tsugiwaFontMode,
+                 l.tsugiwaBold);
+}
+
+void ChimeiCtl_C2::placeSurface(std::int32_t x) {
+    // The strip shows the surface's pixels [-x, -x + strip width).
+    const std::int32_t from = std::max(-x, 0);
+    const std::int32_t to = std::min(from + kStripWidth, surface_->width());
+    if (from < to && !surface_->holds(from, to)) drawFrom(from);
+    surface_->move(x, kSurfaceTop);
+}
 
 void ChimeiCtl_C2::DrawDot54(std::int32_t& X, std::int32_t& Y, std::string& strText) {
     raster_.clear();
@@ -233,7 +281,7 @@ void ChimeiCtl_C2::startScroll() {
     stopScroll_ = false;
     if (speed_ == 0) setSpeed(1);
     scroll_.start(scrollStartWait_);
-    surface_->move(0, kSurfaceTop);
+    placeSurface(0);
     surface_->update();
     bezel_->update();
     scheduleFrame();
@@ -243,7 +291,7 @@ void ChimeiCtl_C2::stopScroll() {
     stopScroll_ = true;
     frameTimer_->stop();
     scroll_.stop();
-    surface_->move(0, kSurfaceTop);
+    placeSurface(0);
 }
 
 void ChimeiCtl_C2::syncScroll() {
@@ -253,7 +301,7 @@ void ChimeiCtl_C2::syncScroll() {
 void ChimeiCtl_C2::advanceScroll() {
     if (stopScroll_) return;
     syncScroll();
-    surface_->move(scroll_.shownLeft(), kSurfaceTop);
+    placeSurface(scroll_.shownLeft());
     scheduleFrame();
 }
 

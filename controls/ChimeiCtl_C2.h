@@ -10,7 +10,10 @@
 //
 // The scroll is an animation on the user-interface thread: SetChimei returns
 // at once, and a frame timer moves the surface while, and only while, a text
-// scrolls.
+// scrolls. A text wider than the dot surface's image (DotSurface::kImageSpan)
+// is drawn only around the part on the strip, cell by cell as it scrolls into
+// view, in the look it was laid out with; so a name of any length costs the
+// same time and memory as one of a few dozen cells.
 #include "controls/ChimeiGlyph.h"
 #include "controls/ChimeiLayout.h"
 #include "controls/ChimeiScroll.h"
@@ -21,6 +24,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace controls {
@@ -105,6 +109,30 @@ signals:
 private:
     void changed(const char* name);
     void applyBezelBackground();
+    // The properties that drawing a cell reads.
+    struct Look {
+        std::int32_t foreColor;
+        std::int16_t fontMode;
+        bool fontBold;
+        std::int16_t tsugiwaMode;
+        std::int32_t tsugiwaColor;
+        std::int16_t tsugiwaFontMode;
+        bool tsugiwaBold;
+    };
+    Look look() const;
+    void setLook(const Look& l);
+    // A laid-out text with the look it was drawn in, for the cells drawn later.
+    struct Shown {
+        chimei::CutText text;
+        Look look;
+        bool prefix = false;
+        bool prefixRasterBold = false;  // the raster's weight when the prefix was drawn
+    };
+    // Draws what of the shown text falls into the surface's image from
+    // x = left on (the image is erased first).
+    void drawFrom(std::int32_t left);
+    // Moves the surface's left edge to x, drawing what comes into view.
+    void placeSurface(std::int32_t x);
     void startScroll();
     void stopScroll();
     void syncScroll();
@@ -128,6 +156,7 @@ private:
     std::int16_t tsugiwaFontMode_ = 0;
     bool tsugiwaBold_ = false;
 
+    std::optional<Shown> shown_;  // nothing: the strip is blank
     bool stopScroll_ = true;
     // Counts layouts, so that a call can tell when a handler it let run has
     // laid out a newer text.

@@ -39,8 +39,10 @@ void DotSurface::setSurfaceWidth(int width) {
 void DotSurface::resizeEvent(QResizeEvent*) { fitImage(); }
 
 void DotSurface::fitImage() {
-    if (image_.size() == size()) return;
-    QImage next(size(), QImage::Format_RGB32);
+    const QSize wanted(std::min(width(), kImageSpan), height());
+    if (imageLeft_ > width() - wanted.width()) imageLeft_ = std::max(0, width() - wanted.width());
+    if (image_.size() == wanted) return;
+    QImage next(wanted, QImage::Format_RGB32);
     next.fill(rgbOf(backColor_));
     if (!image_.isNull()) {
         QPainter p(&next);
@@ -50,14 +52,26 @@ void DotSurface::fitImage() {
     update();
 }
 
+void DotSurface::setImageLeft(int left) {
+    imageLeft_ = std::clamp(left, 0, std::max(0, width() - image_.width()));
+    image_.fill(rgbOf(backColor_));
+    update();
+}
+
+bool DotSurface::holds(int from, int to) const {
+    return from >= imageLeft_ && to <= imageLeft_ + image_.width();
+}
+
 void DotSurface::plotRaster(const GlyphRaster& raster, int x, int y, std::int32_t colour) {
     const QRgb dot = rgbOf(colour);
     const int w = image_.width(), h = image_.height();
+    const int ix = x - imageLeft_;
+    if (ix >= w || ix + kRasterSize * kDotSpacing <= 0) return;
     bool any = false;
     for (int i = 0; i < kRasterSize; ++i) {
         for (int j = 0; j < kRasterSize; ++j) {
             if (!raster.isBlack(i, j)) continue;
-            const int left = x + kDotSpacing * i, top = y + kDotSpacing * j;
+            const int left = ix + kDotSpacing * i, top = y + kDotSpacing * j;
             for (int py = std::max(top, 0); py < std::min(top + kDotSize, h); ++py) {
                 auto* line = reinterpret_cast<QRgb*>(image_.scanLine(py));
                 for (int px = std::max(left, 0); px < std::min(left + kDotSize, w); ++px)
@@ -72,7 +86,10 @@ void DotSurface::plotRaster(const GlyphRaster& raster, int x, int y, std::int32_
 void DotSurface::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect r = event->rect();
-    p.drawImage(r.topLeft(), image_, r);
+    const QRect held(imageLeft_, 0, image_.width(), image_.height());
+    const QRect shown = r & held;
+    if (shown != r) p.fillRect(r, QColor::fromRgb(rgbOf(backColor_)));
+    if (!shown.isEmpty()) p.drawImage(shown.topLeft(), image_, shown.translated(-imageLeft_, 0));
 }
 
 }  // namespace controls::chimei

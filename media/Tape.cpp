@@ -71,12 +71,10 @@ void mdlY_Tape::ReleaseSpeech() { list_.SpeechObject.reset(); }
 void mdlY_Tape::LoadBroadcastData(const std::string& folder, const std::string& route) {
     if (onNoSpeechOs()) return;
     BroadcastData data = readBroadcastFile(locateBroadcastFile(folder, route));
-    if (data.status == BroadcastStatus::CannotOpen) {
-        if (ports_.view) ports_.view->setTapeEnabled(false);
-        return;
-    }
     if (data.status != BroadcastStatus::Loaded) {
-        // A file that cannot be read whole is not announced in part.
+        // The route set now has no announcements: none of the route before
+        // may be spoken over its board, and a file that cannot be read whole
+        // is not announced in part.
         list_.entries.clear();
         list_.EntryCount = 0;
         list_.CurrentEntry = 0;

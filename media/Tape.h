@@ -46,10 +46,10 @@ public:
     void ReleaseSpeech();
 
     // Reads folder + route + "tp.csv" into the list; on success, with speech
-    // available, enables the tape frame and its buttons. A failed load
-    // disables the frame; when the file cannot be opened at all the list
-    // keeps what it held, when it cannot be read (more than three fields on
-    // a line) the list is emptied.
+    // available, enables the tape frame and its buttons. The console calls
+    // it only once the route's fares were taken over. A file that is missing
+    // or cannot be read (more than three fields on a line) empties the list
+    // and disables the frame.
     void LoadBroadcastData(const std::string& folder, const std::string& route);
 
     void TapeNext();

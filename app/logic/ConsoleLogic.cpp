@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace app {
@@ -118,29 +119,37 @@ void ConsoleLogic::ResetRoute(int Index) {
         const std::string broadcastFolder = dataFolder(options_.Text2(1));
         playS1(options_.txtSelectSound(0));
 
-        std::string section;
+        std::string routeNumber, section;
         if (Index == 1) {
-            state_.RouteNumber = view.Label2Caption(0);
+            routeNumber = view.Label2Caption(0);
             section = view.Label2Caption(2);
         } else {
             // A list without a selection contributes nothing.
-            state_.RouteNumber.clear();
-            for (int i = 0; i < 5; ++i) state_.RouteNumber += view.List2Text(i);
+            for (int i = 0; i < 5; ++i) routeNumber += view.List2Text(i);
             for (int i = 0; i < 3; ++i) section += view.List3Text(i);
         }
-        state_.StartSection = startSectionOf(section);
-        state_.RouteFileName = routeFileNameOf(state_.RouteNumber);
+        const std::int16_t startSection = startSectionOf(section);
+        const std::string routeFileName = routeFileNameOf(routeNumber);
 
-        ports_.Broadcast->LoadBroadcastData(broadcastFolder, state_.RouteFileName);
-
-        fare::LoadResult loaded =
-            fare::LoadFareFile(table_, fareFolder, state_.RouteFileName, state_.StartSection);
+        // The new route is read aside and taken over only once it can be
+        // shown: a reset that fails leaves the route on the board, its
+        // announcements and everything the preview and the steps use as
+        // they were.
+        auto next = std::make_unique<fare::FareTable>();
+        fare::LoadResult loaded = fare::LoadFareFile(*next, fareFolder, routeFileName, startSection);
         if (!loaded.ok()) {
             platform::showMessage(loaded.message());
             return;
         }
+        faresOf(next->row(startSection), startSection);  // a start row that cannot be shown fails here
+
+        table_ = std::move(*next);
+        state_.RouteNumber = routeNumber;
+        state_.StartSection = startSection;
+        state_.RouteFileName = routeFileName;
         state_.RecordCount = loaded.recordCount;
-        state_.CurrentIndex = static_cast<std::int16_t>(state_.StartSection - 1);
+        state_.CurrentIndex = static_cast<std::int16_t>(startSection - 1);
+        ports_.Broadcast->LoadBroadcastData(broadcastFolder, routeFileName);
 
         // The route-setting message never carries 「次は」.
         ChimeiPort& chimei = *ports_.ChimeiCtl;
@@ -171,16 +180,21 @@ void ConsoleLogic::StepData(int Index) {
     try {
         // Never past the first or the last loaded row; with nothing loaded
         // there is nowhere to go.
+        std::int16_t next = state_.CurrentIndex;
         if (Index == 0) {
             if (state_.CurrentIndex <= 0) return;
-            --state_.CurrentIndex;
+            --next;
         } else if (Index == 1) {
             if (state_.CurrentIndex >= state_.RecordCount - 1) return;
-            ++state_.CurrentIndex;
+            ++next;
         } else {
             return;
         }
-        const std::int16_t row = static_cast<std::int16_t>(state_.CurrentIndex + 1);
+        const std::int16_t row = static_cast<std::int16_t>(next + 1);
+        // A row whose fares cannot be shown is not stepped onto: the
+        // position stays with the board.
+        faresOf(table_.row(row), state_.StartSection);
+        state_.CurrentIndex = next;
 
         std::string sound;
         if (options_.Option2(0)) {
@@ -205,6 +219,7 @@ void ConsoleLogic::StepData(int Index) {
 
 void ConsoleLogic::ClearDisplay(bool pressed) {
     ConsoleViewPort& view = *ports_.View;
+    displayCleared_ = pressed;
     try {
         if (pressed) {
             // A board being composed meanwhile (this click came in while it
@@ -236,6 +251,29 @@ void ConsoleLogic::ClearDisplay(bool pressed) {
     }
 }
 
+ConsoleLogic::Fares ConsoleLogic::faresOf(const fare::StopRow& row, std::int16_t startSection) const {
+    Fares fares{};
+    const bool lateNight = ports_.View->Check2Value() != 0;
+    for (int i = std::max<int>(startSection, 1); i <= kFareCells; ++i)
+        fares[static_cast<std::size_t>(i)] = lateNight ? lateNightFare(row.cell(i)) : row.cell(i);
+    return fares;
+}
+
+void ConsoleLogic::OptionsClosed() {
+    try {
+        ports_.ChimeiCtl->SetChimei("");
+        if (displayCleared_ || state_.RecordCount == 0) {
+            // Applying the options redraws the cells with their new look;
+            // a board that shows nothing stays blank.
+            for (int i = 1; i <= kFareCells; ++i) ports_.Degit[i]->ResetDegit(kBlank);
+            return;
+        }
+        DispData(static_cast<std::int16_t>(state_.CurrentIndex + 1));
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
 void ConsoleLogic::DispData(std::int16_t nIndex) {
     const fare::StopRow& row = table_.row(nIndex);
     const std::string stopName = row.StopName;
@@ -245,10 +283,7 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
     // Every value is worked out before any cell changes, so an overflow
     // leaves the board as it was.
     const int first = std::max<int>(state_.StartSection, 1);
-    std::array<std::int16_t, kFareCells + 1> fares{};
-    const bool lateNight = ports_.View->Check2Value() != 0;
-    for (int i = first; i <= kFareCells; ++i)
-        fares[i] = lateNight ? lateNightFare(row.cell(i)) : row.cell(i);
+    const Fares fares = faresOf(row, state_.StartSection);
     for (int i = first; i <= kFareCells; ++i)
         ports_.Degit[i]->setValue(static_cast<long long>(fares[i]));
 

@@ -82,6 +82,10 @@ public:
     void StepData(int Index);
     // 表示消去 pressed (true) or released (false).
     void ClearDisplay(bool pressed);
+    // After the options dialog closed with its options applied: the display
+    // shows what DispData shows for the current row, and nothing while the
+    // display is cleared or before a route was set.
+    void OptionsClosed();
     // Composes the board for row nIndex (1-based, a loaded row). Errors go
     // to the caller as platform::RuntimeError.
     void DispData(std::int16_t nIndex);
@@ -89,6 +93,10 @@ public:
     void setSeirikenDrawer(SeirikenDrawer drawer) { drawer_ = std::move(drawer); }
 
 private:
+    using Fares = std::array<std::int16_t, 25>;  // [1..24]
+    // The fares that row shows from startSection on, late-night doubled
+    // when 深夜料金 is on; a doubled fare beyond 16 bits raises error 6.
+    Fares faresOf(const fare::StopRow& row, std::int16_t startSection) const;
     void playS1(const std::string& fileName);
     // Shows an error caught by an operation, so that it never ends the program.
     static void report(const std::exception& e);
@@ -99,6 +107,7 @@ private:
     ConsoleState state_;
     SeirikenDrawer drawer_;
     int dispGeneration_ = 0;  // counts DispData calls, to spot one nested in another
+    bool displayCleared_ = false;  // 表示消去 is pressed
 };
 
 }  // namespace app

@@ -7,6 +7,9 @@
 //   zuv4-measure step [steps]      click on データ送り to the board repainted
 //   zuv4-measure scroll [seconds]  processor share of a scrolling stop name
 //   zuv4-measure memory            peak resident memory over a session
+//   zuv4-measure longname [steps]  step onto a stop name of 65,535 bytes: the
+//                                  time until the console answers again,
+//                                  clicks answered while it scrolls, memory
 //
 // Results are "key value" lines on standard output; anything else goes to
 // standard error. The windows use whatever Qt platform is chosen
@@ -16,6 +19,7 @@
 // first start (the sample-settings tool beside this program writes it),
 // with the sample routes, chimes and ticket plug-in.
 #include "app/Simulator.h"
+#include "fare/FareFile.h"
 #include "media/TapePorts.h"
 #include "platform/MessageBox.h"
 #include "platform/Wait.h"
@@ -26,6 +30,7 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -518,8 +523,76 @@ int memory() {
     return g_messages ? 1 : 0;
 }
 
+// ---- the longest stop name ----
+
+int longName(int steps) {
+    writeSampleSettings();
+    // A route of three stops whose second holds the longest name a fare
+    // file can hold: 32,767 full-width characters and one half-width.
+    QTemporaryDir dir;
+    std::vector<fare::StopRow> rows(3);
+    for (int k = 0; k < 3; ++k) rows[static_cast<std::size_t>(k)].StopName = "停留所" + std::to_string(k + 1);
+    rows[1].StopName.clear();
+    for (int i = 0; i < 32767; ++i) rows[1].StopName += "駅";
+    rows[1].StopName += "A";
+    const fare::EncodeResult bytes = fare::encodeFareFile(rows);
+    if (!bytes.ok() || !dir.isValid()) {
+        std::fprintf(stderr, "cannot write the route: %s\n", bytes.error.c_str());
+        return 1;
+    }
+    const std::string folder = dir.path().toStdString();
+    std::ofstream(folder + "/9.hy3", std::ios::binary) << bytes.bytes;
+
+    Session s(false);
+    s.sim.options().setText2(0, folder);
+    s.sim.options().setText2(1, folder);
+    s.sim.console().HScroll1(1)->setValue(0);  // scroll at once, no rest
+    auto instant = platform::wait::setSleepHandler([](int) {});
+    resetRoute(s.sim, "9", "1");
+    platform::wait::setSleepHandler(instant);
+    app::FrmCtl& c = s.sim.console();
+
+    std::vector<double> answer, lag;
+    for (int i = 0; i < steps; ++i) {
+        runFor(100);
+        // Onto the long name: the time until an event queued with the click
+        // is handled, that is until the console answers again.
+        std::int64_t answered = 0;
+        QTimer::singleShot(0, [&] { answered = nowNs(); });
+        const std::int64_t t0 = nowNs();
+        click(c.Command2(1));
+        while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        answer.push_back(ms(answered - t0));
+        if (!s.sim.display().ChimeiCtl()->isScrolling()) {
+            std::fprintf(stderr, "the long name does not scroll\n");
+            return 1;
+        }
+        // Clicks while it scrolls, each queued and timed until handled.
+        for (int k = 0; k < 10; ++k) {
+            runFor(37);
+            const std::int64_t posted = nowNs();
+            QTimer::singleShot(0, [&] {
+                click(c.CommandButton1(k % 10));
+                lag.push_back(ms(nowNs() - posted));
+            });
+            while (lag.size() < static_cast<std::size_t>(i * 10 + k + 1))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        click(c.Command2(0));
+    }
+    std::remove(settings::settingsFilePath().c_str());
+    result("longname_count", static_cast<double>(answer.size()));
+    result("longname_answer_median_ms", median(answer));
+    result("longname_answer_max_ms", *std::max_element(answer.begin(), answer.end()));
+    result("longname_click_max_ms", *std::max_element(lag.begin(), lag.end()));
+    result("longname_peak_mb", statusMiB("VmHWM"));
+    return g_messages ? 1 : 0;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: zuv4-measure startup [runs] | step [steps] | scroll [seconds] | memory\n");
+    std::fprintf(stderr,
+                 "usage: zuv4-measure startup [runs] | step [steps] | scroll [seconds] | memory | "
+                 "longname [steps]\n");
     return 2;
 }
 
@@ -548,5 +621,6 @@ int main(int argc, char** argv) {
     if (what == "step") return step(argc >= 3 ? std::atoi(argv[2]) : 20);
     if (what == "scroll") return scroll(argc >= 3 ? std::atoi(argv[2]) : 10);
     if (what == "memory") return memory();
+    if (what == "longname") return longName(argc >= 3 ? std::atoi(argv[2]) : 5);
     return usage();
 }

@@ -3,6 +3,7 @@
 // fixture that wires them to one ConsoleLogic. Every call into a double is
 // appended to one shared log, so tests can check the order of a sequence.
 #include "app/logic/ConsoleLogic.h"
+#include "media/TapePorts.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
@@ -137,6 +138,19 @@ private:
     Log& log_;
 };
 
+// A speech voice that writes down what it is asked to say.
+class RecordingVoice : public media::SpeechPort {
+public:
+    explicit RecordingVoice(std::vector<std::string>* said) : said_(said) {}
+    void Speak(const std::string& text) override { said_->push_back(text); }
+    void Stop() override {}
+    std::int32_t State() override { return 0; }
+    void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}
+
+private:
+    std::vector<std::string>* said_;
+};
+
 // One stop of a fare file written by the tests.
 struct Stop {
     std::string name;  // UTF-8
@@ -166,13 +180,13 @@ inline std::string fareFileBytes(const std::vector<Stop>& stops, int count = -1)
     return b;
 }
 
-// A route of n stops named "停留所1".., ticket number k at stop k, and in
-// cell j of stop k the fare 100 * k + j.
-inline std::vector<Stop> route(int n) {
+// A route of n stops named "停留所1".. (or prefix + k), ticket number k at
+// stop k, and in cell j of stop k the fare base * k + j.
+inline std::vector<Stop> route(int n, const std::string& prefix = "停留所", int base = 100) {
     std::vector<Stop> stops;
     for (int k = 1; k <= n; ++k) {
-        Stop s{"停留所" + std::to_string(k), static_cast<std::int16_t>(k), {}};
-        for (int j = 1; j <= 24; ++j) s.cells[j] = static_cast<std::int16_t>(100 * k + j);
+        Stop s{prefix + std::to_string(k), static_cast<std::int16_t>(k), {}};
+        for (int j = 1; j <= 24; ++j) s.cells[j] = static_cast<std::int16_t>(base * k + j);
         stops.push_back(s);
     }
     return stops;

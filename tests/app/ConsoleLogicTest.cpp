@@ -170,7 +170,7 @@ TEST_F(ConsoleReset, DigitListsWithoutSelectionContributeNothing) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(ConsoleReset, FailureKeepsBoardEnablesAndPosition) {
+TEST_F(ConsoleReset, FailureKeepsEverythingOfTheRouteOnTheBoard) {
     writeRoute("1", route(6));
     writeRoute("50", {}, 0);
     resetKeypad("1", "1");
@@ -190,10 +190,11 @@ TEST_F(ConsoleReset, FailureKeepsBoardEnablesAndPosition) {
         messages.clear();
         resetKeypad(c.route, c.section);
         EXPECT_EQ(messages.texts(), (std::vector<std::string>{c.message}));
-        // Only the sound and the broadcast load ran: no cell, enable or name changed.
-        EXPECT_EQ(log.size(), 2u);
-        EXPECT_EQ(entries("LoadBroadcastData").size(), 1u);
-        EXPECT_EQ(state().RouteNumber, c.route);
+        // Only the sound ran: no announcements, cell, enable or name changed.
+        EXPECT_EQ(log, (Log{"Play(,S1,0,0)"}));
+        EXPECT_EQ(state().RouteNumber, "1");
+        EXPECT_EQ(state().RouteFileName, "1");
+        EXPECT_EQ(state().StartSection, 1);
         EXPECT_EQ(state().RecordCount, 6);
         EXPECT_EQ(state().CurrentIndex, 2);
         EXPECT_EQ(cell(1), "301");
@@ -221,20 +222,27 @@ TEST_F(ConsoleReset, TicketDateFollowsTheDateOption) {
     EXPECT_EQ(state().TicketDate, "2010/03/04");
 }
 
-TEST_F(ConsoleReset, ErrorWhileComposingIsShownAndTheBoardKeepsItsCells) {
+TEST_F(ConsoleReset, StartRowThatCannotBeShownFailsTheReset) {
+    writeRoute("1", route(3));
     auto stops = route(2);
     stops[0].cells[7] = 20000;  // does not double within 16 bits
-    writeRoute("1", stops);
-    view.check2 = 1;
+    writeRoute("2", stops);
     resetKeypad("1", "");
+    logic->StepData(1);
+    view.check2 = 1;
+    log.clear();
+    resetKeypad("2", "");
     EXPECT_EQ(messages.texts(),
               (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
     EXPECT_EQ(messages.messages()[0].title, platform::kAppTitle);
     EXPECT_EQ(messages.messages()[0].icon, platform::MsgIcon::None);
-    for (int i = 1; i <= 24; ++i) EXPECT_EQ(cell(i), "0") << i;
-    // The route is set nonetheless; the next stop composes normally.
+    // Nothing of route 2 was taken over: no lamp test, no announcements.
+    EXPECT_EQ(log, (Log{"Play(,S1,0,0)"}));
+    EXPECT_EQ(state().RouteNumber, "1");
+    EXPECT_EQ(state().CurrentIndex, 1);
+    EXPECT_EQ(cell(7), "207");
     logic->StepData(1);
-    EXPECT_EQ(cell(7), "414");
+    EXPECT_EQ(cell(7), "614");  // route 1's third stop, doubled
 }
 
 using ConsoleStep = ConsoleFixture;
@@ -311,17 +319,26 @@ TEST_F(ConsoleStep, SoundChosenByColumnOrAlways) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(ConsoleStep, ErrorsAreShownAndStepsGoOn) {
+TEST_F(ConsoleStep, ErrorsAreShownAndTheRowThatCannotBeShownIsNotSteppedOnto) {
     auto stops = route(3);
     stops[1].cells[2] = -20000;
     writeRoute("1", stops);
     resetKeypad("1", "");
     view.check2 = 1;
+    options.setOption2(0, true);
+    options.setTxtSelectSound(7, "/snd/step.wav");
+    log.clear();
     logic->StepData(1);
     EXPECT_EQ(messages.texts(),
               (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
+    // Neither the position nor the board moved, and no step sound played.
+    EXPECT_EQ(state().CurrentIndex, 0);
+    EXPECT_TRUE(entries("Play").empty());
+    EXPECT_EQ(cell(2), "102");
+    view.check2 = 0;
     logic->StepData(1);
-    EXPECT_EQ(cell(2), "604");
+    EXPECT_EQ(state().CurrentIndex, 1);
+    EXPECT_EQ(cell(2), "-20000");  // the next stop, not the one after it
 
     // The ticket preview without the companion library.
     messages.clear();
@@ -340,7 +357,9 @@ TEST_F(ConsoleStep, ErrorsAreShownAndStepsGoOn) {
     companion::setLibraryPathForTesting("");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{expected}));
-    EXPECT_EQ(state().CurrentIndex, 1);
+    // The fares of the new stop are shown before the preview fails.
+    EXPECT_EQ(state().CurrentIndex, 0);
+    EXPECT_EQ(cell(2), "102");
 }
 
 using ConsoleClear = ConsoleFixture;

@@ -1,11 +1,11 @@
-// A broadcast file that a reset cannot use is silent. When it cannot be
-// opened at all (missing, a folder, a named pipe) the announcements of the
-// route set before stay, at the entry reached; when it is unreadable (a line
-// with more than three fields) none of its lines is announced. Either way
-// the tape group is switched off, nothing is shown, and the file and its
-// folder are untouched on disk.
+// A broadcast file that a reset cannot use is silent. Whether it cannot be
+// opened at all (missing, a folder, a named pipe) or is unreadable (a line
+// with more than three fields), the route set has no announcements: none of
+// the route before is spoken over its board. The tape group is switched
+// off, nothing is shown, and the file and its folder are untouched on disk.
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
+#include "tests/app/ConsoleDoubles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -22,19 +22,6 @@ using testsupport::MessageRecorder;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A voice that writes down what it is asked to say.
-class Voice : public media::SpeechPort {
-public:
-    explicit Voice(std::vector<std::string>* said) : said_(said) {}
-    void Speak(const std::string& text) override { said_->push_back(text); }
-    void Stop() override {}
-    std::int32_t State() override { return 0; }
-    void ShowAdjustDialog(platform::handles::Handle, const std::string&) override {}
-
-private:
-    std::vector<std::string>* said_;
-};
 
 std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const std::string& dir) {
     std::map<std::string, std::pair<std::string, std::int64_t>> all;
@@ -65,7 +52,7 @@ protected:
         testsupport::writeFile(dir + "/205tp.csv",
                                platform::cp932::encode("\"次は中央駅前です\",1,0\r\n\"本町\",0,1,\r\n"));
 
-        sim = std::make_unique<Simulator>([this] { return std::make_unique<Voice>(&said); });
+        sim = std::make_unique<Simulator>([this] { return std::make_unique<consoletest::RecordingVoice>(&said); });
         sim->start();
         sim->options().setText2(0, dir);
         sim->options().setText2(1, dir);
@@ -97,23 +84,31 @@ protected:
 
 }  // namespace
 
-TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedKeepTheAnnouncementsOfTheRouteBefore) {
-    reset("12");
-    ASSERT_TRUE(sim->tape().SpeechAvailable());
-    ASSERT_GT(sim->tape().GetEntryCount(), 2);
-    click(sim->console().cmdTapeNext());
-    click(sim->console().cmdTapeNext());
-    ASSERT_EQ(sim->tape().GetCurrentEntry(), 2);
-    const std::vector<std::string> announcements = texts();
+TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedLeaveTheRouteWithoutAnnouncements) {
     const auto disk = folderOnDisk(dir);
-
     for (const char* route : {"201", "202", "203"}) {
         SCOPED_TRACE(std::string("route ") + route);
+        reset("12");
+        ASSERT_TRUE(sim->tape().SpeechAvailable());
+        ASSERT_GT(sim->tape().GetEntryCount(), 2);
+        click(sim->console().cmdTapeNext());
+        click(sim->console().cmdTapeNext());
+        ASSERT_EQ(sim->tape().GetCurrentEntry(), 2);
+
         reset(route);
         EXPECT_EQ(sim->logic().state().RouteFileName, route);  // the fares were set
-        EXPECT_EQ(texts(), announcements);
-        EXPECT_EQ(sim->tape().GetCurrentEntry(), 2);
+        EXPECT_TRUE(texts().empty());
+        EXPECT_EQ(sim->tape().GetCurrentEntry(), 0);
         EXPECT_FALSE(sim->console().grpY_Tape()->isEnabled());
+        // 表示消去 twice brings the tape group back with nothing to say, and
+        // 送り does not step the board through route 12's link flags.
+        click(sim->console().Check1());
+        click(sim->console().Check1());
+        ASSERT_TRUE(sim->console().grpY_Tape()->isEnabled());
+        said.clear();
+        click(sim->console().cmdTapeNext());
+        EXPECT_TRUE(said.empty());
+        EXPECT_EQ(sim->logic().state().CurrentIndex, 0);
     }
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(folderOnDisk(dir), disk);

@@ -195,32 +195,66 @@ TEST_F(SetPropTest, PreviewDigitFollowsTheColourAtOnceWhileTheFareCellsWaitForOk
     for (int i = 1; i <= 24; ++i) EXPECT_EQ(d().Degit(i)->DegitForeColor(), 0x00030201) << i;
 }
 
-TEST_F(SetPropTest, StopNameIsShownAgainWithTheNewOptions) {
+TEST_F(SetPropTest, AfterOkTheDisplayShowsWhatDispDataShowsForTheCurrentRow) {
     const std::string routes = testsupport::sourceDir() + "/samples/routes";
     o().setText2(0, routes);
     o().setText2(1, routes);
+    // What the strip shows for a text in the options chosen below.
+    auto strip = [this](const std::string& text, std::int16_t tsugiwa) {
+        controls::ChimeiCtl_C2 ref;
+        const controls::ChimeiCtl_C2& shown = *d().ChimeiCtl();
+        ref.setBackColor(shown.BackColor());
+        ref.setForeColor(0x000000FF);
+        ref.setFontMode(shown.FontMode());
+        ref.setTsugiwaColor(shown.TsugiwaColor());
+        ref.setTsugiwaFontMode(shown.TsugiwaFontMode());
+        ref.setTsugiwaMode(tsugiwa);
+        if (!text.empty()) ref.SetChimei(text);
+        return ref.Picture1()->image();
+    };
+    auto faces = [this] {
+        std::vector<QImage> f;
+        for (int i = 1; i <= 24; ++i) f.push_back(d().Degit(i)->face());
+        return f;
+    };
+    auto okWithRedNamesAndPrefix = [this] {
+        WhenModalShows options([&](QDialog*) {
+            o().setCommand9(1, 0x000000FF);  // red text
+            o().setCombo6(2);
+            click(dlg().Command4());
+        });
+        click(c().Command4());
+        ASSERT_TRUE(options.ran());
+    };
+    // Zero mode 1 lights an empty cell as "0" whenever it is redrawn.
+    for (int i = 1; i <= 24; ++i) d().Degit(i)->setZeroMode(1);
+
+    // Nothing loaded: the strip and the cells stay blank.
+    std::vector<QImage> blank = faces();
+    okWithRedNamesAndPrefix();
+    EXPECT_EQ(d().ChimeiCtl()->Picture1()->image(), strip("", 0));
+    EXPECT_EQ(faces(), blank);
+
+    // Row 2: the name with the prefix chosen.
     for (int k : {10, 1, 2, 11, 2}) click(c().CommandButton1(k));  // route 12, section 2
     click(c().Command1(1));
     ASSERT_TRUE(messages.messages().empty());
-    const std::string name = sim->logic().CurrentStopName();
+    okWithRedNamesAndPrefix();
+    EXPECT_EQ(d().ChimeiCtl()->Picture1()->image(), strip(sim->logic().CurrentStopName(), 2));
 
-    WhenModalShows options([&](QDialog*) {
-        o().setCommand9(1, 0x000000FF);  // red text
-        o().setCombo6(2);
-        click(dlg().Command4());
-    });
-    click(c().Command4());
-    ASSERT_TRUE(options.ran());
-    controls::ChimeiCtl_C2 ref;
-    const controls::ChimeiCtl_C2& shown = *d().ChimeiCtl();
-    ref.setBackColor(shown.BackColor());
-    ref.setForeColor(0x000000FF);
-    ref.setFontMode(shown.FontMode());
-    ref.setTsugiwaColor(shown.TsugiwaColor());
-    ref.setTsugiwaFontMode(shown.TsugiwaFontMode());
-    ref.setTsugiwaMode(2);
-    ref.SetChimei(name);
-    EXPECT_EQ(d().ChimeiCtl()->Picture1()->image(), ref.Picture1()->image());
+    // Row 1: never 「次は」.
+    click(c().Command2(0));
+    ASSERT_EQ(sim->logic().state().CurrentIndex, 0);
+    okWithRedNamesAndPrefix();
+    EXPECT_EQ(d().ChimeiCtl()->Picture1()->image(), strip(sim->logic().CurrentStopName(), 0));
+
+    // 表示消去 held: the display stays blank, strip and cells.
+    click(c().Check1());
+    blank = faces();
+    okWithRedNamesAndPrefix();
+    EXPECT_EQ(d().ChimeiCtl()->Picture1()->image(), strip("", 0));
+    EXPECT_EQ(faces(), blank);
+    EXPECT_TRUE(messages.messages().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <vector>
@@ -250,31 +251,63 @@ TEST_F(ChimeiCtl, SurfaceWidthAndScrollByLength) {
     EXPECT_EQ(dotsIn(ctl, 378, 0, kOrange), dotsOf(reference("駅"), 378, 0));
 }
 
-TEST_F(ChimeiCtl, OneCharacterIsCentredAndOneHalfWidthSitsAtZero) {
+TEST_F(ChimeiCtl, OneCharacterIsCentredWhetherFullOrHalfWidth) {
     ctl.SetChimei("駅");
     EXPECT_EQ(dotsIn(ctl, 188, 0, kOrange), dotsOf(reference("駅"), 188, 0));
     ctl.setTsugiwaMode(2);
     ctl.SetChimei("駅");
     EXPECT_EQ(dotsIn(ctl, 242, 0, kOrange), dotsOf(reference("駅"), 242, 0));
-    // "A" with the prefix goes over 「次」, in the name's colour.
+    // "A" is a cell of its own, beside 「次は」 and not over it.
     ctl.SetChimei("A");
-    EXPECT_EQ(dotsIn(ctl, 0, 0, kOrange), dotsOf(reference("A"), 0, 0));
+    EXPECT_EQ(dotsIn(ctl, 242, 0, kOrange), dotsOf(reference("A"), 242, 0));
+    EXPECT_TRUE(dotsIn(ctl, 0, 0, kOrange).empty());
     EXPECT_FALSE(dotsIn(ctl, 0, 0, ctl.TsugiwaColor()).empty());
 }
 
+TEST_F(ChimeiCtl, NamesWithAnOddByteCountAreDrawnToTheLastCharacter) {
+    struct Case {
+        const char* text;
+        std::int16_t tsugiwa;
+        std::vector<std::pair<int, const char*>> cells;  // x and what it shows
+    };
+    const std::vector<Case> cases = {
+        {"十二系統1", 0, {{27, "十"}, {108, "二"}, {189, "系"}, {270, "統"}, {351, "1"}}},
+        {"十二系統1", 1, {{108, "十"}, {175, "二"}, {242, "系"}, {309, "統"}, {376, "1"}}},
+        {"渋谷A", 0, {{54, "渋"}, {189, "谷"}, {324, "A"}}},
+        {"ﾄｳｷｮｳｴｷ", 0, {{27, "ﾄｳ"}, {135, "ｷｮ"}, {243, "ｳｴ"}, {351, "ｷ"}}},
+        {"駅A", 0, {{81, "駅"}, {297, "A"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " tsugiwa " << c.tsugiwa);
+        ctl.setTsugiwaMode(c.tsugiwa);
+        ctl.SetChimei(c.text);
+        EXPECT_FALSE(ctl.isScrolling());
+        std::size_t dots = 0;
+        for (const auto& [x, piece] : c.cells) {
+            const auto want = dotsOf(reference(piece), x, 0);
+            ASSERT_FALSE(want.empty()) << piece;
+            EXPECT_EQ(dotsIn(ctl, x, 0, kOrange), want) << piece << " at " << x;
+            dots += want.size();
+        }
+        // Nothing else in the name's colour: no character drawn over another.
+        std::size_t lit = 0;
+        for (QPoint p : litPixels(ctl))
+            if (ctl.Picture1()->image().pixel(p) == rgb(kOrange)) ++lit;
+        EXPECT_EQ(lit, 4 * dots);
+    }
+}
+
 TEST_F(ChimeiCtl, SplitDoubleByteCharacterDrawsWithoutCrashing) {
-    // "A駅": the pieces "A" + lone lead byte and the lone trail byte "w" both
-    // land in the centre cell; nothing is drawn elsewhere.
+    // "A駅": the pieces "A" + lone lead byte and the lone trail byte "w" take
+    // the two cells of a three-byte text; nothing is drawn elsewhere.
     ctl.SetChimei("A駅");
     const auto lit = litPixels(ctl);
     ASSERT_FALSE(lit.empty());
     for (QPoint p : lit) {
-        EXPECT_GE(p.x(), 188);
-        EXPECT_LT(p.x(), 188 + 53);
+        const bool inCell = (p.x() >= 81 && p.x() < 81 + 53) || (p.x() >= 297 && p.x() < 297 + 53);
+        EXPECT_TRUE(inCell) << p.x();
     }
-    const auto w = dotsOf(reference("w"), 188, 0);
-    const auto drawn = dotsIn(ctl, 188, 0, kOrange);
-    for (const auto& d : w) EXPECT_TRUE(drawn.count(d)) << "dot of w missing";
+    EXPECT_EQ(dotsIn(ctl, 297, 0, kOrange), dotsOf(reference("w"), 297, 0));
 }
 
 TEST_F(ChimeiCtl, SubstitutionIsDrawnAndWrittenBack) {
@@ -477,6 +510,80 @@ TEST_F(ChimeiCtl, NewTextStopsTheScrollButTheEmptyTextDoesNot) {
     now += 1499 * kMs;
     ctl.advanceScroll();
     EXPECT_EQ(ctl.Picture1()->x(), 0);
+}
+
+// The dots the strip shows (the bezel with the surface in it) in the cell
+// whose left edge is at x on the strip, top-left pixel of each.
+std::set<std::pair<int, int>> shownDotsAt(ChimeiCtl_C2& c, int x, std::int32_t colour) {
+    const QImage shown = c.Picture2()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::set<std::pair<int, int>> dots;
+    for (int i = 0; i < kRasterSize; ++i)
+        for (int j = 0; j < kRasterSize; ++j) {
+            const int px = x + 3 * i, py = 3 * j - 1;  // the surface sits one pixel up
+            if (py >= 0 && shown.pixel(px, py) == rgb(colour)) dots.insert({3 * i, 3 * j});
+        }
+    return dots;
+}
+
+TEST_F(ChimeiCtl, LongestNameIsDrawnOnlyWhereItIsSeenAndScrollsToItsLastCharacter) {
+    // 65,535 bytes, the longest name a fare file holds: 32,767 full-width
+    // characters and a trailing single byte, 32,768 cells.
+    const std::string name = repeat("駅", 32767) + "A";
+    ctl.setSpeed(2000);  // 10 pixels a step
+    const auto started = std::chrono::steady_clock::now();
+    ctl.SetChimei(name);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "a human would notice this";
+    ASSERT_TRUE(ctl.isScrolling());
+    EXPECT_EQ(ctl.Picture1()->width(), 32768 * 54);
+    // Only a part the size of a few strips is held as an image.
+    EXPECT_EQ(ctl.Picture1()->image().width(), DotSurface::kImageSpan);
+    EXPECT_EQ(dotsIn(ctl, 0, 0, kOrange), dotsOf(reference("駅"), 0, 0));
+    EXPECT_EQ(shownDotsAt(ctl, 54, kOrange), dotsOf(reference("駅"), 0, 0));
+
+    // Scrolled on until the last cell (at 32,767 × 54) is 118 pixels into
+    // the strip: it is drawn, and shown.
+    const int lastCell = 32767 * 54;
+    now = 1500 * kMs + std::int64_t{(lastCell - 118) / 10} * ScrollModel::kStepPeriodNs;
+    ctl.advanceScroll();
+    ASSERT_EQ(ctl.Picture1()->x(), -(lastCell - 118));
+    EXPECT_EQ(ctl.Picture1()->image().width(), DotSurface::kImageSpan);
+    const int inImage = lastCell - ctl.Picture1()->imageLeft();
+    EXPECT_EQ(dotsIn(ctl, inImage, 0, kOrange), dotsOf(reference("A"), inImage, 0));
+    EXPECT_EQ(shownDotsAt(ctl, 118, kOrange), dotsOf(reference("A"), 0, 0));
+    EXPECT_EQ(shownDotsAt(ctl, 118 - 54, kOrange), dotsOf(reference("駅"), 0, 0));
+
+    // The next pass starts from the first cell again.
+    now += std::int64_t{(432 + 118 + 54) / 10 + 1} * ScrollModel::kStepPeriodNs;
+    ctl.advanceScroll();
+    EXPECT_EQ(ctl.scrollModel().passes(), 1);
+    EXPECT_EQ(ctl.Picture1()->x(), 0);
+    EXPECT_EQ(shownDotsAt(ctl, 0, kOrange), dotsOf(reference("駅"), 0, 0));
+
+    // A later text still stops the scroll and blanks what was held.
+    ctl.SetChimei("駅");
+    EXPECT_FALSE(ctl.isScrolling());
+    EXPECT_EQ(ctl.Picture1()->imageLeft(), 0);
+    EXPECT_EQ(dotsIn(ctl, 188, 0, kOrange), dotsOf(reference("駅"), 188, 0));
+}
+
+TEST_F(ChimeiCtl, CellsDrawnLaterKeepTheLookTheTextWasLaidOutWith) {
+    // ForeColor changed during the scroll: dots already drawn keep their
+    // colour, and so do the cells that come into view later.
+    ctl.setSpeed(2000);
+    ctl.SetChimei(repeat("駅", 200));
+    ctl.setForeColor(0x00FF00);
+    now = 1500 * kMs + std::int64_t{5000 / 10} * ScrollModel::kStepPeriodNs;
+    ctl.advanceScroll();
+    ASSERT_EQ(ctl.Picture1()->x(), -5000);
+    EXPECT_EQ(shownDotsAt(ctl, 5022 - 5000, kOrange), dotsOf(reference("駅"), 0, 0));  // cell 93 at 5022
+    EXPECT_TRUE(shownDotsAt(ctl, 5022 - 5000, 0x00FF00).empty());
+    // The empty text blanks what is held and what comes into view.
+    ctl.SetChimei("");
+    now += std::int64_t{5000 / 10} * ScrollModel::kStepPeriodNs;
+    ctl.advanceScroll();
+    ASSERT_EQ(ctl.Picture1()->x(), -10000);
+    EXPECT_TRUE(litPixels(ctl).empty());
 }
 
 TEST(ChimeiCtlAnimation, FrameTimerMovesTheTextWithTheRealClock) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 using controls::chimei::cutPieces;
+using controls::chimei::CutText;
+using controls::chimei::cutText;
+using controls::chimei::kCellWidth;
 using controls::chimei::Layout;
 using controls::chimei::layoutFor;
 using controls::chimei::Piece;
@@ -81,24 +84,24 @@ TEST(ChimeiLayout, HalfWidthBytesAreCutTwoAtATime) {
         std::vector<Piece> pieces;
     };
     const std::vector<Case> cases = {
-        // One half-width character: n = 0, drawn at 0 (over 「次」 with the prefix).
-        {"A", false, 1, {{0, "A"}}},
-        {"A", true, 1, {{0, "A"}}},
+        // One half-width character is a cell of its own, centred like one
+        // full-width character.
+        {"A", false, 1, {{188, "A"}}},
+        {"A", true, 5, {{242, "A"}}},
         // Two half-width characters share a cell.
         {"AB駅", false, 4, {{81, "AB"}, {297, "駅"}}},
-        // Three: n = 1, pitch 0, so both pieces land in the centre cell.
-        {"ABC", false, 3, {{188, "AB"}, {188, "C"}}},
-        // A trailing single byte is a piece of its own after the last full cell.
-        {"駅駅A", false, 5, {{81, "駅"}, {297, "駅"}, {513, "A"}}},
+        // A trailing single byte takes the cell after the last full one.
+        {"ABC", false, 3, {{81, "AB"}, {297, "C"}}},
+        {"駅駅A", false, 5, {{54, "駅"}, {189, "駅"}, {324, "A"}}},
+        {"十二系統1", false, 9, {{27, "十"}, {108, "二"}, {189, "系"}, {270, "統"}, {351, "1"}}},
+        {"ﾄｳｷｮｳｴｷ", false, 7, {{27, "ﾄｳ"}, {135, "ｷｮ"}, {243, "ｳｴ"}, {351, "ｷ"}}},
+        {"ｼﾔｸｼｮ", true, 9, {{135, "ｼﾔ"}, {243, "ｸｼ"}, {351, "ｮ"}}},
         // An odd half-width byte splits the next double-byte character: the
         // lone lead byte reads as U+FFFD, its trail byte 0x77 alone as "w".
-        {"A駅", false, 3, {{188, "A\xEF\xBF\xBD"}, {188, "w"}}},
+        {"A駅", false, 3, {{81, "A\xEF\xBF\xBD"}, {297, "w"}}},
         // Out of step, the trail byte of 亜 (0x9F) pairs with the next lead
         // byte (0x88) into an unrelated character.
-        {"A亜亜", false, 5, {{81, "A\xEF\xBF\xBD"}, {297, "汕"}, {513, "\xEF\xBF\xBD"}}},
-        // Half-width katakana are single bytes too; with the prefix the third
-        // piece already falls past the strip.
-        {"ｼﾔｸｼｮ", true, 9, {{162, "ｼﾔ"}, {324, "ｸｼ"}, {486, "ｮ"}}},
+        {"A亜亜", false, 5, {{54, "A\xEF\xBF\xBD"}, {189, "汕"}, {324, "\xEF\xBF\xBD"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -114,19 +117,41 @@ TEST(ChimeiLayout, HalfWidthBytesAreCutTwoAtATime) {
     }
 }
 
-TEST(ChimeiLayout, HalfWidthBytesCountTowardsScrolling) {
-    // Eight full-width and one half-width: 17 bytes, eight cells by k, no
-    // scroll; the ninth piece falls just past the strip.
-    Layout l = layoutFor(17, false);
-    EXPECT_FALSE(l.scrolls);
-    EXPECT_EQ(l.surfaceWidth, 432);
-    EXPECT_EQ(l.pieceCount, 17);
-    EXPECT_EQ(l.pieceX(8), 432);
-    // Seventeen half-width characters do scroll, on a surface of n × 54.
-    l = layoutFor(18, false);
-    EXPECT_TRUE(l.scrolls);
-    EXPECT_EQ(l.surfaceWidth, 486);
-    // With the prefix 14 bytes scroll (seven cells plus two).
-    EXPECT_TRUE(layoutFor(14, true).scrolls);
-    EXPECT_FALSE(layoutFor(13, true).scrolls);
+TEST(ChimeiLayout, AnOddByteCountLaysOutLikeTheNextEvenOne) {
+    // 2n - 1 bytes take n cells: the same start, pitch, surface and scroll
+    // as 2n bytes, so the trailing byte is on the strip or scrolls into view.
+    for (bool prefix : {false, true}) {
+        for (int n = 1; n <= 12; ++n) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " prefix=" << prefix);
+            const Layout odd = layoutFor(2 * n - 1, prefix), even = layoutFor(2 * n, prefix);
+            EXPECT_EQ(odd.x0, even.x0);
+            EXPECT_EQ(odd.pitch, even.pitch);
+            EXPECT_EQ(odd.textCells, n);
+            EXPECT_EQ(odd.surfaceWidth, even.surfaceWidth);
+            EXPECT_EQ(odd.scrolls, even.scrolls);
+            EXPECT_EQ(odd.pieceCount, even.pieceCount - 1);
+            // The last cell ends on the strip, or on the surface that scrolls.
+            EXPECT_LE(odd.pieceX(n - 1) + kCellWidth - 1, odd.surfaceWidth);
+        }
+    }
+    // Eight full-width and one half-width character scroll on 486 pixels.
+    EXPECT_TRUE(layoutFor(17, false).scrolls);
+    EXPECT_EQ(layoutFor(17, false).surfaceWidth, 486);
+}
+
+TEST(ChimeiLayout, PiecesInARangeOfTheSurface) {
+    // 駅 × 20 without the prefix: cells at 54i.
+    const CutText c = cutText(fullWidth(20), false);
+    ASSERT_EQ(c.layout.textCells, 20);
+    EXPECT_EQ(c.piecesIn(0, 432), (std::pair<std::int32_t, std::int32_t>{0, 8}));
+    EXPECT_EQ(c.piecesIn(53, 54), (std::pair<std::int32_t, std::int32_t>{0, 1}));
+    EXPECT_EQ(c.piecesIn(54, 108), (std::pair<std::int32_t, std::int32_t>{1, 2}));
+    EXPECT_EQ(c.piecesIn(1000, 5000), (std::pair<std::int32_t, std::int32_t>{18, 20}));
+    EXPECT_EQ(c.piecesIn(5000, 6000).first, c.piecesIn(5000, 6000).second);
+    EXPECT_EQ(c.piece(19), "駅");
+    EXPECT_EQ(c.piece(20), "");
+    // Pitch 0: the single cell, where it is.
+    const CutText one = cutText("駅", false);
+    EXPECT_EQ(one.piecesIn(0, 432), (std::pair<std::int32_t, std::int32_t>{0, 1}));
+    EXPECT_EQ(one.piecesIn(0, 188), (std::pair<std::int32_t, std::int32_t>{0, 0}));
 }

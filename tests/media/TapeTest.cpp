@@ -342,8 +342,10 @@ TEST_F(Tape, Utf8FilesAreSpokenAsWritten) {
     }
 }
 
-TEST_F(Tape, FilesThatCannotBeOpenedKeepTheListButDisableTheFrame) {
-    // 98: beyond the size limit (sparse, so it takes no room on disk);
+TEST_F(Tape, FilesThatCannotBeOpenedEmptyTheListAndDisableTheFrame) {
+    // The route set now has no announcements; those of the route before
+    // must not be spoken over its board. 99: no file; 98: beyond the size
+    // limit (sparse, so it takes no room on disk);
     // 97: a named pipe nobody writes to; 96: a link to an endless device.
     {
         std::ofstream big(folder_ + "/98tp.csv");
@@ -363,9 +365,9 @@ TEST_F(Tape, FilesThatCannotBeOpenedKeepTheListButDisableTheFrame) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "refused without reading";
         EXPECT_FALSE(view_.frameEnabled);
         EXPECT_TRUE(view_.buttonsEnabled) << "the buttons stay enabled";
-        EXPECT_EQ(tape_->GetEntryCount(), 2);
-        EXPECT_EQ(tape_->GetCurrentEntry(), 1);
-        EXPECT_EQ(tape_->GetSoundFlag(1), 2);
+        EXPECT_EQ(tape_->GetEntryCount(), 0);
+        EXPECT_EQ(tape_->GetCurrentEntry(), 0);
+        EXPECT_EQ(tape_->GetSoundFlag(1), 0);
     }
 }
 
