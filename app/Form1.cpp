@@ -51,6 +51,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     // On the panel's grey above the strip, clear of the name and the cells.
     stopLamp_ = new StopLamp(this);
     stopLamp_->setGeometry((px(8385) - 124) / 2, 4, 124, 17);
+    stopLamp_->setLit(false);
 
     for (int i = 1; i <= 24; ++i) {
         int row = (i - 1) / 8, col = (i - 1) % 8;

@@ -295,14 +295,23 @@ void SetDisplayInfo(Form1& f, const SettingsRecord& r) {
     strip->setTsugiwaFontMode(n.Combo5);
 }
 
-void SaveSettings(Simulator& sim) {
+namespace {
+
+// Everything the file holds, as the windows hold it now.
+SettingsRecord currentRecord(Simulator& sim) {
     SettingsRecord r;
     GetCellDigitSettings(sim.display(), r);
     GetOptionInfo(sim.options(), r);
     GetCtrlDataInfo(sim.console(), r);
     GetFormInfo(sim.display(), r);
     r.CustomColours = sim.optionsDialog().CustomColours();
-    settings::SaveResult saved = settings::save(r);
+    return r;
+}
+
+}  // namespace
+
+void SaveSettings(Simulator& sim) {
+    settings::SaveResult saved = settings::save(currentRecord(sim));
     if (!saved.ok) showFailure(saved.errorNumber, saved.description);
     settings::SaveResult extraSaved = settings::saveExtra(sim.extraSettings());
     if (!extraSaved.ok) showFailure(extraSaved.errorNumber, extraSaved.description);
@@ -312,8 +321,10 @@ void LoadExtraSettings(Simulator& sim) { sim.extraSettings() = settings::loadExt
 
 void LoadSettings(Simulator& sim) {
     settings::SettingsLocation where = settings::settingsLocation();
-    settings::LoadResult loaded = settings::load(where.path);
-    if (loaded.status == settings::LoadStatus::NoFile) {
+    // Fields a short file lacks keep their start-up values.
+    settings::LoadResult loaded = settings::load(where.readPath, currentRecord(sim));
+    if (!loaded.ok() && loaded.tooShort) showFailure(loaded.errorNumber, loaded.description);
+    if (loaded.status == settings::LoadStatus::NoFile || loaded.tooShort) {
         // An installed program's first start: the sample routes, so that a
         // newcomer sees a working route. The portable layout keeps the empty
         // folders (the current folder).

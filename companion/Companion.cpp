@@ -56,6 +56,8 @@ Fn* resolve(const char* name) {
 
 std::string enc(const std::string& s) { return platform::cp932::encode(s); }
 std::string dec(const char* s) { return s ? platform::cp932::decode(s) : std::string(); }
+// A picked path, spelt as the file system spells it.
+std::string path(const char* s) { return s ? platform::paths::pathFromCp932(s) : std::string(); }
 
 }  // namespace
 
@@ -102,12 +104,12 @@ std::string Kv3FileDlg(Handle hwnd, std::int32_t flags, const std::string& filte
     f.push_back('\0');
     f.push_back('\0');
     std::string i = enc(initialName), t = enc(title);
-    return dec(ZUV_CALL(Kv3FileDlg)(hwnd, flags, f.c_str(), i.c_str(), t.c_str()));
+    return path(ZUV_CALL(Kv3FileDlg)(hwnd, flags, f.c_str(), i.c_str(), t.c_str()));
 }
 
 std::string Kv3FolderDlg(Handle hwnd, const std::string& title) {
     std::string t = enc(title);
-    return dec(ZUV_CALL(Kv3FolderDlg)(hwnd, t.c_str()));
+    return path(ZUV_CALL(Kv3FolderDlg)(hwnd, t.c_str()));
 }
 
 std::int32_t Kv4_GetPlgInfo(const std::string& path, PlgInfo& info) {

@@ -130,24 +130,28 @@ std::string firstUnmappable(std::string_view utf8) {
     return bad;
 }
 
-std::string decode(std::string_view bytes) {
+namespace {
+
+// Code page 932 to UTF-8, calling onBad for each byte sequence that is not
+// a character.
+template <typename OnBad>
+std::string decodeWith(std::string_view bytes, OnBad onBad) {
     Converter& c = fromCp932();
     std::lock_guard guard(c.lock);
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
     if (!c.ok()) return out;
     if (convertChunk(c, bytes, out)) return out;
-    // Slow path: character by character, replacing what cannot be read.
+    // Slow path: character by character.
     size_t i = 0;
     while (i < bytes.size()) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
         size_t n = (isLeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
         if (isLeadByte(b) && i + 1 >= bytes.size()) {
-            out += kReplacement;  // lead byte cut off at the end
+            onBad(bytes.substr(i, 1), out);  // lead byte cut off at the end
             break;
         }
         if (!convertChunk(c, bytes.substr(i, n), out)) {
-            out += kReplacement;
             // A pair with a proper trail byte but no character is one bad
             // character; otherwise only the lead byte is bad and the second
             // byte is read again on its own.
@@ -156,9 +160,60 @@ std::string decode(std::string_view bytes) {
                 bool trail = (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
                 if (!trail) n = 1;
             }
+            onBad(bytes.substr(i, n), out);
         }
         i += n;
     }
+    return out;
+}
+
+// A kept byte b is the character U+F700 + b, three bytes of UTF-8.
+constexpr char32_t kKeptByteBase = 0xF700;
+
+void appendKeptByte(unsigned char b, std::string& out) {
+    char32_t cp = kKeptByteBase + b;
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+// The byte a kept-byte character at `at` stands for, if it is one.
+std::optional<unsigned char> keptByteAt(std::string_view utf8, size_t at) {
+    if (at + 3 > utf8.size()) return std::nullopt;
+    auto b0 = static_cast<unsigned char>(utf8[at]), b1 = static_cast<unsigned char>(utf8[at + 1]),
+         b2 = static_cast<unsigned char>(utf8[at + 2]);
+    if (b0 != 0xEF || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return std::nullopt;
+    char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
+    if (cp < kKeptByteBase || cp > kKeptByteBase + 0xFF) return std::nullopt;
+    return static_cast<unsigned char>(cp - kKeptByteBase);
+}
+
+}  // namespace
+
+std::string decode(std::string_view bytes) {
+    return decodeWith(bytes, [](std::string_view, std::string& out) { out += kReplacement; });
+}
+
+std::string decodeKeepingBytes(std::string_view bytes) {
+    return decodeWith(bytes, [](std::string_view bad, std::string& out) {
+        for (char b : bad) appendKeptByte(static_cast<unsigned char>(b), out);
+    });
+}
+
+std::string encodeKeepingBytes(std::string_view utf8) {
+    std::string out;
+    size_t start = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        if (auto b = keptByteAt(utf8, i)) {
+            out += encode(utf8.substr(start, i - start));
+            out += static_cast<char>(*b);
+            i += 3;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    out += encode(utf8.substr(start));
     return out;
 }
 

@@ -25,6 +25,13 @@ std::optional<std::string> tryEncode(std::string_view utf8);
 // trail byte, becomes U+FFFD and reading goes on at the next byte.
 std::string decode(std::string_view bytes);
 
+// Like decode and encode, but a byte sequence that is not code page 932
+// survives the round trip: each of its bytes b reads as the private-use
+// character U+F700 + b and is written back as b. For texts that are read
+// from a file and written back to it (the settings file).
+std::string decodeKeepingBytes(std::string_view bytes);
+std::string encodeKeepingBytes(std::string_view utf8);
+
 // True when the byte starts a two-byte character.
 bool isLeadByte(unsigned char b);
 

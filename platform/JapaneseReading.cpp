@@ -798,6 +798,15 @@ void addTradeReadings(RubyText& ruby) {
 
 bool kanjiNumberValue(std::string_view text, std::uint64_t& value) { return kanjiValue(text, value); }
 
+std::string readCounted(std::string_view digits, std::string_view counter) {
+    std::string spoken = readNumber(digits);
+    bool plain = digits.empty() || digits.size() > 16 || (digits.size() > 1 && digits[0] == '0');
+    if (plain) return spoken;
+    for (const CounterRule& r : kCounters)
+        if (r.counter == counter) return withCounter(spoken, std::stoull(std::string(digits)), r);
+    return spoken;
+}
+
 std::string defaultDictionaryDir() {
     std::string fromRc = dicdirOf(kSystemMecabrc);
     if (isDictionaryDir(fromRc) && dictionaryIsUtf8(fromRc)) return fromRc;

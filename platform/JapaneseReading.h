@@ -67,6 +67,11 @@ bool kanjiNumberValue(std::string_view text, std::uint64_t& value);
 // read, is read digit by digit.
 std::string readNumber(std::string_view digits);
 
+// A number in ASCII digits with a counter after it, read with the counter's
+// sound change ("1", "丁目" → "イッチョーメ"); readNumber(digits) alone when
+// the counter is not one of the table's.
+std::string readCounted(std::string_view digits, std::string_view counter);
+
 // The dictionary folder MeCab should use: the dicdir of /etc/mecabrc when it
 // names a UTF-8 dictionary, else the Debian UTF-8 IPA dictionary.
 std::string defaultDictionaryDir();

@@ -270,7 +270,8 @@ int decode(DeviceType type, std::string& bytes, Device& device) {
 bool isQuietFlag(const std::string& word) { return word == "wait" || word == "notify"; }
 
 int doOpen(const std::vector<Token>& t) {
-    const std::string file = t[1].text;
+    // The name came through code page 932: spelt back as the file system has it.
+    const std::string file = paths::fileSystemPath(t[1].text);
     std::optional<std::string> typeWord, alias;
     for (size_t i = 2; i < t.size(); ++i) {
         const std::string w = lower(t[i].text);

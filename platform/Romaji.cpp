@@ -2,6 +2,7 @@
 
 #include "platform/JapaneseReading.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -246,6 +247,154 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
         if (out.empty()) out = capitalised(it->substr(1));
         else out += *it;
+    }
+    return out;
+}
+
+// ---- romanised names in English speech -------------------------------------
+
+namespace {
+
+// Hepburn consonants, longest first, as espeak-ng's English phonemes. r is
+// the Japanese flap.
+struct Onset {
+    std::string_view letters;
+    std::string_view phonemes;
+};
+constexpr Onset kOnsets[] = {
+    {"sh", "S"},   {"ch", "tS"},  {"ts", "ts"},  {"ky", "kj"}, {"gy", "gj"}, {"ny", "nj"},
+    {"hy", "hj"},  {"by", "bj"},  {"py", "pj"},  {"my", "mj"}, {"ry", "*j"}, {"j", "dZ"},
+    {"k", "k"},    {"g", "g"},    {"s", "s"},    {"z", "z"},   {"t", "t"},   {"d", "d"},
+    {"n", "n"},    {"h", "h"},    {"f", "f"},    {"b", "b"},   {"p", "p"},   {"m", "m"},
+    {"y", "j"},    {"r", "*"},    {"w", "w"},    {"v", "v"},
+};
+
+// English words that also read as Hepburn; they are never names.
+constexpr std::string_view kEnglishWords[] = {
+    "age",  "are",  "base", "bike",    "bone",   "change", "come", "dine", "fare", "fine",
+    "gate", "gone", "here", "home",    "hope",   "machine", "made", "make", "mobile", "mode",
+    "more", "move", "name", "nine",    "none",   "nose",   "note", "one",  "ride", "rise",
+    "rose", "safe", "same", "side",    "sure",   "take",   "time", "tone", "tune", "use",
+    "wake", "were", "wide", "wine",    "you",    "zone",
+};
+
+bool isDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isEnglishWord(std::string_view w) {
+    std::string l;
+    for (char c : w) l += lower(c);
+    for (std::string_view e : kEnglishWords)
+        if (l == e) return true;
+    return false;
+}
+
+}  // namespace
+
+bool nameInEnglish(std::string_view word, std::string& spoken);
+
+bool romajiPhonemes(std::string_view word, std::string& phonemes) {
+    std::string w;
+    for (char c : word) w += lower(c);
+    phonemes.clear();
+    bool first = true;
+    for (std::size_t i = 0; i < w.size();) {
+        if (w[i] == '\'') {
+            ++i;
+            continue;
+        }
+        // A doubled consonant (ss, tt, pp; tch) is said once, held.
+        if (i + 1 < w.size() && !isVowel(w[i]) && w[i] != 'n' &&
+            (w[i] == w[i + 1] || (w[i] == 't' && w[i + 1] == 'c'))) {
+            ++i;
+            continue;
+        }
+        std::string_view onset;
+        std::size_t len = 0;
+        for (const Onset& o : kOnsets) {
+            if (w.compare(i, o.letters.size(), o.letters) == 0) {
+                onset = o.phonemes;
+                len = o.letters.size();
+                break;
+            }
+        }
+        std::size_t v = i + len;
+        if (v < w.size() && isVowel(w[v])) {
+            phonemes += first ? "'" : ",";
+            phonemes += std::string(onset) + w[v];
+            i = v + 1;
+        } else if (len == 1 && (w[i] == 'n' || (w[i] == 'm' && v < w.size() && (w[v] == 'b' || w[v] == 'p' || w[v] == 'm')))) {
+            phonemes += "n";  // ん at the end of a syllable
+            i = v;
+        } else {
+            phonemes.clear();
+            return false;
+        }
+        first = false;
+    }
+    return !phonemes.empty();
+}
+
+// A word of an English text as the engine should say it, when it is a
+// romanised name: its parts as phonemes, a number before a part said in
+// Japanese with it (3-chome: san-chome, 1-chome: itchome).
+bool nameInEnglish(std::string_view word, std::string& spoken) {
+    std::vector<std::string_view> parts;
+    for (std::size_t p = 0; p <= word.size();) {
+        std::size_t q = std::min(word.find('-', p), word.size());
+        parts.push_back(word.substr(p, q - p));
+        p = q + 1;
+    }
+    auto isChome = [](std::string_view p) {
+        std::string l;
+        for (char c : p) l += lower(c);
+        return l == "chome";
+    };
+    bool capital = word[0] >= 'A' && word[0] <= 'Z';
+    bool chomeNumber = parts.size() == 2 && isDigits(parts[0]) && isChome(parts[1]);
+    if (!chomeNumber && (!capital || word.size() < 3 || isEnglishWord(word))) return false;
+    std::vector<std::string> said;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::string phonemes;
+        bool ok;
+        if (isDigits(parts[k])) {
+            bool chome = k + 1 < parts.size() && isChome(parts[k + 1]);
+            std::string kana = chome ? reading::readCounted(parts[k], "丁目") : reading::readNumber(parts[k]);
+            if (chome) ++k;
+            ok = romajiPhonemes(fromKana(kana), phonemes);
+        } else {
+            ok = romajiPhonemes(parts[k], phonemes);
+        }
+        if (!ok) return false;
+        said.push_back("[[" + phonemes + "]]");
+    }
+    spoken.clear();
+    for (const auto& s : said) spoken += (spoken.empty() ? "" : " ") + s;
+    return true;
+}
+
+std::string englishVoiceInput(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '[' || text[i] == ']') {
+            ++i;  // the engine's phoneme marks are never the text's
+            continue;
+        }
+        if (!isAsciiAlnum(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && (isAsciiAlnum(text[j]) || text[j] == '-' || text[j] == '\'')) ++j;
+        std::string_view word = text.substr(i, j - i);
+        while (!word.empty() && (word.back() == '-' || word.back() == '\'')) word.remove_suffix(1);
+        i += word.size();
+        std::string spoken;
+        if (nameInEnglish(word, spoken)) out += spoken;
+        else out += word;
     }
     return out;
 }

@@ -44,4 +44,20 @@ std::string stopName(std::string_view name, const ReadingOf& readingOf);
 // The same with the dictionary's readings.
 std::string stopName(std::string_view name, reading::JapaneseReader& reader);
 
+// An English text as espeak-ng's English voice should get it: a romanised
+// Japanese name in it is said the Japanese way, not by English spelling
+// (Shiyakusho-mae is not "shy-a-kyu-show-mee"). Such a name is a word of
+// three letters or more that starts with a capital letter, is none of a
+// few English words that read as Hepburn too (Take, Note, Time...), and
+// whose hyphen-joined parts all read as Hepburn syllables; or a number
+// with -chome (3-chome). It is given to the engine as phonemes in
+// [[...]], with its numbers said in Japanese (3-chome san-chome, 1-chome
+// itchome). Everything else stays as written; square brackets in the text
+// are dropped, so that a text cannot give phonemes of its own.
+std::string englishVoiceInput(std::string_view englishText);
+
+// The English voice's phonemes of one romanised word ("mae" → "ma,e"), or
+// false when the word does not read as Hepburn syllables.
+bool romajiPhonemes(std::string_view word, std::string& phonemes);
+
 }  // namespace platform::romaji

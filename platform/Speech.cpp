@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Audio.h"
 #include "platform/JapaneseReading.h"
+#include "platform/Romaji.h"
 #include "platform/SpeechDialog.h"
 
 #include <espeak-ng/espeak_ng.h>
@@ -28,6 +29,11 @@ Engine& engine() {
     static Engine e;
     return e;
 }
+
+// espeak-ng's voice for English announcements.
+const std::string kEnglishVoice = "en-us";
+// The pause between a Japanese announcement and its English one.
+constexpr int kPauseBeforeEnglishMs = 600;
 
 // Where the synthesis callback puts the samples of the running synthesis.
 std::vector<std::int16_t>* g_sink = nullptr;
@@ -78,9 +84,10 @@ bool selectVoice(const std::string& voice) {
         e.currentVoice = voice;
         return true;
     }
-    // A variant that has gone away: the plain Japanese voice.
-    if (espeak_ng_SetVoiceByName(speech::kDefaultVoice) != ENS_OK) return false;
-    e.currentVoice = speech::kDefaultVoice;
+    // A variant that has gone away: the plain voice of its language.
+    const std::string plain = voice.substr(0, voice.find('+'));
+    if (espeak_ng_SetVoiceByName(plain.c_str()) != ENS_OK) return false;
+    e.currentVoice = plain;
     return true;
 }
 
@@ -111,9 +118,14 @@ bool Speech::render(const std::string& text, const speech::VoiceSettings& settin
     std::string spoken = reader_->pronunciation(text);
     if (pronunciation) *pronunciation = spoken;
     if (spoken.empty()) return true;
-    if (!engine().ready) return false;
     speech::VoiceSettings s = speech::clamped(settings);
-    if (!selectVoice(s.voice)) return false;
+    return synthesize(spoken, s.voice, s, samples);
+}
+
+bool Speech::synthesize(const std::string& spoken, const std::string& voice,
+                        const speech::VoiceSettings& s, std::vector<std::int16_t>& samples) {
+    if (!engine().ready) return false;
+    if (!selectVoice(voice)) return false;
     espeak_ng_SetParameter(espeakRATE, s.rate, 0);
     espeak_ng_SetParameter(espeakPITCH, s.pitch, 0);
     espeak_ng_SetParameter(espeakVOLUME, s.volume, 0);
@@ -123,6 +135,34 @@ bool Speech::render(const std::string& text, const speech::VoiceSettings& settin
                                                    nullptr);
     g_sink = nullptr;
     return status == ENS_OK;
+}
+
+bool Speech::renderEnglish(const std::string& text, const speech::VoiceSettings& settings,
+                           std::vector<std::int16_t>& samples, std::string* engineInput) {
+    samples.clear();
+    std::string input = romaji::englishVoiceInput(text);
+    if (engineInput) *engineInput = input;
+    if (input.find_first_not_of(" \t\r\n.,!?;:") == std::string::npos) return true;
+    speech::VoiceSettings s = speech::clamped(settings);
+    // The English voice with the variant of the Japanese one (ja+f3: en-us+f3).
+    std::size_t plus = s.voice.find('+');
+    std::string voice = kEnglishVoice + (plus == std::string::npos ? "" : s.voice.substr(plus));
+    return synthesize(input, voice, s, samples);
+}
+
+void Speech::SpeakWithEnglish(const std::string& japanese, const std::string& english) {
+    Stop();
+    std::vector<std::int16_t> second;
+    bool ok = render(japanese, settings_, lastSamples_, &lastPronunciation_) &&
+              renderEnglish(english, settings_, second, &lastEnglishInput_);
+    state_ = ok ? 0 : -1;
+    if (!ok) return;
+    if (!lastSamples_.empty() && !second.empty())
+        lastSamples_.resize(lastSamples_.size() + std::size_t(sampleRate_) * kPauseBeforeEnglishMs / 1000, 0);
+    lastSamples_.insert(lastSamples_.end(), second.begin(), second.end());
+    if (lastSamples_.empty()) return;
+    clip_ = audio::Clip::fromPcm16(lastSamples_, sampleRate_, 1);
+    if (clip_) audio::play(channel_, *clip_);
 }
 
 void Speech::speakWith(const std::string& text, const speech::VoiceSettings& settings) {

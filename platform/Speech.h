@@ -71,6 +71,18 @@ public:
     bool render(const std::string& text, const speech::VoiceSettings& settings,
                 std::vector<std::int16_t>& samples, std::string* pronunciation = nullptr);
 
+    // The English announcement: `text` (UTF-8) with espeak-ng's English
+    // voice, a romanised stop name in it said as Japanese
+    // (romaji::englishVoiceInput, which gives `engineInput`).
+    bool renderEnglish(const std::string& text, const speech::VoiceSettings& settings,
+                       std::vector<std::int16_t>& samples, std::string* engineInput = nullptr);
+    // Like Speak, with the English announcement after the Japanese one and a
+    // short pause between them, as one sound that Stop ends. An empty
+    // English text speaks the Japanese alone.
+    void SpeakWithEnglish(const std::string& japanese, const std::string& english);
+    // What the English voice got in the last SpeakWithEnglish.
+    const std::string& lastEnglishInput() const { return lastEnglishInput_; }
+
     const speech::VoiceSettings& settings() const { return settings_; }
     // Used from the next Speak on; not saved.
     void setSettings(const speech::VoiceSettings& settings);
@@ -90,10 +102,13 @@ public:
 
 private:
     Speech() = default;
+    bool synthesize(const std::string& spoken, const std::string& voice,
+                    const speech::VoiceSettings& settings, std::vector<std::int16_t>& samples);
     std::unique_ptr<reading::JapaneseReader> reader_;
     std::unique_ptr<audio::Clip> clip_;
     speech::VoiceSettings settings_;
     std::string lastPronunciation_;
+    std::string lastEnglishInput_;
     std::vector<std::int16_t> lastSamples_;
     int sampleRate_ = 0;
     int channel_ = -1;

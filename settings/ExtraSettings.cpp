@@ -111,6 +111,9 @@ void ExtraSettings::setRaw(std::string_view section, std::string_view name, std:
         return x.section == section && x.kind != Line::Other;
     });
     if (last == lines_.rend()) {
+        // A new file says what it is.
+        if (lines_.empty())
+            lines_.push_back(Line{Line::Other, {}, {}, {}, "# Zuv4: settings beyond Zuv4.in4 ([section], key=value; UTF-8)"});
         if (!lines_.empty() && !(lines_.back().kind == Line::Other && lines_.back().text.empty()))
             lines_.push_back(Line{Line::Other, lines_.back().section, {}, {}, {}});
         lines_.push_back(Line{Line::Section, std::string(section), {}, {}, {}});
@@ -201,7 +204,7 @@ ExtraLoadResult loadExtra(const std::string& path) {
     return result;
 }
 
-ExtraLoadResult loadExtra() { return loadExtra(extraLocation().path); }
+ExtraLoadResult loadExtra() { return loadExtra(extraLocation().readPath); }
 
 SaveResult saveExtra(const ExtraSettings& extra, const std::string& path, bool makeFolders) {
     return saveBytes(extra.format(), path, makeFolders);

@@ -3,6 +3,7 @@
 #include "companion/Companion.h"
 #include "companion/plugin/PropertyLines.h"
 #include "controls/Y_Degit.h"
+#include "platform/AppPaths.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/Handles.h"
@@ -242,8 +243,27 @@ void FrmOption::bindCombo(QComboBox* combo, OptionKey key) {
 }
 
 void FrmOption::bindText(QLineEdit* edit, OptionKey key) {
-    connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& t) {
-        options_.setText(key, t.toStdString());
+    // Every text box of the dialog holds a folder or file name. One the
+    // settings file cannot keep is refused as it is typed: the box goes back
+    // to its text before, and a message names the character.
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, key](const QString& t) {
+        std::string path = t.toStdString();
+        std::string problem = key.control == OptionControl::txtSelectSound ? platform::paths::soundPathProblem(path)
+                                                                           : platform::paths::storedPathProblem(path);
+        if (!problem.empty()) {
+            int cursor = edit->cursorPosition() - int(t.size() - QString::fromStdString(options_.text(key)).size());
+            edit->setText(QString::fromStdString(options_.text(key)));
+            edit->setCursorPosition(std::max(0, cursor));
+            platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+            return;
+        }
+        options_.setText(key, path);
+    });
+    // "~" and "~/..." mean the home folder; the box shows what it became.
+    connect(edit, &QLineEdit::editingFinished, this, [this, key] {
+        std::string text = options_.text(key);
+        std::string expanded = platform::paths::expandHome(text);
+        if (expanded != text && platform::paths::storedPathProblem(expanded).empty()) options_.setText(key, expanded);
     });
     refreshers_.push_back([this, edit, key] {
         QString t = QString::fromStdString(options_.text(key));
@@ -622,7 +642,12 @@ void FrmOption::Command3_Click(int index) {
 void FrmOption::cmdSelectSound_Click(int index) {
     std::string path = pickFile("Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0"s,
                                 "サウンドの選択");
-    if (!path.empty()) options_.setTxtSelectSound(index, path);
+    if (path.empty()) return;
+    if (std::string problem = platform::paths::soundPathProblem(path); !problem.empty()) {
+        platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+        return;
+    }
+    options_.setTxtSelectSound(index, path);
 }
 
 void FrmOption::Command6_Click(int index) {

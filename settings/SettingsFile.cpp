@@ -4,7 +4,6 @@
 #include "platform/Errors.h"
 #include "platform/FileIo.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -73,24 +73,40 @@ void setWritableProbeForTesting(std::function<bool(const std::string&)> probe) {
 SettingsLocation settingsLocation(std::string_view extension) {
     const std::string exeDir = platform::paths::executableDir();
     const std::string name = platform::paths::executableBaseName() + std::string(extension);
+    const std::string beside = platform::paths::withTrailingSlash(exeDir) + name;
+    SettingsLocation where;
+    where.installed = !installedDataFolder().empty();
     const auto& probe = writableProbe();
-    bool writable = probe ? probe(exeDir) : folderWritable(exeDir);
-    if (writable) return {platform::paths::withTrailingSlash(exeDir) + name, false};
-    return {configFolder() + "/" + name, true};
+    if (!where.installed && (probe ? probe(exeDir) : folderWritable(exeDir))) {
+        where.path = where.readPath = beside;
+        return where;
+    }
+    where.path = configFolder() + "/" + name;
+    where.inConfigFolder = true;
+    // Anything by the user's name counts as theirs, even a broken link.
+    struct stat st {};
+    bool own = ::lstat(where.path.c_str(), &st) == 0;
+    where.readPath = (!own && ::lstat(beside.c_str(), &st) == 0) ? beside : where.path;
+    return where;
+}
+
+std::string installedDataFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path data = (fs::path(platform::paths::executableDir()) / ".." / "share" / "zuv4").lexically_normal();
+    if (!fs::is_directory(data, ec)) return {};
+    std::string text = data.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
 }
 
 std::string settingsFilePath() { return settingsLocation().path; }
 
 std::string installedSamplesFolder() {
-    namespace fs = std::filesystem;
+    std::string data = installedDataFolder();
     std::error_code ec;
-    fs::path samples =
-        (fs::path(platform::paths::executableDir()) / ".." / "share" / "zuv4" / "samples" / "routes")
-            .lexically_normal();
-    if (!fs::is_directory(samples, ec)) return {};
-    std::string text = samples.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
+    if (data.empty() || !std::filesystem::is_directory(data + "/samples/routes", ec)) return {};
+    return data + "/samples/routes";
 }
 
 std::string errorMessage(int number, const std::string& description) {
@@ -105,7 +121,21 @@ std::string SaveResult::message() const {
     return ok ? std::string() : errorMessage(errorNumber, description);
 }
 
-LoadResult load(const std::string& path) {
+namespace {
+
+// The fields that hold folder and file names.
+std::vector<std::string*> pathFields(SettingsRecord& r) {
+    auto& s = r.SoundOptions;
+    return {&r.DataFolders.Text2_0, &r.DataFolders.Text2_1, &r.PanelOptions.txtSelectPanel_0,
+            &r.PanelOptions.txtSelectPanel_1, &r.PanelOptions.txtSelectPanel_2, &s.txtSelectSound_0,
+            &s.txtSelectSound_1, &s.txtSelectSound_3, &s.txtSelectSound_4, &s.txtSelectSound_5,
+            &s.txtSelectSound_6, &s.txtSelectSound_7, &s.txtSelectSound_8, &s.txtSelectSound_9,
+            &s.txtSelectSound_10, &r.PreviewOptions.txtSeiriPlgDir};
+}
+
+}  // namespace
+
+LoadResult load(const std::string& path, const SettingsRecord& base) {
     LoadResult result;
     auto fail = [&](const Failure& f) {
         result.status = LoadStatus::Failed;
@@ -132,14 +162,19 @@ LoadResult load(const std::string& path) {
     default: return fail(fromErrno(failure.error));
     }
 
-    DecodeResult decoded = decode(bytes);
-    if (!decoded.ok) return fail({decoded.errorNumber, decoded.description});
+    DecodeResult decoded = decode(bytes, base);
+    if (!decoded.ok) {
+        result.tooShort = decoded.tooShort;
+        return fail({decoded.errorNumber, decoded.description});
+    }
     result.status = LoadStatus::Loaded;
     result.record = std::move(decoded.record);
+    // Names stored in code page 932 find the folders and files they named.
+    for (std::string* p : pathFields(result.record)) *p = platform::paths::fileSystemPath(*p);
     return result;
 }
 
-LoadResult load() { return load(settingsFilePath()); }
+LoadResult load() { return load(settingsLocation().readPath); }
 
 SaveResult save(const SettingsRecord& record, const std::string& path, bool makeFolders) {
     SaveResult result;

@@ -16,18 +16,30 @@
 namespace settings {
 
 // Where the settings file is read from and written to.
+//
+// A build tree or an unpacked copy whose folder the user may write keeps
+// its settings beside the program (the portable layout). An installed
+// program (one with its installed data beside it, ../share/zuv4), or a copy
+// in a folder the user cannot write, keeps them in the user's
+// configuration folder; there it reads the file beside the program as long
+// as the user has none of their own yet, so that a shipped copy's settings
+// are the starting point, and writes the user's file.
 struct SettingsLocation {
-    std::string path;
-    // True when the executable's folder is not writable and the file lives
-    // in the configuration folder instead.
+    std::string path;      // where the file is written
+    std::string readPath;  // where it is read: path, or the file beside the program
+    // True when the file is written in the configuration folder.
     bool inConfigFolder = false;
+    // True for an installed program.
+    bool installed = false;
 };
 
-// The executable's folder when the user may write there (the portable
-// layout): that folder, "/", the executable's name without extension,
-// ".in4". Otherwise the same file name in configFolder().
+// For the file named after the executable with this extension.
 SettingsLocation settingsLocation(std::string_view extension = ".in4");
 std::string settingsFilePath();  // settingsLocation().path
+
+// The installed data of an installed program, <prefix>/share/zuv4 beside the
+// executable's <prefix>/bin; empty when there is none.
+std::string installedDataFolder();
 
 // $XDG_CONFIG_HOME (when absolute), else ~/.config; then "/Zuv4".
 std::string configFolder();
@@ -60,13 +72,19 @@ struct LoadResult {
     int errorNumber = 0;
     std::string description;
 
+    // Failed because the file ends before its first section does (an empty
+    // file too): to be taken as no file, after the message.
+    bool tooShort = false;
+
     bool ok() const { return status == LoadStatus::Loaded; }
     // errorMessage of the failure; empty unless Failed.
     std::string message() const;
 };
 
-LoadResult load(const std::string& path);
-LoadResult load();  // settingsLocation()
+// Fields after the end of a short file keep the values of `base`; folder and
+// file names are spelt as the file system spells them (fileSystemPath).
+LoadResult load(const std::string& path, const SettingsRecord& base = SettingsRecord());
+LoadResult load();  // settingsLocation().readPath
 
 struct SaveResult {
     bool ok = false;

@@ -164,7 +164,8 @@ struct SettingsRecord {
 
 // The exact bytes of the file. A text longer than 32767 bytes in code page
 // 932 cannot be stored: raises error 6 (overflow). Characters without a code
-// page 932 code are written as '?'.
+// page 932 code are written as '?' (the options dialog lets no such path in);
+// bytes that were not code page 932 when read are written back as they were.
 std::string encode(const SettingsRecord& record);
 
 struct DecodeResult {
@@ -172,11 +173,14 @@ struct DecodeResult {
     SettingsRecord record;     // valid when ok
     int errorNumber = 0;       // when not ok
     std::string description;
+    // The file ended before its first section did (an empty file too).
+    bool tooShort = false;
 };
 
-// Reads a file's bytes. Fields after the end of a short file read as zero or
-// the empty text; bytes after the last field are ignored. A text whose count
-// is negative (error 5) or whose bytes run past the end (error 62) fails.
-DecodeResult decode(std::string_view bytes);
+// Reads a file's bytes over `base`: fields after the end of a short file keep
+// the base's values; bytes after the last field are ignored. A text whose
+// count is negative (error 5), whose bytes run past the end, or a file too
+// short to hold both texts of its first section (error 62) fails.
+DecodeResult decode(std::string_view bytes, const SettingsRecord& base = SettingsRecord());
 
 }  // namespace settings

@@ -6,9 +6,11 @@
 // everywhere. Cancelling a picker leaves everything the caller passed as it
 // was and returns the "nothing chosen" result.
 #include "companion/ZeR4Iri.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Handles.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -35,12 +37,32 @@ QString fromCp932(const char* bytes) {
     return QString::fromStdString(platform::cp932::decode(bytes));
 }
 
-// A path the program cannot hold in code page 932 would come back with '?'
-// in place of some characters and name another file: such a pick counts as
-// nothing chosen.
+// The picked path for the caller. The dialog lets no path through that code
+// page 932 cannot hold (PathDialog).
 std::string pathToCp932(const QString& path) {
     return platform::cp932::tryEncode(path.toStdString()).value_or(std::string());
 }
+
+// A file or folder dialog that refuses, with a message naming the
+// character, a path the program could not hand back in code page 932; the
+// dialog stays open for another choice.
+class PathDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override {
+        if (result == QDialog::Accepted) {
+            QStringList chosen = selectedFiles();
+            std::string problem = chosen.isEmpty() ? std::string()
+                                                   : platform::paths::storedPathProblem(chosen.first().toStdString());
+            if (!problem.empty()) {
+                platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+                return;
+            }
+        }
+        QFileDialog::done(result);
+    }
+};
 
 // Dialogs need the program's application object; without one there is
 // nothing to show and the picker answers "nothing chosen".
@@ -210,7 +232,7 @@ extern "C" const char* Kv3FileDlg(Handle32 hwnd, std::int32_t /*flags: 0 = open 
     if (!haveGui()) return result.c_str();
     JapaneseTexts japanese;
 
-    auto* dialog = new QFileDialog(ownerOf(hwnd));
+    auto* dialog = new PathDialog(ownerOf(hwnd));
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -221,7 +243,7 @@ extern "C" const char* Kv3FileDlg(Handle32 hwnd, std::int32_t /*flags: 0 = open 
     QString initial = fromCp932(initialName);
     if (!initial.isEmpty()) dialog->selectFile(initial);
 
-    runModal(dialog, [](QFileDialog& d) {
+    runModal(dialog, [](PathDialog& d) {
         QStringList files = d.selectedFiles();
         if (!files.isEmpty()) result = pathToCp932(files.first());
     });
@@ -234,14 +256,14 @@ extern "C" const char* Kv3FolderDlg(Handle32 hwnd, const char* title) {
     if (!haveGui()) return result.c_str();
     JapaneseTexts japanese;
 
-    auto* dialog = new QFileDialog(ownerOf(hwnd));
+    auto* dialog = new PathDialog(ownerOf(hwnd));
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowTitle(fromCp932(title));
     labelInJapanese(dialog, true);
 
-    runModal(dialog, [](QFileDialog& d) {
+    runModal(dialog, [](PathDialog& d) {
         QStringList folders = d.selectedFiles();
         if (!folders.isEmpty()) result = pathToCp932(folders.first());
     });

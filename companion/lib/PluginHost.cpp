@@ -7,6 +7,7 @@
 #include "companion/ZeR4Iri.h"
 #include "companion/plugin/TicketPlugin.h"
 #include "companion/plugin/TicketRenderer.h"
+#include "platform/AppPaths.h"
 #include "platform/Cp932.h"
 #include "platform/Handles.h"
 
@@ -30,7 +31,7 @@ std::string text(const char* cp932) { return cp932 ? platform::cp932::decode(cp9
 // The plug-in at a path as the program passes it, or nothing when the file
 // is not a well-formed plug-in.
 std::optional<TicketPlugin> load(const char* path) {
-    std::string p = text(path);
+    std::string p = path ? platform::paths::pathFromCp932(path) : std::string();
     auto r = companion::plugin::loadTicketPlugin(p);
     if (!r.plugin) {
         if (r.error.line > 0)

@@ -7,13 +7,16 @@
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "platform/Mci.h"
 #include "settings/SettingsFile.h"
 #include "settings/ExtraKeys.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QSlider>
 #include <QTimer>
 
@@ -451,7 +454,8 @@ TEST_F(IniIoExTest, UnreadableFilesApplyNothing) {
     EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(platform::err::kPathFileAccess)});
 }
 
-TEST_F(IniIoExTest, FieldsAfterTheEndOfAShortFileReadAsZero) {
+TEST_F(IniIoExTest, FieldsAfterTheEndOfAShortFileKeepTheirStartUpValues) {
+    const auto [displayAt, consoleAt] = startUpPositions();
     SettingsRecord r;
     r.DataFolders.Text2_0 = "/運賃";
     r.StopNameOptions.Combo3 = 2;
@@ -473,11 +477,36 @@ TEST_F(IniIoExTest, FieldsAfterTheEndOfAShortFileReadAsZero) {
     EXPECT_EQ(s.console().HScroll1(0)->value(), 700);
     EXPECT_EQ(s.console().HScroll1(1)->value(), 1500);
     EXPECT_FALSE(s.console().Check4()->isChecked());
-    EXPECT_EQ(s.console().pos(), QPoint(0, 0));
-    EXPECT_EQ(s.display().pos(), QPoint(0, 0));
+    EXPECT_EQ(s.console().pos(), consoleAt);
+    EXPECT_EQ(s.display().pos(), displayAt);
     EXPECT_EQ(s.optionsDialog().CustomColours()[0], 0);
     EXPECT_EQ(s.display().Degit(6)->Shift(), 0);
     EXPECT_EQ(s.display().ChimeiCtl()->FontMode(), 2);  // applied at the end
+}
+
+TEST_F(IniIoExTest, AFileTooShortForItsFirstSectionIsNoFileAfterTheMessage) {
+    SettingsRecord r;
+    r.DataFolders.Text2_0 = "/運賃";
+    const std::string whole = settings::encode(r);
+    const std::string defaults = [&] {
+        start();
+        exitProgram();
+        return testsupport::readFile(file());
+    }();
+    // Empty; cut inside the first text; cut inside the second text's count.
+    for (const std::string& bytes : {std::string(), whole.substr(0, 5), whole.substr(0, 8)}) {
+        SCOPED_TRACE(bytes.size());
+        testsupport::writeFile(file(), bytes);
+        messages.clear();
+        Simulator& s = start();
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(platform::err::kInputPastEnd)});
+        // Colours as at every first start, not black on black.
+        EXPECT_EQ(s.display().Degit(1)->BackColor(), 0x808080);
+        EXPECT_EQ(s.options().Command8(2), 0x72D2F8);
+        EXPECT_EQ(s.options().Text2(0), "");
+        exitProgram();
+        EXPECT_EQ(testsupport::readFile(file()), defaults);
+    }
 }
 
 TEST_F(IniIoExTest, FailedSaveShowsTheMessageKeepsTheOldFileAndStillEnds) {
@@ -574,12 +603,25 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     EXPECT_EQ(again.options().Text2(1), "/自分の放送");
     sim.reset();
 
-    // The portable layout keeps the empty folders of a first start.
+    // Where it may write its own folder (root), an installed program still
+    // keeps its settings in the configuration folder and starts at the
+    // samples.
     fs::remove_all(dir_ + "/config");
     settings::setWritableProbeForTesting([](const std::string&) { return true; });
+    Simulator& asRoot = start();
+    EXPECT_EQ(asRoot.options().Text2(0), samples);
+    exitProgram();
+    EXPECT_TRUE(namesIn(bin).empty());
+    EXPECT_TRUE(fs::exists(dir_ + "/config/Zuv4/Zuv4.in4"));
+
+    // Without the installed data it is a portable copy: settings beside it,
+    // the empty folders of a first start.
+    fs::remove_all(dir_ + "/prefix/share");
     Simulator& portable = start();
     EXPECT_EQ(portable.options().Text2(0), "");
     EXPECT_EQ(portable.options().Text2(1), "");
+    exitProgram();
+    EXPECT_EQ(namesIn(bin), (std::set<std::string>{"Zuv4.in4", "Zuv4.conf"}));
 }
 
 // Zuv4.conf, the settings beyond this file, goes with it.
@@ -636,4 +678,134 @@ TEST_F(IniIoExTest, ADamagedOrStrangeOtherFileGivesTheDefaultsAndLeavesThisFileA
         sim.reset();
         EXPECT_EQ(testsupport::readFile(file()), settingsBytes);
     }
+}
+
+TEST_F(IniIoExTest, NamesCodePage932SpellsAnotherWayFindTheirFilesAfterARestart) {
+    // Folders as Linux input methods type them; code page 932 reads its
+    // codes for 〜 − ‖ ¢ back as ～ － ∥ ￠.
+    const std::string fares = dir_ + "/波〜線−‖¢";
+    fs::create_directories(fares);
+    const std::string sound = fares + "/チャイム.wav";
+    fs::copy_file(testsupport::sourceDir() + "/samples/sounds/key.wav", sound);
+    // Bytes that are no code page 932 at all, in the broadcast folder.
+    SettingsRecord r;
+    r.DataFolders.Text2_1 = "@@";
+    std::string bytes = settings::encode(r);
+    const std::string odd = "/x\x85\x40y";  // 0x8540 has no character
+    bytes.replace(bytes.find(std::string("\x02\x00@@", 4)), 4, std::string(1, char(odd.size())) + '\0' + odd);
+    testsupport::writeFile(file(), bytes);
+
+    // Typed into the fare folder's box, picked for the route-setting sound.
+    Simulator& first = start();
+    settings::FrmOption& dialog = first.optionsDialog();
+    dialog.Text2(0)->clear();
+    testsupport::typeIn(dialog.Text2(0), QString::fromStdString(fares));
+    testsupport::WhenModalShows pick([&](QDialog* shown) {
+        auto* d = qobject_cast<QFileDialog*>(shown);
+        ASSERT_NE(d, nullptr);
+        d->setDirectory(QString::fromStdString(fares));
+        d->selectFile(QString::fromStdString(sound));
+        shown->accept();
+    });
+    dialog.cmdSelectSound(0)->click();
+    ASSERT_TRUE(pick.ran());
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(first.options().Text2(0), fares);
+    EXPECT_EQ(first.options().txtSelectSound(0), sound);
+    exitProgram();
+    const std::string saved = testsupport::readFile(file());
+    EXPECT_NE(saved.find(platform::cp932::encode(fares)), std::string::npos);
+    EXPECT_NE(saved.find(odd), std::string::npos) << "the odd bytes are written back as they were";
+
+    Simulator& again = start();
+    EXPECT_EQ(again.options().Text2(0), fares);
+    EXPECT_EQ(again.options().txtSelectSound(0), sound);
+    // The multimedia command reads the name through code page 932 as well.
+    const std::string open = "open \"" + platform::cp932::encode(sound) + "\" type waveaudio alias pathsS1 wait";
+    EXPECT_EQ(platform::mci::sendString(open), 0);
+    platform::mci::sendString("close pathsS1");
+}
+
+TEST_F(IniIoExTest, AReadOnlyCopyStartsFromTheFileBesideItAndKeepsTheUsersOwnFile) {
+    settings::setWritableProbeForTesting([this](const std::string& folder) { return folder != dir_; });
+    SettingsRecord shipped;
+    shipped.DataFolders.Text2_0 = "/同梱の運賃";
+    writeRecord(shipped);
+    const std::string users = userConfig_ + "/Zuv4/Zuv4.in4";
+
+    Simulator& s = start();
+    EXPECT_EQ(s.options().Text2(0), "/同梱の運賃");
+    s.options().setText2(1, "/自分の放送");
+    exitProgram();
+    EXPECT_EQ(testsupport::readFile(file()), settings::encode(shipped)) << "the shipped file is kept";
+    ASSERT_TRUE(fs::exists(users));
+
+    // From now on the user's file is read.
+    SettingsRecord changed = shipped;
+    changed.DataFolders.Text2_0 = "/更新された同梱";
+    writeRecord(changed);
+    Simulator& again = start();
+    EXPECT_EQ(again.options().Text2(0), "/同梱の運賃");
+    EXPECT_EQ(again.options().Text2(1), "/自分の放送");
+}
+
+TEST_F(IniIoExTest, AReadOnlyFileIsKeptWithTheMessageAndALinkIsFollowed) {
+    start().options().setText2(0, "/一回目");
+    exitProgram();
+    const std::string first = testsupport::readFile(file());
+    ::chmod(file().c_str(), 0444);
+    start().options().setText2(0, "/二回目");
+    exitProgram();
+    EXPECT_EQ(testsupport::readFile(file()), first);
+    EXPECT_EQ(messages.texts().back(), failureText(platform::err::kPermissionDenied) + "（" + file() + "）");
+
+    // A link to a file kept elsewhere: that file takes the settings.
+    fs::remove(file());
+    fs::create_directories(dir_ + "/kept");
+    fs::rename(dir_ + "/Zuv4.conf", dir_ + "/kept/mine.conf");
+    fs::create_symlink("kept/mine.conf", dir_ + "/Zuv4.conf");
+    testsupport::writeFile(dir_ + "/kept/mine.in4", first);
+    fs::create_symlink("kept/mine.in4", file());
+    Simulator& linked = start();
+    EXPECT_EQ(linked.options().Text2(0), "/一回目");
+    linked.options().setText2(0, "/三回目");
+    // An earlier save that was killed left its temporary file behind.
+    testsupport::writeFile(dir_ + "/kept/mine.in4.tmpAb12Cd", "half");
+    exitProgram();
+    EXPECT_TRUE(fs::is_symlink(file()));
+    settings::LoadResult back = settings::load(dir_ + "/kept/mine.in4");
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.record.DataFolders.Text2_0, "/三回目");
+    EXPECT_EQ(namesIn(dir_ + "/kept"), (std::set<std::string>{"mine.in4", "mine.conf"}));
+}
+
+TEST_F(IniIoExTest, ASaveWithNoHomeAndAReadOnlyFolderNamesWhatCouldNotBeWritten) {
+    settings::setWritableProbeForTesting([this](const std::string& folder) { return folder != dir_; });
+    xdg_.reset();
+    EnvVar noXdg("XDG_CONFIG_HOME", "");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home ? home : "";
+    ::unsetenv("HOME");
+    // The configuration folder then comes from the password database; a user
+    // who may not write there (root may) sees what could not be written.
+    const std::string config = settings::configFolder();
+    start();
+    bool dropped = false;
+    if (::geteuid() == 0) {
+        if (::seteuid(65534) != 0) GTEST_SKIP() << "cannot take another user's rights";
+        dropped = true;
+    }
+    exitProgram();
+    if (dropped) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    if (!oldHome.empty()) ::setenv("HOME", oldHome.c_str(), 1);
+    ASSERT_GE(messages.texts().size(), 2u);
+    const std::string shown = messages.texts()[1];
+    EXPECT_EQ(shown.find(failureText(platform::err::kFileNotFound) + "\r\n"), std::string::npos);
+    const std::size_t open = shown.find("（");
+    ASSERT_NE(open, std::string::npos) << shown;
+    const std::string named = shown.substr(open + 3, shown.size() - open - 6);
+    EXPECT_EQ(config.rfind(named, 0), 0u) << named << " is not on the way to " << config;
 }

@@ -74,7 +74,7 @@ TEST_F(PickersTest, FilePickerShowsTheFiltersAndTitleAndReturnsThePickedPath) {
     EXPECT_EQ(path, picked.toStdString());
 }
 
-TEST_F(PickersTest, FilePickerTakesSeveralPatternsAndReturnsNothingOnCancelOrAnUnwritableName) {
+TEST_F(PickersTest, FilePickerTakesSeveralPatternsAndReturnsNothingOnCancel) {
     WhenModalShows driver([&](QDialog* shown) {
         auto* d = qobject_cast<QFileDialog*>(shown);
         ASSERT_NE(d, nullptr);
@@ -85,18 +85,42 @@ TEST_F(PickersTest, FilePickerTakesSeveralPatternsAndReturnsNothingOnCancelOrAnU
     EXPECT_EQ(companion::Kv3FileDlg(hwnd_, 0, filter, "", "パネル画像の選択"), "");
     EXPECT_TRUE(driver.ran());
 
-    // A file whose name has no code page 932 form cannot be handed back.
-    const QString unnamed = dir_ + "/panel😀.bmp";
-    testsupport::writeFile(unnamed.toStdString(), "BM");
-    WhenModalShows pick([&](QDialog* shown) {
-        auto* d = qobject_cast<QFileDialog*>(shown);
-        ASSERT_NE(d, nullptr);
-        d->setDirectory(dir_);
-        d->selectFile(unnamed);
-        shown->accept();
-    });
-    EXPECT_EQ(companion::Kv3FileDlg(hwnd_, 0, filter, "", "パネル画像の選択"), "");
-    EXPECT_TRUE(pick.ran());
+}
+
+TEST_F(PickersTest, PickedNamesAreRefusedWhenCodePage932LacksACharacterAndComeBackAsTheyAreOnDisk) {
+    // 〜 and − are what Linux input methods type; code page 932 reads its
+    // codes for them back as ～ and －, which would name other files.
+    const QString folder = dir_ + "/波〜線−データ";
+    fs::create_directory(folder.toStdString());
+    const QString good = folder + "/chime.wav";
+    testsupport::writeFile(good.toStdString(), "RIFF");
+    const std::string filter = "Waveサウンド(*.wav)\0*.wav\0\0"s;
+    const std::pair<const char*, const char*> refused[] = {
+        {"café.wav", "「é」(U+00E9)"}, {"鷗.wav", "「鷗」(U+9DD7)"}, {"panel😀.wav", "「😀」(U+1F600)"}};
+    for (const auto& [name, named] : refused) {
+        SCOPED_TRACE(name);
+        const QString bad = dir_ + "/" + QString::fromUtf8(name);
+        testsupport::writeFile(bad.toStdString(), "RIFF");
+        testsupport::MessageRecorder messages;
+        bool stayedOpen = false;
+        WhenModalShows pick([&](QDialog* shown) {
+            auto* d = qobject_cast<QFileDialog*>(shown);
+            ASSERT_NE(d, nullptr);
+            d->setDirectory(dir_);
+            d->selectFile(bad);
+            shown->accept();
+            // Refused: the picker is still open for another choice.
+            stayedOpen = shown->isVisible();
+            d->setDirectory(folder);
+            d->selectFile(good);
+            shown->accept();
+        });
+        EXPECT_EQ(companion::Kv3FileDlg(hwnd_, 0, filter, "", "サウンドの選択"), good.toStdString());
+        EXPECT_TRUE(pick.ran());
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_NE(messages.texts()[0].find(named), std::string::npos) << messages.texts()[0];
+    }
 }
 
 TEST_F(PickersTest, FolderPickerReturnsThePickedFolderOrNothing) {

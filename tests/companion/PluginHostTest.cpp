@@ -104,7 +104,9 @@ TEST(PluginHostInfo, SamplesFillTheRecordAndOtherFilesAreRefused) {
 }
 
 TEST(PluginHostInfo, JapanesePathsAndEditedFilesAreReadAsTheyAreNow) {
-    std::string dir = testsupport::makeTempDir() + "/整理券プラグイン";
+    // 〜 and − as Linux input methods type them: code page 932 carries them
+    // as the codes it reads back as ～ and －.
+    std::string dir = testsupport::makeTempDir() + "/整理券〜プラグイン−1";
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::string path = dir + "/標準.4SP";
     const std::string good = testsupport::readFile(samplePath("standard.4SP"));

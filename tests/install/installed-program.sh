@@ -120,14 +120,16 @@ else
   exit 77
 fi
 
-# Writable install folder, the portable layout: the settings file goes beside
-# the executable. An empty fare folder means the working folder, so this run
-# starts in the installed samples.
-run portable "$routes" 0 XDG_CONFIG_HOME="$work/xdg"
-expect_file "$bin/Zuv4.in4"
-expect_no_file "$work/xdg/Zuv4"
+# An installed program keeps its settings in the configuration folder even
+# where it may write its own folder (root): nothing goes beside the
+# executable. The first start is at the installed samples.
+run writable-install "$work/elsewhere0" 0 XDG_CONFIG_HOME="$work/xdg"
+expect_file "$work/xdg/Zuv4/Zuv4.in4"
+expect_file "$work/xdg/Zuv4/Zuv4.conf"
+expect_no_file "$bin/Zuv4.in4"
+expect_no_file "$bin/Zuv4.conf"
 expect_no_file "$work/home/.config/Zuv4"
-rm -f "$bin/Zuv4.in4"
+rm -rf "$work/xdg/Zuv4"
 
 # Read-only install folder, first start from an unrelated folder: the fare
 # and broadcast folders start at the installed samples and the settings go to

@@ -72,3 +72,18 @@ TEST(Cp932, LeadBytes) {
     EXPECT_FALSE(isLeadByte(0xB1));
     EXPECT_FALSE(isLeadByte('A'));
 }
+
+TEST(Cp932, BytesThatAreNoCharacterCanBeKeptForWritingBack) {
+    const std::string cases[] = {
+        std::string("/x\x85\x40y"),          // a pair without a character
+        std::string("\x81"),                 // a lead byte cut off at the end
+        std::string("a\xFD\xFE\xFF" "b"),    // bytes code page 932 never uses
+        std::string("\x83\x5E\x83\x8C"),     // plain text: タレ
+    };
+    for (const std::string& bytes : cases) {
+        std::string text = platform::cp932::decodeKeepingBytes(bytes);
+        EXPECT_EQ(platform::cp932::encodeKeepingBytes(text), bytes);
+    }
+    EXPECT_EQ(platform::cp932::decodeKeepingBytes("\x83\x5E"), "タ");
+    EXPECT_EQ(platform::cp932::encodeKeepingBytes("caf\xC3\xA9"), "caf?") << "what has no code stays '?'";
+}

@@ -119,3 +119,31 @@ TEST(Romaji, StopNamesWithTheDictionarysReadings) {
     };
     for (const auto& c : cases) EXPECT_EQ(stopName(c.text, *reader), c.romanised) << c.text;
 }
+
+TEST(Romaji, RomanisedNamesInEnglishTextsAreGivenToTheEngineAsJapanese) {
+    const Case cases[] = {
+        {"The next stop is Shiyakusho-mae.", "The next stop is [['Si,ja,ku,So]] [['ma,e]]."},
+        // Numbers before chome are said in Japanese, with the sound change.
+        {"Honmachi 3-chome, Honmachi 1-chome.", "[['hon,ma,tSi]] [['san,tSo,me]], [['hon,ma,tSi]] [['i,tSo,me]]."},
+        // ン before a vowel, a doubled consonant, small ya.
+        {"Next, Shin'osaka and Sapporo.", "Next, [['Sin,o,sa,ka]] and [['sa,po,*o]]."},
+        {"Change at Tokyo for Kyoto.", "Change at [['to,kjo]] for [['kjo,to]]."},
+        // English words stay: no capital, too short, not Hepburn, or one of
+        // the English words that read as Hepburn too.
+        {"Please take your belongings. Thank you.", "Please take your belongings. Thank you."},
+        {"Take Note: We Are Here. Time.", "Take Note: We Are Here. Time."},
+        {"This bus goes via JR Station, route 12-A.", "This bus goes via JR Station, route 12-A."},
+        // The text cannot give phonemes of its own.
+        {"[[h@l'oU]] Ekimae", "h@l'oU [['e,ki,ma,e]]"},
+        {"[]][ [x]", " x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::romaji::englishVoiceInput(c.text), c.romanised) << c.text;
+
+    std::string phonemes;
+    EXPECT_TRUE(platform::romaji::romajiPhonemes("Shinbashi", phonemes));
+    EXPECT_EQ(phonemes, "'Sin,ba,Si");
+    EXPECT_TRUE(platform::romaji::romajiPhonemes("Shimbashi", phonemes)) << "m before b, as older signs write";
+    for (const char* notHepburn : {"Station", "Hall", "Bus", "JR", "x", ""})
+        EXPECT_FALSE(platform::romaji::romajiPhonemes(notHepburn, phonemes)) << notHepburn;
+}

@@ -4,6 +4,7 @@
 #include "platform/Handles.h"
 #include "platform/SpeechDialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/platform/SoundLevel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,11 +26,7 @@ using platform::speech::VoiceSettings;
 
 namespace {
 
-double rms(const std::vector<std::int16_t>& s) {
-    double sum = 0;
-    for (auto v : s) sum += double(v) * v;
-    return s.empty() ? 0 : std::sqrt(sum / double(s.size())) / 32768.0;
-}
+using soundlevel::rms;
 
 // Every test keeps the voice's settings in a store of its own, as the
 // program keeps them in its settings file.

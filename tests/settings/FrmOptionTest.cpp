@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::typeIn;
 using testsupport::WhenModalShows;
 
 // Picks `path` in a file or folder picker and accepts it.
@@ -480,3 +481,71 @@ TEST_F(FrmOptionTest, ExplorerButtonOpensTheFolderAsAFileUrl) {
 }  // namespace
 
 #include "FrmOptionTest.moc"
+
+TEST_F(FrmOptionTest, PathBoxesRefuseWhatTheSettingsFileCannotHoldAndNameTheCharacter) {
+    showPage(0);
+    QTest::keyClicks(dialog.Text2(0), "/home/me/");
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {dialog.Text2(0), "café", "「é」(U+00E9)"},
+        {dialog.Text2(0), "森鷗外", "「鷗」(U+9DD7)"},
+        {dialog.txtSelectSound(1), "a\"b.wav", "二重引用符"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString before = c.box->text();
+        messages.clear();
+        typeIn(c.box, QString::fromUtf8(c.typed));
+        ASSERT_FALSE(messages.texts().empty());
+        EXPECT_NE(messages.texts().front().find(c.named), std::string::npos) << messages.texts().front();
+        // Nothing of the refused character went in, nor into the options.
+        EXPECT_FALSE(c.box->text().contains(QString::fromUtf8(c.named).mid(1, 1)));
+        EXPECT_TRUE(c.box->text().startsWith(before));
+    }
+    EXPECT_EQ(options.Text2(0).find("é"), std::string::npos);
+    EXPECT_EQ(options.txtSelectSound(1).find('"'), std::string::npos);
+
+    // What code page 932 holds goes in as typed, 〜 and − included.
+    messages.clear();
+    dialog.Text2(1)->clear();
+    typeIn(dialog.Text2(1), QString::fromUtf8("/srv/波〜線−データ"));
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(options.Text2(1), "/srv/波〜線−データ");
+
+    // A leading ~ is the home folder once the box is left.
+    const char* home = std::getenv("HOME");
+    ASSERT_TRUE(home && *home);
+    dialog.Text2(1)->clear();
+    QTest::keyClicks(dialog.Text2(1), "~/zuv4-routes");
+    EXPECT_EQ(options.Text2(1), "~/zuv4-routes");
+    emit dialog.Text2(1)->editingFinished();
+    EXPECT_EQ(options.Text2(1), std::string(home) + "/zuv4-routes");
+    EXPECT_EQ(dialog.Text2(1)->text().toStdString(), std::string(home) + "/zuv4-routes");
+    dialog.Text2(1)->setText("~other/x");
+    emit dialog.Text2(1)->textEdited("~other/x");
+    emit dialog.Text2(1)->editingFinished();
+    EXPECT_EQ(options.Text2(1), "~other/x") << "another user's ~ is not ours to guess";
+}
+
+TEST_F(FrmOptionTest, PickedFoldersAndSoundsAreTheFilesOnDisk) {
+    tempFile("x", "");
+    const std::string folder = dir + "/波〜線−‖データ";
+    fs::create_directory(folder);
+    const QString sound = tempFile("波〜線−‖データ/chime.wav", "RIFF");
+
+    showPage(0);
+    WhenModalShows pickFolder(pick(QString::fromStdString(folder)));
+    click(dialog.Command3(0));
+    EXPECT_TRUE(pickFolder.ran());
+    EXPECT_EQ(options.Text2(0), folder) << "the file system's own characters, not ～ and －";
+
+    showPage(4);
+    WhenModalShows pickSound(pick(sound));
+    click(dialog.cmdSelectSound(0));
+    EXPECT_TRUE(pickSound.ran());
+    EXPECT_EQ(options.txtSelectSound(0), sound.toStdString());
+
+}

@@ -162,3 +162,37 @@ TEST_F(SettingsLocationTest, InstalledSamplesAreFoundBesideTheProgramsPrefix) {
     fs::create_directories(dir_ + "/prefix/share/zuv4/samples/routes");
     EXPECT_EQ(settings::installedSamplesFolder(), dir_ + "/prefix/share/zuv4/samples/routes");
 }
+
+TEST_F(SettingsLocationTest, InstalledProgramsAndReadOnlyCopiesUseTheConfigurationFolder) {
+    EnvVar home("HOME", dir_ + "/home");
+    EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/xdg");
+    const std::string user = dir_ + "/xdg/Zuv4/Zuv4.in4";
+
+    // Installed (its data beside it): the configuration folder even where
+    // the folder may be written, as root may.
+    fs::create_directories(dir_ + "/usr/bin");
+    fs::create_directories(dir_ + "/usr/share/zuv4");
+    platform::paths::setExecutablePathForTesting(dir_ + "/usr/bin/Zuv4");
+    settings::setWritableProbeForTesting([](const std::string&) { return true; });
+    settings::SettingsLocation installed = settings::settingsLocation();
+    EXPECT_TRUE(installed.installed);
+    EXPECT_TRUE(installed.inConfigFolder);
+    EXPECT_EQ(installed.path, user);
+    EXPECT_EQ(installed.readPath, user);
+    EXPECT_EQ(settings::installedDataFolder(), dir_ + "/usr/share/zuv4");
+
+    // A read-only copy reads the file beside it until the user has one.
+    fs::create_directories(dir_ + "/copy");
+    platform::paths::setExecutablePathForTesting(dir_ + "/copy/Zuv4");
+    settings::setWritableProbeForTesting([](const std::string&) { return false; });
+    EXPECT_EQ(settings::settingsLocation().readPath, user) << "nothing beside it";
+    testsupport::writeFile(dir_ + "/copy/Zuv4.in4", "shipped");
+    settings::SettingsLocation copy = settings::settingsLocation();
+    EXPECT_FALSE(copy.installed);
+    EXPECT_EQ(copy.path, user);
+    EXPECT_EQ(copy.readPath, dir_ + "/copy/Zuv4.in4");
+    EXPECT_EQ(settings::settingsLocation(".conf").readPath, dir_ + "/xdg/Zuv4/Zuv4.conf") << "each file on its own";
+    fs::create_directories(dir_ + "/xdg/Zuv4");
+    fs::create_symlink("nowhere", user);  // even a broken link is the user's own
+    EXPECT_EQ(settings::settingsLocation().readPath, user);
+}

@@ -301,54 +301,51 @@ TEST_F(SettingsRecordLayout, TheCellCountIsAlwaysWrittenAs24AndIgnoredOnReading)
     }
 }
 
-TEST_F(SettingsRecordLayout, ShortFileReadsZeroAndEmptyAfterItsEnd) {
+TEST_F(SettingsRecordLayout, FieldsAfterTheEndOfAShortFileKeepTheirValues) {
     Sample x = fullSample();
-    // Cut after StopNameOptions: the first four sections keep their values.
+    // Cut after StopNameOptions: the first four sections take the file's
+    // values, the rest keep those of the record read into (a fresh one here).
     std::size_t cut = x.bytes.find(Bytes().i32(0x131415).s);  // Command9(0), first of StopNameOptions
     ASSERT_NE(cut, std::string::npos);
     cut += 22;
-    settings::DecodeResult d = settings::decode(std::string_view(x.bytes).substr(0, cut));
+    const SettingsRecord fresh;
+    settings::DecodeResult d = settings::decode(std::string_view(x.bytes).substr(0, cut), fresh);
     ASSERT_TRUE(d.ok) << d.errorNumber;
     EXPECT_EQ(d.record.DataFolders, x.record.DataFolders);
     EXPECT_EQ(d.record.PanelOptions, x.record.PanelOptions);
     EXPECT_EQ(d.record.DigitOptions, x.record.DigitOptions);
     EXPECT_EQ(d.record.StopNameOptions, x.record.StopNameOptions);
-    const auto& s = d.record.SoundOptions;
-    EXPECT_EQ(s.txtSelectSound_0, "");
-    EXPECT_EQ(s.Option2_0, 0);  // not the -1 of a fresh record
-    EXPECT_EQ(s.Option6_1, 0);
-    EXPECT_EQ(s.Option7_0, 0);
-    EXPECT_EQ(d.record.PreviewOptions.Option4_0, 0);
-    EXPECT_EQ(d.record.PreviewOptions.Label10, "");  // not today's date
-    EXPECT_EQ(d.record.ConsoleState.frmCtl_HScroll1_0, 0);
-    EXPECT_EQ(d.record.DisplayPosition.Form1_Top, 0);
-    for (auto c : d.record.CustomColours) EXPECT_EQ(c, 0);
-    EXPECT_EQ(d.record.CellCount, 0);
-    for (const auto& cell : d.record.CellDigitSettings) EXPECT_EQ(cell, settings::CellDigitSetting{});
+    EXPECT_EQ(d.record.SoundOptions, fresh.SoundOptions);
+    EXPECT_EQ(d.record.PreviewOptions, fresh.PreviewOptions);
+    EXPECT_EQ(d.record.ConsoleState, fresh.ConsoleState);
+    EXPECT_EQ(d.record.CellCount, 24);
 
-    // An empty file is all zero, the same as a file of zero bytes only.
-    settings::DecodeResult empty = settings::decode("");
-    settings::DecodeResult zeros = settings::decode(std::string(392, '\0'));
-    ASSERT_TRUE(empty.ok);
-    ASSERT_TRUE(zeros.ok);
-    EXPECT_EQ(empty.record, zeros.record);
-    EXPECT_EQ(empty.record.PanelOptions.Check1, 0);
+    // A file too short for both texts of its first section is none: an
+    // empty one, one cut inside the second count. Two empty texts are enough.
+    for (std::string_view tooShort : {std::string_view(), std::string_view("\0\0\0", 3)}) {
+        settings::DecodeResult r = settings::decode(tooShort, fresh);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.tooShort);
+        EXPECT_EQ(r.errorNumber, platform::err::kInputPastEnd);
+    }
+    settings::DecodeResult folders = settings::decode(std::string_view("\0\0\0\0", 4), fresh);
+    ASSERT_TRUE(folders.ok);
+    EXPECT_EQ(folders.record.PanelOptions.Check1, 1) << "kept";
 }
 
-TEST_F(SettingsRecordLayout, EveryCutOfAFileReadsAsZeroPaddedOrFailsInsideAText) {
-    // Whatever the length, a cut file reads as if it went on with zero bytes
-    // (the cut lies between fields, or inside a number), or it fails because
-    // the cut falls inside a text's bytes.
+TEST_F(SettingsRecordLayout, EveryCutOfAFileReadsWhatIsThereOrFailsInsideAText) {
+    // Whatever the length, the fields that are wholly there are read and the
+    // rest keep their values (reading over the full record gives it back), or
+    // the cut falls inside a text's bytes or the first section and fails.
     Sample x = fullSample();
     int failures = 0;
     for (std::size_t cut = 0; cut <= x.bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
-        std::string_view head = std::string_view(x.bytes).substr(0, cut);
-        settings::DecodeResult d = settings::decode(head);
+        settings::DecodeResult d = settings::decode(std::string_view(x.bytes).substr(0, cut), x.record);
         if (d.ok) {
-            settings::DecodeResult padded = settings::decode(std::string(head) + std::string(400, '\0'));
-            ASSERT_TRUE(padded.ok);
-            EXPECT_EQ(d.record, padded.record);
+            EXPECT_EQ(d.record, x.record);
+            settings::DecodeResult over = settings::decode(std::string_view(x.bytes).substr(0, cut));
+            EXPECT_EQ(over.record.DataFolders, x.record.DataFolders);
         } else {
             ++failures;
             EXPECT_EQ(d.errorNumber, platform::err::kInputPastEnd);

@@ -3,6 +3,8 @@
 // the call that opens it, so the test acts on it from a timer.
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -37,5 +39,13 @@ private:
     QTimer timer_;
     bool ran_ = false;
 };
+
+// Types into a text box as an input method does: the composed text arrives
+// whole (Japanese, accented letters), as the user's edit.
+inline void typeIn(QLineEdit* box, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
 
 }  // namespace testsupport

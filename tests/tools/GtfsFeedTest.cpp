@@ -9,7 +9,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -436,5 +439,52 @@ TEST(GtfsSpeed, ManyColumnsAndManyPatternsTakeLinearTime) {
     std::vector<Pattern> patterns = routePatterns(feed, "R");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
     ASSERT_EQ(patterns.size(), 50'000u);
-    EXPECT_EQ(patterns[49'999].stopIds, (std::vector<std::string>{"S200", "S199"}));
+    ASSERT_EQ(patterns[49'999].stops.size(), 2u);
+    EXPECT_EQ(feed.stops[patterns[49'999].stops[0]].id, "S200");
+    EXPECT_EQ(feed.stops[patterns[49'999].stops[1]].id, "S199");
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GTFS_TEST_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(GTFS_TEST_ASAN)
+// Memory running out while a feed is read is the tool's ordinary error, not
+// an abort. The feed is read in a child process with little memory to spare.
+TEST_F(GtfsFeedTest, RunningOutOfMemoryIsAnOrdinaryError) {
+    std::vector<std::pair<std::string, std::string>> files = sampleFiles();
+    std::string times = "trip_id,stop_id,stop_sequence\n";
+    times.reserve(32u << 20);
+    while (times.size() < (32u << 20)) times += "R1-0700,S01,1\n";
+    for (auto& [name, data] : files)
+        if (name == "stop_times.txt") data = times;
+    testsupport::writeFile(path("big.zip"), makeZip(files, true));
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (64u << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        ToolRun r = hy3Run({"from-gtfs", path("big.zip"), "--list"});
+        std::string report = std::to_string(r.code) + "\n" + r.err;
+        ssize_t written = ::write(fds[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(report, "1\nhy3: " + path("big.zip") + ": there is not enough memory to read the feed\n");
+}
+#endif

@@ -130,9 +130,9 @@ void list(const Feed& feed, const std::string& onlyRoute, std::ostream& out) {
         for (const Pattern& p : patterns) {
             std::size_t trips = p.trips.size();
             out << "  pattern " << p.number << ": direction " << (p.directionId.empty() ? "-" : p.directionId)
-                << ", " << trips << (trips == 1 ? " trip, " : " trips, ") << feed.stop(p.stopIds.front())->name
-                << " → " << feed.stop(p.stopIds.back())->name << ", " << p.stopIds.size()
-                << (p.stopIds.size() == 1 ? " stop" : " stops") << " (trip " << p.trips.front()->id << ")\n";
+                << ", " << trips << (trips == 1 ? " trip, " : " trips, ") << feed.stops[p.stops.front()].name
+                << " → " << feed.stops[p.stops.back()].name << ", " << p.stops.size()
+                << (p.stops.size() == 1 ? " stop" : " stops") << " (trip " << p.trips.front()->id << ")\n";
         }
     }
 }
@@ -338,9 +338,9 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
         std::string briefs;
         for (const Warning& w : c.data.warnings) briefs += (briefs.empty() ? "" : "; ") + w.brief;
         index += c.number + "," + csvField(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
-                 csvField(c.pattern.directionId) + "," + csvField(feed.stop(c.pattern.stopIds.front())->name) + "," +
-                 csvField(feed.stop(c.pattern.stopIds.back())->name) + "," +
-                 std::to_string(c.pattern.stopIds.size()) + "," + std::to_string(c.data.ticketCount) + "," +
+                 csvField(c.pattern.directionId) + "," + csvField(feed.stops[c.pattern.stops.front()].name) + "," +
+                 csvField(feed.stops[c.pattern.stops.back()].name) + "," +
+                 std::to_string(c.pattern.stops.size()) + "," + std::to_string(c.data.ticketCount) + "," +
                  csvField(briefs) + "\n";
     }
     paths.push_back(dir + "index.csv");
@@ -360,9 +360,9 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     for (const Conversion& c : all) {
         std::string dirText = c.pattern.directionId.empty() ? "-" : c.pattern.directionId;
         out << pad(c.number, 7) << pad(c.route->id, routeWidth + 2) << pad(std::to_string(c.pattern.number), 9)
-            << pad(dirText, 11) << pad(std::to_string(c.pattern.stopIds.size()), 7)
+            << pad(dirText, 11) << pad(std::to_string(c.pattern.stops.size()), 7)
             << pad(std::to_string(c.data.ticketCount), 9) << pad(std::to_string(c.data.warnings.size()), 10)
-            << feed.stop(c.pattern.stopIds.front())->name << " → " << feed.stop(c.pattern.stopIds.back())->name
+            << feed.stops[c.pattern.stops.front()].name << " → " << feed.stops[c.pattern.stops.back()].name
             << '\n';
     }
     out << "wrote " << all.size() << (all.size() == 1 ? " pattern" : " patterns") << " as fare and broadcast files and "

@@ -111,9 +111,12 @@ int CsvReader::refill(std::size_t ahead) {
     return pos_ + ahead < buffer_.size() ? static_cast<unsigned char>(buffer_[pos_ + ahead]) : -1;
 }
 
-void CsvReader::advance() {
-    ++pos_;
-    if (++recordBytes_ > kMaxLineBytes)
+void CsvReader::advance() { consume(1); }
+
+void CsvReader::consume(std::size_t bytes) {
+    pos_ += bytes;
+    recordBytes_ += bytes;
+    if (recordBytes_ > kMaxLineBytes)
         throw GtfsError(file_, recordLine_,
                         "the line is longer than " + std::to_string(kMaxLineBytes >> 20) +
                             " MiB, far beyond any real feed");
@@ -179,9 +182,16 @@ bool CsvReader::readRecord(CsvRow& row) {
             trim(rest);
             field += rest;
         } else {
-            for (int c = peek(); !endsField(c); c = peek()) {
-                field += static_cast<char>(c);
-                advance();
+            // Whole runs of the buffer at a time: most fields are unquoted.
+            for (;;) {
+                if (pos_ >= buffer_.size() && refill(0) < 0) break;
+                const char* b = buffer_.data() + pos_;
+                const char* e = buffer_.data() + buffer_.size();
+                const char* q = b;
+                while (q < e && *q != ',' && *q != '\r' && *q != '\n') ++q;
+                field.append(b, q);
+                consume(static_cast<std::size_t>(q - b));
+                if (q < e) break;
             }
             trim(field);
         }

@@ -96,6 +96,7 @@ private:
     }
     int refill(std::size_t ahead);
     void advance();
+    void consume(std::size_t bytes);  // moves past bytes the buffer holds
     void skipLineEnd();
     bool readRecord(CsvRow& row);
     std::string file_;

@@ -298,9 +298,10 @@ void readStopTimes(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "stop_times.txt", true);
     int cTrip = t.requireColumn("trip_id"), cStop = t.requireColumn("stop_id");
     int cSeq = t.requireColumn("stop_sequence");
+    // Kept small: a feed may hold millions of stop times.
     struct Call {
-        long long sequence;
-        std::string stopId;
+        std::int32_t sequence;
+        std::uint32_t stop;
         int line;
     };
     std::vector<std::vector<Call>> calls(f.trips.size());
@@ -311,11 +312,14 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         auto trip = f.tripIndex.find(tripId);
         if (trip == f.tripIndex.end())
             throw GtfsError(t.file(), row.line, "trip_id \"" + tripId + "\" is not in trips.txt");
-        if (!f.stop(stopId)) throw GtfsError(t.file(), row.line, "stop_id \"" + stopId + "\" is not in stops.txt");
+        auto stop = f.stopIndex.find(stopId);
+        if (stop == f.stopIndex.end())
+            throw GtfsError(t.file(), row.line, "stop_id \"" + stopId + "\" is not in stops.txt");
         std::optional<long long> seq = parseWhole(seqText);
         if (!seq)
             throw GtfsError(t.file(), row.line, "stop_sequence \"" + seqText + "\" is not a whole number");
-        calls[trip->second].push_back({*seq, stopId, row.line});
+        calls[trip->second].push_back(
+            {static_cast<std::int32_t>(*seq), static_cast<std::uint32_t>(stop->second), row.line});
     }
     for (std::size_t k = 0; k < calls.size(); ++k) {
         auto& c = calls[k];
@@ -328,7 +332,9 @@ void readStopTimes(const FeedSource& files, Feed& f) {
                                 "stop_sequence " + std::to_string(later.sequence) + " of trip \"" + f.trips[k].id +
                                     "\" is given twice (first on line " + std::to_string(earlier.line) + ")");
             }
-        for (const Call& call : c) f.trips[k].stopIds.push_back(call.stopId);
+        f.trips[k].stops.reserve(c.size());
+        for (const Call& call : c) f.trips[k].stops.push_back(call.stop);
+        std::vector<Call>().swap(c);
     }
 }
 
@@ -468,6 +474,8 @@ std::optional<Reading> Feed::headsignReading(const Trip& t) const {
     return lookup(*this, "trips/trip_headsign", t.id, t.headsign);
 }
 
+std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files) { return std::make_unique<MemoryFeed>(files); }
+
 Feed parseFeed(const FeedFiles& files, bool withFares) { return parseFeed(MemoryFeed(files), withFares); }
 
 Feed parseFeed(const FeedSource& files, bool withFares) {
@@ -490,13 +498,13 @@ std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId)
     std::unordered_multimap<std::size_t, std::size_t> byHash;
     for (std::size_t at : trips->second) {
         const Trip& t = feed.trips[at];
-        if (t.stopIds.empty()) continue;
+        if (t.stops.empty()) continue;
         std::size_t h = std::hash<std::string>{}(t.directionId);
-        for (const std::string& id : t.stopIds) h = h * 1000003u ^ std::hash<std::string>{}(id);
+        for (std::uint32_t s : t.stops) h = h * 1000003u ^ s;
         std::size_t found = patterns.size();
         for (auto [it, end] = byHash.equal_range(h); it != end; ++it) {
             const Pattern& p = patterns[it->second];
-            if (p.directionId == t.directionId && p.stopIds == t.stopIds) {
+            if (p.directionId == t.directionId && p.stops == t.stops) {
                 found = it->second;
                 break;
             }
@@ -504,7 +512,7 @@ std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId)
         if (found == patterns.size()) {
             Pattern p;
             p.directionId = t.directionId;
-            p.stopIds = t.stopIds;
+            p.stops = t.stops;
             patterns.push_back(std::move(p));
             byHash.emplace(h, found);
         }

@@ -9,6 +9,7 @@
 // that is no whole number or repeats within its trip, a fare rule naming an
 // unknown fare or route, or a price that is no whole number of yen is a
 // GtfsError naming the file and the line.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ std::unique_ptr<FeedSource> zipFeed(std::unique_ptr<ZipArchive> zip);
 
 // Feed files in memory by name ("stops.txt"), their bytes as read.
 using FeedFiles = std::map<std::string, std::string>;
+// A feed of files in memory, which must outlive it.
+std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files);
 
 // The names of the files read (the others are not looked at).
 const std::vector<std::string>& feedFileNames();
@@ -68,7 +71,7 @@ struct Trip {
     std::string directionId;  // "0", "1" or empty
     std::string headsign;
     int line = 0;
-    std::vector<std::string> stopIds;  // in stop_sequence order
+    std::vector<std::uint32_t> stops;  // in stop_sequence order, as positions in Feed::stops
 };
 
 struct Fare {
@@ -128,7 +131,7 @@ Feed parseFeed(const FeedFiles& files, bool withFares);
 struct Pattern {
     int number = 0;  // 1-based, as --list shows it
     std::string directionId;
-    std::vector<std::string> stopIds;
+    std::vector<std::uint32_t> stops;  // positions in Feed::stops
     std::vector<const Trip*> trips;  // in the order of trips.txt
 };
 

@@ -119,7 +119,7 @@ RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern
 RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::string& routeId, const Pattern& pattern,
                      const Trip& headsignTrip, const BuildOptions& options) {
     if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
-    const std::size_t n = pattern.stopIds.size();
+    const std::size_t n = pattern.stops.size();
     if (n < 2)
         throw GtfsError("", 0, routeLabel(routeId, pattern) + ": a stop sequence needs at least two stops");
     if (n > static_cast<std::size_t>(kMaxStops))
@@ -128,7 +128,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                             " stops; a fare file holds at most " + std::to_string(kMaxStops));
 
     std::vector<const Stop*> stops;
-    for (const std::string& id : pattern.stopIds) stops.push_back(feed.stop(id));
+    for (std::uint32_t s : pattern.stops) stops.push_back(&feed.stops[s]);
 
     // Ticket numbers: a new one at the first stop and at every change of zone.
     std::vector<int> ticketAt(n);

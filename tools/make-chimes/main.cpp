@@ -11,12 +11,13 @@
 //   chime2.mp3       three-tone chime falling through a major chord
 //   chime3.mid       four-note vibraphone chime
 //   stop-request.wav one high bell (ポーン) for a passenger's stop request
+#include "platform/FileIo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -102,11 +103,7 @@ void put32(std::string& b, std::uint32_t v) {
     put16(b, v >> 16);
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bool(f);
-}
+bool writeFile(const std::string& path, const std::string& bytes) { return platform::files::saveFile(path, bytes); }
 
 std::string pcmBytes(const std::vector<std::int16_t>& pcm) {
     std::string b;

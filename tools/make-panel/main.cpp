@@ -3,8 +3,10 @@
 // children's fares, 整理券 and 運賃, and the 24 fare windows under their
 // ticket-number plates. The program places its own controls over the
 // windows, so every window here sits exactly under one of them.
+#include "platform/FileIo.h"
 #include "platform/Fonts.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -152,7 +154,11 @@ int main(int argc, char** argv) {
     p.drawText(QRectF(4, 238, 40, 16), Qt::AlignCenter, QString::fromUtf8("（円）"));
 
     p.end();
-    if (!img.save(argv[1])) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = img.save(&buffer, "PNG");
+    if (!encoded || !platform::files::saveFile(argv[1], std::string_view(png.constData(), std::size_t(png.size())))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
