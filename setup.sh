@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up this machine for the fare display simulator and builds it.
 #
-#   ./setup.sh run     install what is missing, build, start the simulator
-#                      with the sample routes
+#   ./setup.sh run     install what is missing, build the simulator (not the
+#                      tests), start it with the sample routes
 #   ./setup.sh test    install what is missing, build, run every test suite
 #   ./setup.sh build   install what is missing and build
 #
@@ -29,10 +29,13 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
-  # the Debian package (cpack -G DEB with shlibdeps) and the icon's PNG sizes
-  dpkg-dev file librsvg2-bin
+  # the Debian package (cpack -G DEB with shlibdeps, checked by lintian) and
+  # the icon's PNG sizes
+  dpkg-dev file librsvg2-bin lintian
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
   zlib1g-dev
+  # window tests with a real window manager and real X input
+  openbox xdotool x11-utils x11-xkb-utils
 )
 
 as_root() {
@@ -51,9 +54,10 @@ install_packages() {
   fi
 }
 
+# build [TARGET...]: everything, or only the targets named.
 build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  cmake --build "$BUILD_DIR" -j "$(nproc)" ${1:+--target "$@"}
 }
 
 run_tests() {
@@ -79,7 +83,7 @@ run_program() {
 }
 
 case "${1:-build}" in
-  run) install_packages; build; run_program ;;
+  run) install_packages; build runnable; run_program ;;  # not the tests and benchmarks
   test) install_packages; build; run_tests ;;
   build) install_packages; build ;;
   *) echo "usage: $0 run|test|build" >&2; exit 2 ;;

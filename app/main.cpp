@@ -1,5 +1,6 @@
 // Zuv4: the fare display unit and operator console of a Japanese route bus.
 #include "app/CommandLine.h"
+#include "app/EditorLink.h"
 #include "app/QtMessageBox.h"
 #include "app/Simulator.h"
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     app::installQtMessageBoxes();
     app::Simulator simulator;
     simulator.start();
+    app::startEditorLink(simulator);
     return app.exec();
 }

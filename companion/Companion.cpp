@@ -6,10 +6,27 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+
 #include <vector>
 
 namespace companion {
 namespace {
+
+// The companion library sits beside the platform library: both in the
+// program's folder in a build tree, both in the private library folder of an
+// installed tree. The loader has already found the platform library through
+// the program's RUNPATH, so its folder is the one to look in; the program's
+// own folder is the fallback.
+std::string libraryFolder() {
+    std::string folder;
+    if (void* platformLib = dlopen(ZUV_PLATFORM_LIBRARY, RTLD_LAZY | RTLD_NOLOAD)) {
+        char origin[PATH_MAX] = {};
+        if (dlinfo(platformLib, RTLD_DI_ORIGIN, origin) == 0) folder = origin;
+        dlclose(platformLib);
+    }
+    return folder.empty() ? platform::paths::executableDir() : folder;
+}
 
 struct Loader {
     std::string overridePath;
@@ -17,7 +34,7 @@ struct Loader {
 
     std::string path() const {
         if (!overridePath.empty()) return overridePath;
-        return platform::paths::executableDir() + "/" + kLibraryFileName;
+        return libraryFolder() + "/" + kLibraryFileName;
     }
 
     void* library() {

@@ -2,8 +2,8 @@
 // The program's side of the companion library ZeR4Iri.
 //
 // Each function converts its texts to code page 932, loads the library from
-// the executable's folder at the first call, calls the function of the same
-// name and converts the answer back. A missing library raises error 53, a
+// the platform library's folder at the first call, calls the function of the
+// same name and converts the answer back. A missing library raises error 53, a
 // missing function error 453; callers handle them as their operation says.
 #include "companion/ZeR4Iri.h"
 #include "platform/Handles.h"
@@ -16,7 +16,7 @@ namespace companion {
 
 using platform::handles::Handle;
 
-// The library's file name, looked for beside the executable.
+// The library's file name, looked for beside the platform library.
 inline constexpr const char* kLibraryFileName = "libZeR4Iri.so";
 
 std::int32_t LenB_ASCII(const std::string& text);

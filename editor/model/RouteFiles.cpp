@@ -179,7 +179,7 @@ Opened openFile(const std::string& path) {
 std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::string& error) {
     std::vector<GtfsPattern> out;
     try {
-        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(hy3::gtfs::readFeedFiles(feedPath), false);
+        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(*hy3::gtfs::openFeed(feedPath), false);
         for (const hy3::gtfs::Route& r : feed.routes) {
             std::string number = isRouteNumber(r.shortName) ? r.shortName : isRouteNumber(r.id) ? r.id : "";
             for (const hy3::gtfs::Pattern& p : hy3::gtfs::routePatterns(feed, r.id)) {
@@ -187,11 +187,11 @@ std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::stri
                 g.routeId = r.id;
                 g.pattern = p.number;
                 g.number = number;
-                const hy3::gtfs::Stop* first = feed.stop(p.stopIds.front());
-                const hy3::gtfs::Stop* last = feed.stop(p.stopIds.back());
+                const hy3::gtfs::Stop* first = &feed.stops[p.stops.front()];
+                const hy3::gtfs::Stop* last = &feed.stops[p.stops.back()];
                 g.label = (r.shortName.empty() ? r.id : r.shortName) + " " + r.longName + "  " +
                           (first ? first->name : "") + " → " + (last ? last->name : "") + "（" +
-                          std::to_string(p.stopIds.size()) + "停留所）";
+                          std::to_string(p.stops.size()) + "停留所）";
                 out.push_back(std::move(g));
             }
         }
@@ -204,7 +204,7 @@ std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::stri
 Opened openGtfsPattern(const std::string& feedPath, const std::string& routeId, int pattern) {
     Opened o;
     try {
-        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(hy3::gtfs::readFeedFiles(feedPath), true);
+        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(*hy3::gtfs::openFeed(feedPath), true);
         const hy3::gtfs::Route* route = feed.route(routeId);
         if (!route) throw hy3::gtfs::GtfsError("routes.txt", 0, "there is no route \"" + routeId + "\"");
         std::vector<hy3::gtfs::Pattern> patterns = hy3::gtfs::routePatterns(feed, routeId);

@@ -146,8 +146,11 @@ void Server::answer(QLocalSocket* socket) {
         const int section = req.value("section").toInt(-1);
         bool digits = !route.empty() && route.size() <= 5 &&
                       route.find_first_not_of("0123456789") == std::string::npos;
+        const std::string busy = handlers_.busy ? handlers_.busy() : std::string();
         if (!digits || section < 1 || section > 300) {
             reply = {{"ok", false}, {"error", "系統は5桁まで、区間は1～300です"}};
+        } else if (!busy.empty()) {
+            reply = {{"ok", false}, {"error", QString::fromStdString(busy)}};
         } else {
             QTimer::singleShot(0, this, [this, route, section] { handlers_.reset(route, section); });
         }

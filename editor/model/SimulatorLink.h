@@ -44,6 +44,8 @@ public:
     struct Handlers {
         std::function<Folders()> folders;
         std::function<void(const std::string& route, int section)> reset;
+        // Why a reset cannot be done now (a dialog is open), or "".
+        std::function<std::string()> busy;
     };
     explicit Server(Handlers handlers, QObject* parent = nullptr);
     ~Server() override;

@@ -1,5 +1,6 @@
 #include "companion/ByteString.h"
 #include "companion/Companion.h"
+#include "platform/AppPaths.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>
@@ -46,4 +47,15 @@ TEST(CompanionLoading, MissingLibraryAndMissingFunctionRaiseNumberedErrors) {
     }
     companion::setLibraryPathForTesting("");
     EXPECT_EQ(companion::LenB_ASCII("a"), 1);
+}
+
+// The library is looked for beside the platform library, not beside the
+// executable: an installed program lives in bin/ and its libraries in
+// lib/zuv4/.
+TEST(CompanionLoading, LibraryIsFoundBesideThePlatformLibraryWhereverTheProgramIs) {
+    platform::paths::setExecutablePathForTesting("/nonexistent/bin/Zuv4");
+    companion::setLibraryPathForTesting("");
+    EXPECT_EQ(companion::LenB_ASCII("駅"), 2);
+    platform::paths::setExecutablePathForTesting("");
+    companion::setLibraryPathForTesting("");
 }

@@ -42,6 +42,7 @@ protected:
         thread = new QThread;
         editor::link::Server::Handlers h;
         h.folders = [this] { return editor::link::Folders{fare + "/", broadcast + "/"}; };
+        h.busy = [this] { return busy.load() ? std::string("a dialog is open") : std::string(); };
         h.reset = [this](const std::string& route, int section) {
             std::lock_guard<std::mutex> lock(mutex);
             resets.push_back(route + "@" + std::to_string(section));
@@ -76,6 +77,7 @@ protected:
     editor::link::Server* server = nullptr;
     std::mutex mutex;
     std::vector<std::string> resets;
+    std::atomic<bool> busy{false};
 };
 
 TEST_F(SimulatorLinkTest, SocketLivesInAFolderOfThisUserAlone) {
@@ -110,6 +112,8 @@ TEST_F(SimulatorLinkTest, RequestsAndAnswers) {
     EXPECT_EQ(editor::link::askReset("00012", 3), "");
     EXPECT_NE(editor::link::askReset("12", 301), "");
     EXPECT_NE(editor::link::askReset("12a", 1), "");
+    busy = true;
+    EXPECT_EQ(editor::link::askReset("12", 1), "a dialog is open");
     EXPECT_EQ(resetsSoFar(), std::vector<std::string>{"00012@3"});
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder into a temporary folder and
 # checks what apt would see: the dependencies found from the binaries plus
-# the run-time data packages, and the files a desktop needs.
+# the run-time data packages, the files a desktop needs, the libraries in a
+# private folder, and what lintian says about it.
 #
 #   debian-package.sh BUILD_DIR
 set -euo pipefail
@@ -39,7 +40,9 @@ for p in libqt6widgets6 libsdl2-mixer-2.0-0 libfluidsynth3 libespeak-ng1 libmeca
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for f in ./usr/bin/Zuv4 ./usr/bin/libZeR4Iri.so ./usr/bin/libzuv4platform.so ./usr/bin/hy3 \
+for f in ./usr/bin/Zuv4 ./usr/bin/hy3 ./usr/lib/zuv4/libZeR4Iri.so ./usr/lib/zuv4/libzuv4platform.so \
+         ./usr/share/man/man1/Zuv4.1.gz ./usr/share/man/man1/hy3.1.gz \
+         ./usr/share/doc/zuv4/copyright ./usr/share/doc/zuv4/changelog.gz \
          ./usr/share/applications/io.github.zuv4.Zuv4.desktop \
          ./usr/share/icons/hicolor/scalable/apps/io.github.zuv4.Zuv4.svg \
          ./usr/share/icons/hicolor/256x256/apps/io.github.zuv4.Zuv4.png \
@@ -51,5 +54,21 @@ if grep -E 'Test$|install_driver|bench|make-(panel|chimes)|sample-settings' <<<"
   fail "package holds build or test files"
 fi
 
+if grep -E '^\./usr/bin/.*\.so' <<<"$contents"; then
+  fail "package puts libraries in /usr/bin"
+fi
+
+# Debian's package checker: no errors. Its full report is shown.
+lintian_status=skipped
+if command -v lintian >/dev/null; then
+  echo "--- lintian"
+  lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
+  lintian_status=checked
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+if [ "$lintian_status" = skipped ]; then
+  echo "SKIP: lintian is not installed; every other check passed" >&2
+  exit 77
+fi
 echo "Debian package: all checks passed"

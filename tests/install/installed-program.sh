@@ -7,8 +7,8 @@
 #
 #   installed-program.sh BUILD_DIR DRIVER_LIBRARY
 #
-# Checked: the installed tree; that the program loads the companion and
-# platform libraries from its own folder; settings beside the executable
+# Checked: the installed tree, its manual pages; that the program loads the
+# companion and platform libraries from the private library folder; settings beside the executable
 # while that folder is writable; settings in the configuration folder, and
 # the installed sample routes on a first start, while it is read-only; and
 # that those settings are read back on the next start.
@@ -34,29 +34,46 @@ expect_no_file() { [ ! -e "$1" ] || fail "unexpected $1"; }
 DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/install.log"
 root=$work/stage/usr
 bin=$root/bin
+libdir=$root/lib/zuv4
 routes=$root/share/zuv4/samples/routes
 
 # --- the tree --------------------------------------------------------------
-for f in bin/Zuv4 bin/hy3 bin/libZeR4Iri.so bin/libzuv4platform.so \
+for f in bin/Zuv4 bin/Zuv4Editor bin/hy3 lib/zuv4/libZeR4Iri.so lib/zuv4/libzuv4platform.so \
+         share/man/man1/Zuv4.1.gz share/man/man1/hy3.1.gz \
+         share/doc/zuv4/copyright share/doc/zuv4/changelog.gz \
          share/zuv4/samples/routes/12.hy3 share/zuv4/samples/routes/12tp.csv \
          share/zuv4/samples/sounds/step.wav share/zuv4/samples/plugins/standard.4SP \
          share/applications/io.github.zuv4.Zuv4.desktop \
          share/icons/hicolor/48x48/apps/io.github.zuv4.Zuv4.png \
          share/icons/hicolor/scalable/apps/io.github.zuv4.Zuv4.svg \
+         share/applications/io.github.zuv4.Zuv4Editor.desktop \
+         share/icons/hicolor/48x48/apps/io.github.zuv4.Zuv4Editor.png \
          share/doc/zuv4/README.md share/doc/zuv4/docs/user-guide.ja.md share/doc/zuv4/docs/user-guide.en.md \
          share/doc/zuv4/docs/images/both-windows.png; do
   expect_file "$root/$f"
 done
 expect_no_file "$routes/build.sh"
+# bin/ holds the programs only; their libraries are in the private folder.
+extra=$(cd "$bin" && ls | grep -vxE 'Zuv4|Zuv4Editor|hy3' || true)
+[ -z "$extra" ] || fail "bin/ holds more than the programs: $extra"
 desktop=$root/share/applications/io.github.zuv4.Zuv4.desktop
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate --no-hints "$desktop" || fail "desktop entry does not validate"
+  desktop-file-validate --no-hints "$root/share/applications/io.github.zuv4.Zuv4Editor.desktop" ||
+    fail "the editor's desktop entry does not validate"
 fi
-# Nothing of the build tree may be needed: every library is found beside the program.
-for f in Zuv4 hy3 libZeR4Iri.so; do
-  readelf -d "$bin/$f" | grep -q 'R.*PATH.*\[\$ORIGIN\]' || fail "$f has no RPATH \$ORIGIN"
-  if readelf -d "$bin/$f" | grep -qF "$build"; then fail "$f refers to the build folder"; fi
+# Nothing of the build tree may be needed (runpath.sh checks the RUNPATHs).
+for f in "$bin/Zuv4" "$bin/Zuv4Editor" "$bin/hy3" "$libdir/libZeR4Iri.so" "$libdir/libzuv4platform.so"; do
+  if readelf -d "$f" | grep -qF "$build"; then fail "${f#"$root"/} refers to the build folder"; fi
 done
+# The manual pages read without complaint.
+if command -v man >/dev/null; then
+  for page in Zuv4 hy3; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
+      fail "man cannot show $page.1"
+    [ -z "$warnings" ] || fail "man warns about $page.1: $warnings"
+  done
+fi
 # The desktop entry's command, found on PATH as a menu launch would.
 exec_line=()
 read -r -a exec_line < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[fFuU]//g') || true
@@ -97,9 +114,9 @@ run() {
   grep -qx 'exit yes' "$ZUV_RUN_REPORT" || fail "$label: the exit question was not answered"
   if grep -q '^message ' "$ZUV_RUN_REPORT"; then fail "$label: a message box was shown"; fi
   for lib in libZeR4Iri.so libzuv4platform.so; do
-    grep -qx "lib $bin/$lib" "$ZUV_RUN_REPORT" || fail "$label: $lib not loaded from $bin"
+    grep -qx "lib $libdir/$lib" "$ZUV_RUN_REPORT" || fail "$label: $lib not loaded from $libdir"
   done
-  if grep '^lib ' "$ZUV_RUN_REPORT" | grep -vq " $bin/"; then fail "$label: a library came from elsewhere"; fi
+  if grep '^lib ' "$ZUV_RUN_REPORT" | grep -vq " $libdir/"; then fail "$label: a library came from elsewhere"; fi
 }
 
 # The first text of a settings file: the fare folder.

@@ -1,0 +1,75 @@
+#include "app/EditorLink.h"
+
+#include "app/Simulator.h"
+#include "editor/model/SimulatorLink.h"
+#include "platform/AppPaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QShortcut>
+
+namespace app {
+
+namespace {
+
+// A folder option as an absolute folder ending in "/": an empty or relative
+// text is taken from the simulator's working folder, as its loads take it.
+std::string absoluteFolder(const std::string& text) {
+    const QString folder = QString::fromStdString(dataFolder(text));
+    QString path = QDir::current().absoluteFilePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    path = QDir::cleanPath(path);
+    if (!path.endsWith('/')) path += '/';
+    return path.toStdString();
+}
+
+// The fare file of the route on the board, if one was loaded.
+QString currentFareFile(Simulator& s) {
+    const ConsoleState& st = s.logic().state();
+    if (st.RecordCount == 0) return {};
+    const QString path = QString::fromStdString(absoluteFolder(s.options().Text2(0)) + st.RouteFileName + ".hy3");
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+}  // namespace
+
+bool startRouteEditor(const QString& file) {
+    const QString program = QString::fromStdString(platform::paths::executableDir()) + "/Zuv4Editor";
+    QStringList args;
+    if (!file.isEmpty()) args << file;
+    return QProcess::startDetached(program, args);
+}
+
+void startEditorLink(Simulator& s) {
+    editor::link::Server::Handlers h;
+    h.folders = [&s] {
+        return editor::link::Folders{absoluteFolder(s.options().Text2(0)), absoluteFolder(s.options().Text2(1))};
+    };
+    h.reset = [&s](const std::string& route, int section) {
+        // As if typed on the keypad and reset there.
+        s.console().Label2(0)->setText(QString::fromStdString(route));
+        s.console().Label2(2)->setText(QString::number(section));
+        s.logic().ResetRoute(1);
+        s.display().raise();
+        s.console().raise();
+        s.console().activateWindow();
+    };
+    h.busy = [] {
+        return QApplication::activeModalWidget()
+                   ? std::string("シミュレーターでダイアログが開いています。閉じてからもう一度試してください")
+                   : std::string();
+    };
+    auto* server = new editor::link::Server(h, &s);
+    std::string error;
+    if (!server->listen(error)) delete server;
+
+    auto open = [&s] { startRouteEditor(currentFareFile(s)); };
+    auto* key = new QShortcut(QKeySequence(Qt::Key_E), &s.console());
+    key->setContext(Qt::ApplicationShortcut);
+    QObject::connect(key, &QShortcut::activated, &s, open);
+    QAction* entry = s.console().MnuHide()->addAction(QString::fromUtf8("路線エディター(&E)..."));
+    QObject::connect(entry, &QAction::triggered, &s, open);
+}
+
+}  // namespace app

@@ -1,0 +1,755 @@
+#include "editor/ui/EditorWindow.h"
+
+#include "editor/model/SimulatorLink.h"
+#include "platform/Speech.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <sstream>
+
+namespace editor::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string fileBytes(const std::string& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    std::ostringstream s;
+    if (in) s << in.rdbuf();
+    return s.str();
+}
+
+QString title() { return QStringLiteral("Zuv4 路線エディター"); }
+
+}  // namespace
+
+EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
+    stops_ = new StopsModel(doc_, this);
+    fares_ = new FareModel(doc_, this);
+    announcements_ = new AnnouncementsModel(doc_, this);
+    buildLayout();
+    buildActions();
+    for (RouteModel* m : {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_),
+                          static_cast<RouteModel*>(announcements_)})
+        connect(m, &RouteModel::refused, this, [this](const QString& r) { showMessage(r, true); });
+    doc_.setChangedHandler([this] { documentChanged(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { checkDisk(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { checkDisk(); });
+    documentChanged();
+    resize(1200, 760);
+}
+
+EditorWindow::~EditorWindow() { doc_.setChangedHandler({}); }
+
+void EditorWindow::buildLayout() {
+    auto* central = new QWidget(this);
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(4, 4, 4, 4);
+
+    diskBar_ = new QWidget(central);
+    diskBar_->setAutoFillBackground(true);
+    diskBar_->setStyleSheet("background:#fff3c4;");
+    auto* dh = new QHBoxLayout(diskBar_);
+    diskText_ = new QLabel(diskBar_);
+    auto* reload = new QPushButton(QStringLiteral("読み込み直す"), diskBar_);
+    auto* keep = new QPushButton(QStringLiteral("このまま編集を続ける"), diskBar_);
+    dh->addWidget(diskText_, 1);
+    dh->addWidget(reload);
+    dh->addWidget(keep);
+    connect(reload, &QPushButton::clicked, this, [this] { reloadFromDisk(); });
+    connect(keep, &QPushButton::clicked, diskBar_, &QWidget::hide);
+    diskBar_->hide();
+    v->addWidget(diskBar_);
+
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    stopsView_ = new SheetView(split);
+    stopsView_->setObjectName("stops");
+    stopsView_->setModel(stops_);
+    auto* textDelegate = new Cp932Delegate(this);
+    stopsView_->setItemDelegate(textDelegate);
+    stopsView_->horizontalHeader()->setStretchLastSection(false);
+
+    tabs_ = new QTabWidget(split);
+    auto* farePage = new QWidget(tabs_);
+    auto* fv = new QVBoxLayout(farePage);
+    fv->setContentsMargins(0, 0, 0, 0);
+    fareView_ = new SheetView(farePage);
+    fareView_->setObjectName("fares");
+    fareView_->setModel(fares_);
+    fareView_->horizontalHeader()->setDefaultSectionSize(fareView_->fontMetrics().horizontalAdvance("00000") + 8);
+    fv->addWidget(fareView_, 1);
+    auto* legend = new QHBoxLayout;
+    auto swatch = [&](unsigned rgb, const QString& text) {
+        auto* l = new QLabel(text, farePage);
+        l->setStyleSheet(QString("background:#%1; border:1px solid #999; padding:1px 6px;").arg(rgb, 6, 16, QChar('0')));
+        legend->addWidget(l);
+    };
+    swatch(colours::kBoard, QStringLiteral("表示器のコマ (1～24)"));
+    swatch(colours::kStored, QStringLiteral("記録のみ (25～)"));
+    swatch(colours::kNotIssued, QStringLiteral("まだ発行されていない整理券"));
+    swatch(colours::kOther, QStringLiteral("効果音・情報の列"));
+    swatch(colours::kSuspicious, QStringLiteral("要確認"));
+    legend->addStretch(1);
+    fv->addLayout(legend);
+    tabs_->addTab(farePage, QStringLiteral("運賃表"));
+
+    auto* bcPage = new QWidget(tabs_);
+    auto* bv = new QVBoxLayout(bcPage);
+    bv->setContentsMargins(0, 0, 0, 0);
+    auto* bbar = new QHBoxLayout;
+    auto button = [&](const QString& text, auto slot) {
+        auto* b = new QPushButton(text, bcPage);
+        connect(b, &QPushButton::clicked, this, slot);
+        bbar->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("▶ 読み上げ"), [this] { speak(); })->setObjectName("speak");
+    button(QStringLiteral("■"), [this] {
+        if (speech_) speech_->Stop();
+    });
+    button(QStringLiteral("挿入"), [this] { insertAnnouncement(); });
+    button(QStringLiteral("削除"), [this] { deleteRows(announcementsView_, &RouteDocument::deleteAnnouncements); });
+    button(QStringLiteral("上へ"), [this] { moveRow(announcementsView_, &RouteDocument::moveAnnouncement, -1); });
+    button(QStringLiteral("下へ"), [this] { moveRow(announcementsView_, &RouteDocument::moveAnnouncement, 1); });
+    button(QStringLiteral("停留所から作成"), [this] { showMessage(q(doc_.generateAnnouncements())); })
+        ->setObjectName("generate");
+    bbar->addStretch(1);
+    bv->addLayout(bbar);
+    announcementsView_ = new SheetView(bcPage);
+    announcementsView_->setObjectName("announcements");
+    announcementsView_->setModel(announcements_);
+    // A delegate serves one view: its editors report to that view alone.
+    auto* announcementDelegate = new Cp932Delegate(this);
+    announcementsView_->setItemDelegate(announcementDelegate);
+    connect(announcementDelegate, &Cp932Delegate::refused, this, [this](const QString& r) { showMessage(r, true); });
+    announcementsView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    bv->addWidget(announcementsView_, 1);
+    tabs_->addTab(bcPage, QStringLiteral("放送"));
+
+    split->addWidget(stopsView_);
+    split->addWidget(tabs_);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 5);
+    split->setSizes({440, 760});
+    stopsView_->horizontalHeader()->setDefaultSectionSize(stopsView_->fontMetrics().horizontalAdvance("000000") + 12);
+    v->addWidget(split, 1);
+    setCentralWidget(central);
+
+    connect(textDelegate, &Cp932Delegate::refused, this, [this](const QString& r) { showMessage(r, true); });
+    for (SheetView* s : {stopsView_, fareView_, announcementsView_})
+        connect(s, &SheetView::clearRequested, this, [this] { clearSelection(); });
+    // Try it starts at the stop being edited.
+    for (SheetView* s : {stopsView_, fareView_})
+        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+            if (i.isValid()) section_->setValue(std::min(i.row() + 1, section_->maximum()));
+        });
+    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (!i.isValid()) return;
+        CellIssue issue = cellIssue(doc_.route(), i.row(), i.column() + 1);
+        if (issue != CellIssue::None) showMessage(q(describeIssue(issue)));
+    });
+
+    problems_ = new QLabel(this);
+    statusBar()->addPermanentWidget(problems_);
+}
+
+void EditorWindow::buildActions() {
+    auto add = [this](QMenu* m, const QString& text, const QKeySequence& key, auto slot) {
+        QAction* a = m->addAction(text);
+        if (!key.isEmpty()) a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction* open = add(file, QStringLiteral("開く(&O)..."), QKeySequence::Open, [this] { openDialog(); });
+    QAction* openRoute = add(file, QStringLiteral("系統番号で開く(&R)..."), QKeySequence("Ctrl+R"), [this] { openRouteDialog(); });
+    add(file, QStringLiteral("GTFS-JP から開く(&G)..."), {}, [this] { openGtfsDialog(); });
+    file->addSeparator();
+    QAction* saveA = add(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { save(); });
+    add(file, QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, [this] { saveAs(); });
+    add(file, QStringLiteral("運賃CSVに書き出す(&E)..."), {}, [this] { exportCsv(); });
+    file->addSeparator();
+    add(file, QStringLiteral("終了(&X)"), QKeySequence::Quit, [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    QAction* undo = add(edit, QStringLiteral("元に戻す(&U)"), QKeySequence::Undo, [this] { doc_.undo(); });
+    QAction* redo = add(edit, QStringLiteral("やり直し(&R)"), QKeySequence("Ctrl+Y"), [this] { doc_.redo(); });
+    redo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+    edit->addSeparator();
+    add(edit, QStringLiteral("コピー(&C)"), QKeySequence::Copy, [this] { copy(); });
+    add(edit, QStringLiteral("貼り付け(&P)"), QKeySequence::Paste, [this] { paste(); });
+    add(edit, QStringLiteral("下方向へコピー(&D)"), QKeySequence("Ctrl+D"), [this] { copyDown(); });
+    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
+        undo->setEnabled(doc_.canUndo());
+        redo->setEnabled(doc_.canRedo());
+        undo->setText(QStringLiteral("元に戻す(&U) %1").arg(q(doc_.undoText())));
+        redo->setText(QStringLiteral("やり直し(&R) %1").arg(q(doc_.redoText())));
+    });
+
+    QMenu* stops = menuBar()->addMenu(QStringLiteral("停留所(&S)"));
+    add(stops, QStringLiteral("停留所を挿入(&I)"), QKeySequence("Ctrl+Shift+I"), [this] { insertStop(); });
+    add(stops, QStringLiteral("停留所を削除(&D)"), QKeySequence("Ctrl+Shift+D"), [this] { deleteRows(stopsView_, &RouteDocument::deleteStops); });
+    add(stops, QStringLiteral("上へ(&U)"), QKeySequence("Alt+Up"), [this] { moveRow(stopsView_, &RouteDocument::moveStop, -1); });
+    add(stops, QStringLiteral("下へ(&N)"), QKeySequence("Alt+Down"), [this] { moveRow(stopsView_, &RouteDocument::moveStop, 1); });
+    stops->addSeparator();
+    add(stops, QStringLiteral("効果音の列(&S)..."), {}, [this] { chooseSoundColumn(); });
+    add(stops, QStringLiteral("情報の列(&C)..."), {}, [this] { chooseInfoColumns(); });
+
+    QMenu* fares = menuBar()->addMenu(QStringLiteral("運賃(&A)"));
+    add(fares, QStringLiteral("区間数ごとの運賃で埋める(&Z)..."), {}, [this] { fillByZones(); });
+    add(fares, QStringLiteral("初乗り＋区間ごとの加算で埋める(&B)..."), {}, [this] { fillBasePlus(); });
+    add(fares, QStringLiteral("下方向へコピー(&D)"), {}, [this] { copyDown(); });
+    fares->addSeparator();
+    add(fares, QStringLiteral("次の要確認セルへ(&N)"), QKeySequence("F8"), [this] { nextSuspicious(); });
+
+    QMenu* bc = menuBar()->addMenu(QStringLiteral("放送(&B)"));
+    add(bc, QStringLiteral("停留所から作成(&G)"), {}, [this] { showMessage(q(doc_.generateAnnouncements())); });
+    add(bc, QStringLiteral("読み上げ(&S)"), QKeySequence("Ctrl+Space"), [this] { speak(); });
+
+    QMenu* tryMenu = menuBar()->addMenu(QStringLiteral("試す(&T)"));
+    QAction* tryA = add(tryMenu, QStringLiteral("シミュレーターで試す(&T)"), QKeySequence("F5"), [this] { tryIt(); });
+
+    QToolBar* bar = addToolBar(QStringLiteral("ツールバー"));
+    bar->setObjectName("toolbar");
+    bar->setMovable(false);
+    bar->addAction(open);
+    bar->addAction(openRoute);
+    bar->addAction(saveA);
+    bar->addSeparator();
+    bar->addAction(undo);
+    bar->addAction(redo);
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral(" 系統 "), bar));
+    number_ = new QLineEdit(bar);
+    number_->setObjectName("routeNumber");
+    number_->setMaxLength(5);
+    number_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), number_));
+    number_->setFixedWidth(number_->fontMetrics().horizontalAdvance("000000") + 12);
+    connect(number_, &QLineEdit::textEdited, this, [this] { updateTitle(); });
+    bar->addWidget(number_);
+    bar->addWidget(new QLabel(QStringLiteral(" 区間 "), bar));
+    section_ = new QSpinBox(bar);
+    section_->setObjectName("section");
+    section_->setRange(1, 300);
+    bar->addWidget(section_);
+    bar->addAction(tryA);
+    tryA->setToolTip(QStringLiteral("シミュレーターのフォルダーに保存し、この系統・区間でリセットします (F5)"));
+}
+
+// ---- files ----
+
+bool EditorWindow::askToKeepChanges() {
+    if (!doc_.modified()) return true;
+    QMessageBox box(QMessageBox::Question, title(), QStringLiteral("変更が保存されていません。保存しますか？"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存する"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("保存しない"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    switch (box.exec()) {
+    case QMessageBox::Save: return save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+    }
+}
+
+void EditorWindow::adopt(Opened opened, const QString& saveFolder) {
+    known_.clear();
+    for (const std::string& p : {opened.farePath, opened.broadcastPath}) {
+        if (p.empty()) continue;
+        bool exists = false;
+        known_[p] = fileBytes(p, exists);
+    }
+    sourcePath_ = q(opened.farePath.empty() ? opened.broadcastPath : opened.farePath);
+    saveFolder_ = saveFolder;
+    number_->setText(q(opened.routeNumber));
+    doc_.reset(std::move(opened.route));
+    watchFiles();
+    diskBar_->hide();
+    section_->setValue(1);
+    // Ready to type: the first fare of the grid (the announcements when a
+    // broadcast file was opened alone).
+    tabs_->setCurrentIndex(doc_.route().stops.empty() && !doc_.route().announcements.empty() ? 1 : 0);
+    if (fares_->rowCount() > 0) fareView_->setCurrentIndex(fares_->index(std::min(1, fares_->rowCount() - 1), 0));
+    fareView_->setFocus();
+    showMessage(QStringLiteral("%1 を開きました").arg(sourcePath_));
+}
+
+bool EditorWindow::openPath(const QString& path) {
+    if (!askToKeepChanges()) return false;
+    Opened o = openFile(path.toStdString());
+    if (!o.ok()) {
+        QMessageBox::warning(this, title(), q(o.error));
+        return false;
+    }
+    // A fare file is saved where it was; a CSV or a lone broadcast file asks.
+    const bool fareFile = path.endsWith(".hy3", Qt::CaseInsensitive);
+    adopt(std::move(o), fareFile ? QFileInfo(path).absolutePath() : QString());
+    return true;
+}
+
+bool EditorWindow::openRoute(const QString& folder, const QString& number) {
+    if (!askToKeepChanges()) return false;
+    Opened o = openRouteInFolder(folder.toStdString(), number.toStdString());
+    if (!o.ok()) {
+        QMessageBox::warning(this, title(), q(o.error));
+        return false;
+    }
+    adopt(std::move(o), QFileInfo(folder).absoluteFilePath());
+    return true;
+}
+
+bool EditorWindow::openGtfs(const QString& feed, const std::string& routeId, int pattern) {
+    if (!askToKeepChanges()) return false;
+    Opened o = openGtfsPattern(feed.toStdString(), routeId, pattern);
+    if (!o.ok()) {
+        QMessageBox::warning(this, title(), q(o.error));
+        return false;
+    }
+    adopt(std::move(o), QString());
+    sourcePath_ = feed;
+    updateTitle();
+    return true;
+}
+
+void EditorWindow::openDialog() {
+    QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("開く"), saveFolder_,
+        QStringLiteral("運賃・放送ファイル (*.hy3 *.csv);;運賃ファイル (*.hy3);;運賃CSV・放送ファイル (*.csv);;すべて (*)"));
+    if (!path.isEmpty()) openPath(path);
+}
+
+void EditorWindow::openRouteDialog() {
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("系統番号で開く"));
+    auto* form = new QFormLayout(&d);
+    auto* folder = new QLineEdit(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_, &d);
+    auto* browse = new QPushButton(QStringLiteral("参照..."), &d);
+    auto* row = new QHBoxLayout;
+    row->addWidget(folder, 1);
+    row->addWidget(browse);
+    connect(browse, &QPushButton::clicked, &d, [&] {
+        QString dir = QFileDialog::getExistingDirectory(&d, QStringLiteral("フォルダー"), folder->text());
+        if (!dir.isEmpty()) folder->setText(dir);
+    });
+    auto* number = new QLineEdit(number_->text(), &d);
+    number->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,5}"), number));
+    form->addRow(QStringLiteral("フォルダー"), row);
+    form->addRow(QStringLiteral("系統番号"), number);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    number->setFocus();
+    if (d.exec() == QDialog::Accepted) openRoute(folder->text(), number->text());
+}
+
+void EditorWindow::openGtfsDialog() {
+    QString feed = QFileDialog::getOpenFileName(
+        this, QStringLiteral("GTFS-JP フィード（.zip、またはフォルダーの stops.txt）"), QString(),
+        QStringLiteral("GTFS-JP (*.zip stops.txt);;すべて (*)"));
+    if (feed.isEmpty()) return;
+    if (!feed.endsWith(".zip", Qt::CaseInsensitive)) feed = QFileInfo(feed).absolutePath();
+    std::string error;
+    std::vector<GtfsPattern> patterns = listGtfsPatterns(feed.toStdString(), error);
+    if (!error.empty() || patterns.empty()) {
+        QMessageBox::warning(this, title(), error.empty() ? QStringLiteral("系統がありません") : q(error));
+        return;
+    }
+    QStringList items;
+    for (const GtfsPattern& p : patterns) items << q(p.label);
+    bool ok = false;
+    QString chosen = QInputDialog::getItem(this, QStringLiteral("GTFS-JP から開く"), QStringLiteral("系統と経路"),
+                                           items, 0, false, &ok);
+    if (!ok) return;
+    const GtfsPattern& p = patterns[static_cast<size_t>(items.indexOf(chosen))];
+    openGtfs(feed, p.routeId, p.pattern);
+}
+
+bool EditorWindow::save() {
+    if (saveFolder_.isEmpty() || number_->text().isEmpty()) return saveAs();
+    const Route& r = doc_.route();
+    int suspicious = 0;
+    for (const Problem& p : validate(r)) {
+        if (p.cell == 0) {
+            QMessageBox::warning(this, title(),
+                                 (p.row ? QStringLiteral("%1行目: ").arg(p.row) : QString()) + q(p.text));
+            return false;
+        }
+        ++suspicious;
+    }
+    if (suspicious > 0 &&
+        QMessageBox::question(this, title(),
+                              QStringLiteral("要確認のセルが %1 個あります。このまま保存しますか？").arg(suspicious)) !=
+            QMessageBox::Yes)
+        return false;
+    const std::string folder = saveFolder_.toStdString(), number = number_->text().toStdString();
+    const std::string farePath = fareFileName(folder, number), bcPath = broadcastFileName(folder, number);
+    if (std::string e = saveRoute(r, farePath, bcPath); !e.empty()) {
+        QMessageBox::warning(this, title(), q(e));
+        return false;
+    }
+    known_.clear();
+    for (const std::string& p : {farePath, bcPath}) {
+        bool exists = false;
+        known_[p] = fileBytes(p, exists);
+    }
+    sourcePath_ = q(farePath);
+    doc_.markSaved();
+    watchFiles();
+    diskBar_->hide();
+    updateTitle();
+    showMessage(QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
+    return true;
+}
+
+bool EditorWindow::saveAs() {
+    QString number = number_->text().isEmpty() ? QStringLiteral("1") : number_->text();
+    QString start = QDir(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_)
+                        .filePath(QString::number(number.toInt()) + ".hy3");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存（放送ファイルは同じフォルダーに）"), start,
+                                                QStringLiteral("運賃ファイル (*.hy3)"));
+    if (path.isEmpty()) return false;
+    QFileInfo info(path);
+    QString stem = info.completeBaseName();
+    static const QRegularExpression digits("^[0-9]{1,5}$");
+    if (!digits.match(stem).hasMatch()) {
+        QMessageBox::warning(this, title(), QStringLiteral("ファイル名は系統番号（5桁までの数字）.hy3 にします"));
+        return false;
+    }
+    saveFolder_ = info.absolutePath();
+    number_->setText(stem);
+    return save();
+}
+
+void EditorWindow::exportCsv() {
+    QString start = QDir(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_)
+                        .filePath((number_->text().isEmpty() ? QStringLiteral("route") : number_->text()) + ".csv");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("運賃CSVに書き出す"), start,
+                                                QStringLiteral("運賃CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    std::string e = saveFareCsv(doc_.route(), path.toStdString());
+    showMessage(e.empty() ? QStringLiteral("%1 に書き出しました").arg(path) : q(e), !e.empty());
+}
+
+bool EditorWindow::tryIt() {
+    if (number_->text().isEmpty()) {
+        showMessage(QStringLiteral("系統番号を入れてください"), true);
+        number_->setFocus();
+        return false;
+    }
+    std::string e = tryOnSimulator(doc_.route(), number_->text().toStdString(), section_->value());
+    if (!e.empty()) {
+        QMessageBox::warning(this, title(), QStringLiteral("シミュレーターで試せませんでした。\n") + q(e));
+        return false;
+    }
+    showMessage(QStringLiteral("系統 %1 を区間 %2 でシミュレーターに送りました").arg(number_->text()).arg(section_->value()));
+    return true;
+}
+
+void EditorWindow::closeEvent(QCloseEvent* e) {
+    if (askToKeepChanges()) {
+        if (speech_) speech_->Stop();
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+// ---- files changed elsewhere ----
+
+void EditorWindow::watchFiles() {
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    for (const auto& [path, bytes] : known_) {
+        watcher_.addPath(q(path));
+        // A file replaced by renaming is seen through its folder.
+        watcher_.addPath(QFileInfo(q(path)).absolutePath());
+    }
+}
+
+void EditorWindow::checkDisk() {
+    QStringList changed;
+    for (const auto& [path, bytes] : known_) {
+        bool exists = false;
+        std::string now = fileBytes(path, exists);
+        if (!exists || now != bytes) changed << QFileInfo(q(path)).fileName();
+    }
+    watchFiles();
+    if (changed.isEmpty()) return;
+    diskText_->setText(QStringLiteral("%1 がほかのプログラムで変更されました。").arg(changed.join("、")));
+    diskBar_->show();
+}
+
+void EditorWindow::reloadFromDisk() {
+    diskBar_->hide();
+    if (doc_.modified() &&
+        QMessageBox::question(this, title(), QStringLiteral("この変更を捨てて、ファイルを読み込み直しますか？")) !=
+            QMessageBox::Yes)
+        return;
+    const QString folder = saveFolder_, number = number_->text();
+    doc_.markSaved();
+    if (!folder.isEmpty() && !number.isEmpty()) openRoute(folder, number);
+    else if (!sourcePath_.isEmpty()) openPath(sourcePath_);
+}
+
+// ---- view updates ----
+
+void EditorWindow::documentChanged() {
+    const int stopColumns = stops_->columnCount();
+    for (RouteModel* m : {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_),
+                          static_cast<RouteModel*>(announcements_)})
+        m->refresh();
+    if (stopColumns != stops_->columnCount() || stopsView_->columnWidth(0) == stopsView_->horizontalHeader()->defaultSectionSize()) {
+        // The name and the reading get room of their own; numbers stay narrow.
+        const QFontMetrics fm = stopsView_->fontMetrics();
+        stopsView_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("県立こども科学館入口")) + 12);
+        stopsView_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("しやくしょまえ")) + 12);
+        for (int c = 2; c < stops_->columnCount(); ++c) stopsView_->resizeColumnToContents(c);
+    }
+    const Route& r = doc_.route();
+    int suspicious = 0, blocking = 0;
+    for (const Problem& p : validate(r)) (p.cell ? suspicious : blocking)++;
+    problems_->setText(QStringLiteral("停留所 %1 / 整理券 %2 / 放送 %3  要確認 %4")
+                           .arg(r.stops.size())
+                           .arg(r.highestTicket())
+                           .arg(r.announcements.size())
+                           .arg(suspicious + blocking));
+    problems_->setStyleSheet(suspicious + blocking ? "color:#b00000; font-weight:bold;" : "");
+    section_->setMaximum(std::max<int>(1, static_cast<int>(r.stops.size()) - 1));
+    updateTitle();
+}
+
+void EditorWindow::updateTitle() {
+    QString name = number_->text().isEmpty() ? QStringLiteral("無題") : QStringLiteral("系統 %1").arg(number_->text());
+    if (!sourcePath_.isEmpty()) name += QStringLiteral(" (%1)").arg(QFileInfo(sourcePath_).fileName());
+    setWindowTitle(name + "[*] - " + title());
+    setWindowModified(doc_.modified());
+}
+
+void EditorWindow::showMessage(const QString& text, bool warn) {
+    if (text.isEmpty()) return;
+    lastMessage_ = text;
+    statusBar()->showMessage(text, warn ? 10000 : 5000);
+    statusBar()->setStyleSheet(warn ? "QStatusBar{color:#b00000;}" : "");
+}
+
+SheetView* EditorWindow::focusedSheet() const {
+    for (SheetView* s : {stopsView_, fareView_, announcementsView_})
+        if (s->hasFocus() || s->isAncestorOf(QApplication::focusWidget())) return s;
+    return tabs_->currentIndex() == 0 ? fareView_ : announcementsView_;
+}
+
+// ---- clipboard and fills ----
+
+void EditorWindow::copy() {
+    SheetView* view = focusedSheet();
+    CellRect rect = view->selectedRect();
+    if (!rect.valid()) return;
+    TextGrid grid;
+    for (int r = rect.top; r <= rect.bottom; ++r) {
+        grid.emplace_back();
+        for (int c = rect.left; c <= rect.right; ++c)
+            grid.back().push_back(view->model()->index(r, c).data(Qt::EditRole).toString().toStdString());
+    }
+    QApplication::clipboard()->setText(q(formatTsv(grid)));
+}
+
+void EditorWindow::paste() {
+    SheetView* view = focusedSheet();
+    const std::string text = QApplication::clipboard()->text().toStdString();
+    QModelIndex at = view->currentIndex();
+    CellRect rect = view->selectedRect();
+    const int row = rect.valid() ? rect.top : std::max(0, at.row());
+    const int col = rect.valid() ? rect.left : std::max(0, at.column());
+    std::string e;
+    if (view == fareView_) e = doc_.pasteFares(row, col + 1, text);
+    else if (view == stopsView_) e = doc_.pasteStops(row, col, stops_->columns(), text);
+    else e = "放送の表には貼り付けられません（セルを編集してください）";
+    if (!e.empty()) showMessage(q(e), true);
+}
+
+void EditorWindow::clearSelection() {
+    SheetView* view = focusedSheet();
+    if (view != fareView_) return;
+    CellRect rect = view->selectedRect();
+    if (!rect.valid()) return;
+    TextGrid zeros(static_cast<size_t>(rect.bottom - rect.top + 1),
+                   std::vector<std::string>(static_cast<size_t>(rect.right - rect.left + 1), "0"));
+    if (auto e = doc_.pasteFares(rect.top, rect.left + 1, formatTsv(zeros)); !e.empty()) showMessage(q(e), true);
+}
+
+void EditorWindow::copyDown() {
+    CellRect rect = fareView_->selectedRect();
+    if (!rect.valid()) return;
+    std::string e = doc_.copyRowDown(rect.top, rect.bottom == rect.top ? rect.top + 1 : rect.bottom, rect.left + 1,
+                                     rect.right + 1);
+    if (!e.empty()) showMessage(q(e), true);
+}
+
+std::pair<int, int> EditorWindow::fillRows() const {
+    CellRect rect = fareView_->selectedRect();
+    if (rect.valid() && rect.bottom > rect.top) return {rect.top, rect.bottom};
+    return {0, static_cast<int>(doc_.route().stops.size()) - 1};
+}
+
+void EditorWindow::fillByZones() {
+    bool ok = false;
+    QString text = QInputDialog::getText(
+        this, QStringLiteral("区間数ごとの運賃で埋める"),
+        QStringLiteral("乗った区間の数 0, 1, 2, ... の運賃を順に（空白かカンマで区切って）\n"
+                       "選んだ行（選択がなければ全部）の運賃を埋めます。最後の値は、それより長い乗車にも使います。"),
+        QLineEdit::Normal, QStringLiteral("170 190 210 230 250"), &ok);
+    if (!ok) return;
+    std::vector<int> fares;
+    for (const QString& part : text.split(QRegularExpression("[\\s,、]+"), Qt::SkipEmptyParts)) {
+        std::int16_t v = 0;
+        if (auto e = parseValue(part.toStdString(), v); !e.empty()) {
+            showMessage(q(e), true);
+            return;
+        }
+        fares.push_back(v);
+    }
+    auto [first, last] = fillRows();
+    if (auto e = doc_.fillByZones(fares, first, last); !e.empty()) showMessage(q(e), true);
+}
+
+void EditorWindow::fillBasePlus() {
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("初乗り＋区間ごとの加算で埋める"));
+    auto* form = new QFormLayout(&d);
+    auto* base = new QSpinBox(&d);
+    base->setRange(0, 32767);
+    base->setValue(170);
+    auto* per = new QSpinBox(&d);
+    per->setRange(0, 32767);
+    per->setValue(20);
+    form->addRow(QStringLiteral("初乗り運賃"), base);
+    form->addRow(QStringLiteral("1区間ごとの加算"), per);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return;
+    auto [first, last] = fillRows();
+    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), first, last); !e.empty()) showMessage(q(e), true);
+}
+
+void EditorWindow::nextSuspicious() {
+    const QModelIndex at = fareView_->currentIndex();
+    const int fromRow = at.isValid() ? at.row() : 0, fromCell = at.isValid() ? at.column() + 1 : 0;
+    const Route& r = doc_.route();
+    const int rows = static_cast<int>(r.stops.size()), cols = r.fareColumnCount();
+    for (int k = 1; k <= rows * cols; ++k) {
+        int flat = (fromRow * cols + fromCell - 1 + k) % (rows * cols);
+        int row = flat / cols, cell = flat % cols + 1;
+        if (cellIssue(r, row, cell) != CellIssue::None) {
+            tabs_->setCurrentIndex(0);
+            fareView_->setCurrentIndex(fares_->index(row, cell - 1));
+            fareView_->setFocus();
+            return;
+        }
+    }
+    showMessage(QStringLiteral("要確認のセルはありません"));
+}
+
+// ---- stops and announcements ----
+
+void EditorWindow::insertStop() {
+    QModelIndex at = stopsView_->currentIndex();
+    int row = at.isValid() ? at.row() : static_cast<int>(doc_.route().stops.size());
+    if (auto e = doc_.insertStop(row); !e.empty()) return showMessage(q(e), true);
+    stopsView_->setCurrentIndex(stops_->index(row, 0));
+}
+
+void EditorWindow::deleteRows(SheetView* view, std::string (RouteDocument::*erase)(int, int)) {
+    CellRect rect = view->selectedRect();
+    if (!rect.valid()) return;
+    if (auto e = (doc_.*erase)(rect.top, rect.bottom); !e.empty()) showMessage(q(e), true);
+}
+
+void EditorWindow::moveRow(SheetView* view, std::string (RouteDocument::*move)(int, int), int delta) {
+    QModelIndex at = view->currentIndex();
+    if (!at.isValid()) return;
+    if (auto e = (doc_.*move)(at.row(), delta); !e.empty()) return showMessage(q(e), true);
+    view->setCurrentIndex(view->model()->index(at.row() + delta, at.column()));
+}
+
+void EditorWindow::chooseSoundColumn() {
+    bool ok = false;
+    int c = QInputDialog::getInt(this, QStringLiteral("効果音の列"),
+                                 QStringLiteral("データ送りの効果音を選ぶ値の列（1～150、0: 使わない）"),
+                                 doc_.route().soundColumn, 0, kCells, 1, &ok);
+    if (ok) showMessage(q(doc_.setSoundColumn(c)), true);
+}
+
+void EditorWindow::chooseInfoColumns() {
+    QStringList now;
+    for (int c : doc_.route().infoColumns) now << QString::number(c);
+    bool ok = false;
+    QString text = QInputDialog::getText(this, QStringLiteral("情報の列"),
+                                         QStringLiteral("オプションで表示する値の列（1～150、空白区切り）"),
+                                         QLineEdit::Normal, now.join(' '), &ok);
+    if (!ok) return;
+    std::vector<int> cells;
+    for (const QString& part : text.split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts)) cells.push_back(part.toInt());
+    showMessage(q(doc_.setInfoColumns(cells)), true);
+}
+
+void EditorWindow::insertAnnouncement() {
+    QModelIndex at = announcementsView_->currentIndex();
+    int i = at.isValid() ? at.row() + 1 : static_cast<int>(doc_.route().announcements.size());
+    if (auto e = doc_.insertAnnouncement(i, {"", 1, 1}); !e.empty()) return showMessage(q(e), true);
+    announcementsView_->setCurrentIndex(announcements_->index(i, 0));
+    announcementsView_->edit(announcements_->index(i, 0));
+}
+
+void EditorWindow::speak() {
+    QModelIndex at = announcementsView_->currentIndex();
+    const auto& entries = doc_.route().announcements;
+    if (!at.isValid() || at.row() >= static_cast<int>(entries.size())) {
+        showMessage(QStringLiteral("読み上げる放送を選んでください"), true);
+        return;
+    }
+    if (!speechTried_) {
+        speechTried_ = true;
+        speech_ = platform::Speech::create();
+    }
+    if (!speech_) {
+        showMessage(QStringLiteral("音声合成が使えません"), true);
+        return;
+    }
+    // As the console's tape does: stop, speak, and stop again on a failure.
+    speech_->Stop();
+    speech_->Speak(entries[static_cast<size_t>(at.row())].Text);
+    if (speech_->State() == -1) speech_->Stop();
+    showMessage(QStringLiteral("読み: %1").arg(q(speech_->lastPronunciation())));
+}
+
+}  // namespace editor::ui

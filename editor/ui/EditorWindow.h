@@ -1,0 +1,121 @@
+#pragma once
+// The route editor's window: the stops on the left, the fare grid and the
+// announcements on the right, menus and a tool bar for opening, saving,
+// the fill helpers and trying the route on the running simulator.
+#include "editor/model/RouteDocument.h"
+#include "editor/model/RouteFiles.h"
+#include "editor/ui/RouteModels.h"
+#include "editor/ui/SheetView.h"
+
+#include <QFileSystemWatcher>
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+namespace platform {
+class Speech;
+}
+
+namespace editor::ui {
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit EditorWindow(QWidget* parent = nullptr);
+    ~EditorWindow() override;
+
+    // Opens a fare file, fare CSV or broadcast file; false (with a message
+    // box) when it cannot be read. Unsaved changes are asked about first.
+    bool openPath(const QString& path);
+    // Route `number` of a folder of fare and broadcast files.
+    bool openRoute(const QString& folder, const QString& number);
+    bool openGtfs(const QString& feed, const std::string& routeId, int pattern);
+
+    // Saves the fare file and the broadcast file of the route together into
+    // the folder it came from (asking for one when there is none).
+    bool save();
+    bool saveAs();
+    // Writes into the running simulator's folders and resets it to the
+    // route at the stop chosen in the tool bar.
+    bool tryIt();
+
+    RouteDocument& document() { return doc_; }
+    SheetView* stopsView() const { return stopsView_; }
+    SheetView* fareView() const { return fareView_; }
+    SheetView* announcementsView() const { return announcementsView_; }
+    QLineEdit* routeNumberEdit() const { return number_; }
+    QSpinBox* sectionBox() const { return section_; }
+    QTabWidget* tabs() const { return tabs_; }
+    // The note shown when a file was changed by another program.
+    QWidget* changedOnDiskBar() const { return diskBar_; }
+    QString lastMessage() const { return lastMessage_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildActions();
+    void buildLayout();
+    void adopt(Opened opened, const QString& saveFolder);
+    bool askToKeepChanges();
+    void documentChanged();
+    void showMessage(const QString& text, bool warn = false);
+    void updateTitle();
+    void copy();
+    void paste();
+    void clearSelection();
+    void copyDown();
+    void fillByZones();
+    void fillBasePlus();
+    void nextSuspicious();
+    void insertStop();
+    // The selected rows of a table deleted, the current one moved, by the
+    // document's edit for that table.
+    void deleteRows(SheetView* view, std::string (RouteDocument::*erase)(int, int));
+    void moveRow(SheetView* view, std::string (RouteDocument::*move)(int, int), int delta);
+    void chooseSoundColumn();
+    void chooseInfoColumns();
+    void insertAnnouncement();
+    void speak();
+    void openDialog();
+    void openRouteDialog();
+    void openGtfsDialog();
+    void exportCsv();
+    void watchFiles();
+    void checkDisk();
+    void reloadFromDisk();
+    // Rows the fill helpers work on: the selected rows, or all.
+    std::pair<int, int> fillRows() const;
+    SheetView* focusedSheet() const;
+
+    RouteDocument doc_;
+    StopsModel* stops_ = nullptr;
+    FareModel* fares_ = nullptr;
+    AnnouncementsModel* announcements_ = nullptr;
+    SheetView* stopsView_ = nullptr;
+    SheetView* fareView_ = nullptr;
+    SheetView* announcementsView_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* number_ = nullptr;
+    QSpinBox* section_ = nullptr;
+    QLabel* problems_ = nullptr;
+    QWidget* diskBar_ = nullptr;
+    QLabel* diskText_ = nullptr;
+
+    QString saveFolder_;                     // where save writes; empty: ask
+    QString sourcePath_;                     // what was opened last, for the title
+    std::map<std::string, std::string> known_;  // path -> bytes as last read or written
+    QFileSystemWatcher watcher_;
+    std::unique_ptr<platform::Speech> speech_;
+    bool speechTried_ = false;
+    QString lastMessage_;
+};
+
+}  // namespace editor::ui

@@ -1,0 +1,43 @@
+#pragma once
+// A table view that answers the keyboard as a spreadsheet does: typing
+// starts an edit of the current cell, Enter commits and moves down, Tab
+// moves right, Delete asks to clear the selection; and the text editors it
+// opens refuse characters that code page 932 cannot hold, naming them.
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace editor::ui {
+
+struct CellRect {
+    int top = -1, left = -1, bottom = -1, right = -1;
+    bool valid() const { return top >= 0; }
+};
+
+class SheetView : public QTableView {
+    Q_OBJECT
+public:
+    explicit SheetView(QWidget* parent = nullptr);
+    // The rectangle around the selection (the current cell without one).
+    CellRect selectedRect() const;
+
+signals:
+    void clearRequested();
+    void refused(const QString& reason);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+};
+
+// Line editors whose text must fit code page 932.
+class Cp932Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+signals:
+    void refused(const QString& reason) const;
+};
+
+}  // namespace editor::ui

@@ -1,0 +1,299 @@
+// The editor's window driven with real X input under a window manager:
+// typing into the fare grid as into a spreadsheet, pasting tab-separated
+// text, refused characters, undo, the question on closing, saving, and a
+// file changed on disk. Runs under with-x.sh.
+#include "editor/ui/EditorWindow.h"
+
+#include "editor/model/RouteFiles.h"
+#include "tests/editor/XInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using editor::ui::EditorWindow;
+using namespace xinput;
+
+namespace {
+
+class EditorWindowX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"12.hy3", "12tp.csv"})
+            fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, dir + "/" + f);
+        w = std::make_unique<EditorWindow>();
+        w->move(10, 10);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
+        ASSERT_TRUE(activate(w.get()));
+    }
+    void TearDown() override {
+        if (w) {
+            w->document().markSaved();
+            w->close();
+        }
+        w.reset();
+        fs::remove_all(dir);
+    }
+    // A real click on a cell of a table.
+    void clickCell(editor::ui::SheetView* view, int row, int column, bool twice = false) {
+        QModelIndex i = view->model()->index(row, column);
+        view->scrollTo(i);
+        settle(50);
+        click(view->viewport(), view->visualRect(i).center(), 1, twice);
+    }
+    int fare(int row, int cell) const {
+        return w->document().route().stops[static_cast<size_t>(row)].Cells[static_cast<size_t>(cell)];
+    }
+    // Answers the next modal box by a real click on the button `pick` chooses.
+    void answerNextBox(std::function<QAbstractButton*(QMessageBox*)> pick) {
+        QTimer::singleShot(300, [pick] {
+            QMessageBox* box = nullptr;
+            waitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; });
+            ASSERT_NE(box, nullptr);
+            click(pick(box));
+        });
+    }
+    // A screenshot of the whole screen when ZUV_SCREENSHOT_DIR names a folder.
+    void screenshot(const char* name) {
+        const char* out = std::getenv("ZUV_SCREENSHOT_DIR");
+        if (!out) return;
+        settle(300);
+        QProcess::execute("import", {"-window", "root", QString("%1/%2.png").arg(out, name)});
+    }
+
+    std::string dir = testsupport::makeTempDir();
+    std::unique_ptr<EditorWindow> w;
+};
+
+TEST_F(EditorWindowX, TypingIntoTheGridMovesDownAndUndoes) {
+    // Opening puts the cursor on the first fare, ready to type.
+    EXPECT_TRUE(w->fareView()->hasFocus());
+    EXPECT_EQ(w->fareView()->currentIndex(), w->fareView()->model()->index(1, 0));
+    type("175");
+    key("Return");
+    EXPECT_EQ(fare(1, 1), 175);
+    EXPECT_EQ(w->fareView()->currentIndex().row(), 2) << "Enter goes on to the stop below";
+    type("185");
+    key("Tab");
+    EXPECT_EQ(fare(2, 1), 185);
+    EXPECT_EQ(w->fareView()->currentIndex(), w->fareView()->model()->index(2, 1)) << "Tab goes right";
+    EXPECT_TRUE(w->isWindowModified());
+
+    clickCell(w->fareView(), 10, 4);
+    type("40000");
+    key("Return");
+    EXPECT_EQ(fare(10, 5), 210) << "a value beyond 16 bits is refused";
+    EXPECT_NE(w->lastMessage().indexOf("16"), -1) << w->lastMessage().toStdString();
+    type("abc");
+    key("Return");
+    EXPECT_NE(w->lastMessage().indexOf("abc"), -1);
+
+    key("ctrl+z");
+    EXPECT_EQ(fare(2, 1), 170);
+    key("ctrl+z");
+    EXPECT_EQ(fare(1, 1), 170);
+    EXPECT_FALSE(w->isWindowModified());
+    key("ctrl+y");
+    EXPECT_EQ(fare(1, 1), 175);
+
+    // Delete clears the selection (to 0), as one step.
+    clickCell(w->fareView(), 22, 0);
+    xdo({"keydown", "shift"});
+    clickCell(w->fareView(), 22, 2);
+    xdo({"keyup", "shift"});
+    key("Delete");
+    EXPECT_EQ(fare(22, 1), 0);
+    EXPECT_EQ(fare(22, 3), 0);
+    EXPECT_EQ(fare(22, 4), 410);
+    key("ctrl+z");
+    EXPECT_EQ(fare(22, 1), 440);
+}
+
+TEST_F(EditorWindowX, PastesAndCopiesTabSeparatedText) {
+    QApplication::clipboard()->setText("300\t310\r\n320\t330\r\n");
+    clickCell(w->fareView(), 20, 3);
+    key("ctrl+v");
+    EXPECT_EQ(fare(20, 4), 300);
+    EXPECT_EQ(fare(20, 5), 310);
+    EXPECT_EQ(fare(21, 4), 320);
+    EXPECT_EQ(fare(21, 5), 330);
+    // The pasted fares fall below those of the stop before: the grid says so.
+    EXPECT_EQ(editor::cellIssue(w->document().route(), 20, 4), editor::CellIssue::Falls);
+    const QModelIndex suspicious = w->fareView()->model()->index(20, 3);
+    EXPECT_EQ(suspicious.data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor::fromRgb(editor::ui::colours::kSuspicious));
+    EXPECT_EQ(w->fareView()->model()->index(0, 3).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor::fromRgb(editor::ui::colours::kNotIssued));
+
+    QApplication::clipboard()->setText("1\tx\n");
+    clickCell(w->fareView(), 5, 0);
+    key("ctrl+v");
+    EXPECT_EQ(fare(5, 1), 180) << "a paste with a bad field changes nothing";
+    EXPECT_NE(w->lastMessage().indexOf("x"), -1);
+
+    clickCell(w->fareView(), 3, 0);
+    xdo({"keydown", "shift"});
+    clickCell(w->fareView(), 4, 1);
+    xdo({"keyup", "shift"});
+    key("ctrl+c");
+    EXPECT_EQ(QApplication::clipboard()->text(), "170\t170\n170\t170\n");
+
+    // Stops too: a name and a reading from a spreadsheet.
+    QApplication::clipboard()->setText("新町\tしんまち\n");
+    clickCell(w->stopsView(), 1, 0);
+    key("ctrl+v");
+    EXPECT_EQ(w->document().route().stops[1].StopName, "新町");
+    EXPECT_EQ(w->document().route().stops[1].Reading, "しんまち");
+}
+
+TEST_F(EditorWindowX, NamesRefuseCharactersOutsideCodePage932WhereTyped) {
+    clickCell(w->stopsView(), 2, 0, true);  // a double click opens the editor
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr);
+    key("End");
+    type("X");
+    // A keyboard with ä on a key of its own, as a German one has.
+    QProcess::execute("setxkbmap", {"-layout", "de"});
+    settle(500);
+    key("adiaeresis");
+    QProcess::execute("setxkbmap", {"-layout", "us"});
+    settle(300);
+    EXPECT_EQ(line->text(), "本町三丁目X") << "ä is not taken";
+    EXPECT_NE(w->lastMessage().indexOf("ä"), -1) << w->lastMessage().toStdString();
+    key("Return");
+    EXPECT_EQ(w->document().route().stops[2].StopName, "本町三丁目X");
+}
+
+TEST_F(EditorWindowX, ClosingAsksAboutUnsavedChangesAndSaves) {
+    type("165");  // below the 170 of the stop after: nothing to confirm
+    key("Return");
+    answerNextBox([](QMessageBox* b) { return b->button(QMessageBox::Cancel); });
+    key("ctrl+q");
+    EXPECT_TRUE(w->isVisible()) << "cancel keeps the window";
+
+    answerNextBox([](QMessageBox* b) { return b->button(QMessageBox::Save); });
+    key("ctrl+q");
+    EXPECT_FALSE(w->isVisible());
+    editor::Opened saved = editor::openFareFile(dir + "/12.hy3");
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.route.stops[1].Cells[1], 165);
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"),
+              testsupport::readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
+}
+
+TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
+    EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
+    key("ctrl+s");  // our own save is no change from elsewhere
+    settle(500);
+    EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
+
+    editor::Opened other = editor::openFareFile(dir + "/12.hy3");
+    other.route.stops[1].Cells[1] = 999;
+    ASSERT_EQ(editor::saveRoute(other.route, dir + "/12.hy3", dir + "/12tp.csv"), "");
+    ASSERT_TRUE(waitFor([&] { return w->changedOnDiskBar()->isVisible(); }));
+    QPushButton* reload = nullptr;
+    for (QPushButton* b : w->changedOnDiskBar()->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8("読み込み直す")) reload = b;
+    ASSERT_NE(reload, nullptr);
+    click(reload);
+    EXPECT_EQ(fare(1, 1), 999);
+    EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
+}
+
+TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
+    for (const char* f : {"1.hy3", "1tp.csv"})
+        fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, dir + "/" + f);
+    // The dialog starts in the folder of the route open now; only the number is typed.
+    QTimer::singleShot(500, [] {
+        waitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        key("ctrl+a");
+        type("00001");
+        key("Return");
+    });
+    key("ctrl+r");
+    ASSERT_TRUE(waitFor([&] { return w->routeNumberEdit()->text() == "00001"; }));
+    EXPECT_EQ(w->document().route().stops.size(), 6u);
+    EXPECT_EQ(w->document().route().announcements.size(), 6u);
+    EXPECT_NE(w->windowTitle().indexOf("1.hy3"), -1) << w->windowTitle().toStdString();
+}
+
+TEST_F(EditorWindowX, AnnouncementsAreMadeFromTheStopsAndSpoken) {
+    w->tabs()->setCurrentIndex(1);
+    settle();
+    auto* generate = w->findChild<QPushButton*>("generate");
+    auto* speak = w->findChild<QPushButton*>("speak");
+    ASSERT_TRUE(generate && speak);
+    clickCell(w->stopsView(), 8, 1, true);
+    type("shinonome");
+    key("Escape");  // nothing stored
+    EXPECT_EQ(w->document().route().stops[8].Reading, "");
+    click(generate);
+    ASSERT_EQ(w->document().route().announcements.size(), 22u);
+    EXPECT_EQ(w->document().route().announcements[6].Text, "次は、｜百々橋《どどばし》です。");
+    EXPECT_EQ(w->document().route().announcements[21].Text, "次は、終点、北部営業所です。");
+    clickCell(w->announcementsView(), 6, 0);
+    click(speak);
+    // Spoken through the program's voice, reading the name as written.
+    EXPECT_TRUE(w->lastMessage().startsWith(QString::fromUtf8("読み: "))) << w->lastMessage().toStdString();
+    EXPECT_NE(w->lastMessage().indexOf(QString::fromUtf8("ドドバシ")), -1) << w->lastMessage().toStdString();
+    key("ctrl+z");
+    EXPECT_EQ(w->document().route().announcements.size(), 23u);
+}
+
+TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
+    // Route 12: 23 stops, the board's 24 cells hold every ticket.
+    EXPECT_EQ(w->fareView()->model()->rowCount(), 23);
+    EXPECT_EQ(w->fareView()->model()->columnCount(), 23);
+    screenshot("editor-23-stops");
+
+    // 151 stops issuing tickets 1..150, fares 160 + 10 a zone.
+    editor::Route big;
+    for (int i = 0; i < 151; ++i) {
+        editor::Stop s;
+        s.StopName = "第" + std::to_string(i + 1) + "停留所";
+        s.TicketNumber = static_cast<std::int16_t>(std::min(i + 1, 150));
+        big.stops.push_back(s);
+    }
+    big.soundColumn = 0;
+    ASSERT_EQ(editor::saveRoute(big, dir + "/150.hy3", dir + "/150tp.csv"), "");
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/150.hy3")));
+    ASSERT_TRUE(activate(w.get()));
+    key("ctrl+a");
+    ASSERT_TRUE(w->tabs()->currentIndex() == 0);
+    // 運賃 > 区間数ごとの運賃で埋める, through the keyboard; the dialog is answered once it is up.
+    QTimer::singleShot(600, [] {
+        waitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        key("ctrl+a");
+        type("160 170 180 190 200 210 220 230 240 250");
+        key("Return");
+    });
+    key("alt+a");
+    key("z");
+    EXPECT_EQ(w->fareView()->model()->columnCount(), 150);
+    EXPECT_EQ(fare(150, 1), 250) << "longer trips pay the last fare";
+    EXPECT_EQ(fare(150, 149), 170);
+    EXPECT_EQ(fare(150, 150), 160) << "stop 151 is in the zone of ticket 150";
+    EXPECT_EQ(fare(149, 149), 170);
+    EXPECT_EQ(fare(149, 150), 0) << "ticket 150 is not issued before stop 150";
+    EXPECT_TRUE(editor::validate(w->document().route()).empty());
+    // Where the board's cells end (24 | 25) and the triangle's edge.
+    w->fareView()->clearSelection();
+    w->fareView()->setCurrentIndex(w->fareView()->model()->index(30, 29));
+    w->fareView()->scrollTo(w->fareView()->model()->index(12, 14), QAbstractItemView::PositionAtTop);
+    screenshot("editor-150-tickets");
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Try it, end to end under a window manager: the simulator runs with its
+// link, the editor runs as its own program, a fare is typed into the
+// editor's grid and F5 pressed; the simulator's board then shows the new
+// fare on screen. Runs under with-x.sh.
+#include "app/EditorLink.h"
+#include "app/Simulator.h"
+#include "controls/PropertyBag.h"
+#include "editor/model/RouteFiles.h"
+#include "settings/SettingsFile.h"
+#include "tests/editor/XInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace xinput;
+
+namespace {
+
+// What the screen shows where the widget is.
+QImage onScreen(QWidget* w) {
+    const QPoint g = w->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A digit cell drawn by a control of its own with the look of `shown`.
+QImage cellFor(const controls::Y_Degit& shown, long long value) {
+    controls::PropertyBag bag;
+    shown.writeProperties(bag);
+    controls::Y_Degit ref;
+    ref.readProperties(bag);
+    ref.resize(shown.size());
+    ref.setValue(value);
+    return ref.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
+    const std::string dir = testsupport::makeTempDir();
+    const std::string src = dir + "/src", fare = dir + "/fare", bc = dir + "/bc", run = dir + "/run";
+    for (const std::string& d : {src, fare, bc, run}) fs::create_directories(d);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    for (const char* f : {"12.hy3", "12tp.csv"})
+        fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, src + "/" + f);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+
+    std::remove(settings::settingsFilePath().c_str());
+    testsupport::MessageRecorder messages;
+    auto sim = std::make_unique<app::Simulator>();
+    sim->start();
+    sim->options().setText2(0, fare);
+    sim->options().setText2(1, bc);
+    app::startEditorLink(*sim);
+
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start(QCoreApplication::applicationDirPath() + "/Zuv4Editor", {QString::fromStdString(src + "/12.hy3")});
+    ASSERT_TRUE(editor.waitForStarted());
+    QString window;
+    ASSERT_TRUE(waitFor([&] {
+        QProcess p;
+        p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(editor.processId())});
+        p.waitForFinished();
+        window = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+        return !window.isEmpty();
+    }, 15000));
+    settle(800);  // the route is opened once the window is up
+    ASSERT_TRUE(waitFor([&] {
+        xdo({"windowactivate", "--sync", window});
+        return xdo({"getactivewindow"}) == window;
+    }, 10000)) << "the editor got the focus";
+    settle(300);
+
+    // The cursor starts on the first fare: 本町一丁目, ticket 1 (170 yen).
+    type("990");
+    key("Return");
+    key("ctrl+Home");  // back to the first stop, where try it starts
+    key("F5");
+    ASSERT_TRUE(waitFor([&] { return sim->logic().state().RecordCount == 23; }, 10000))
+        << "the simulator was reset to the route";
+    EXPECT_EQ(sim->logic().state().RouteNumber, "12");
+    EXPECT_EQ(sim->logic().state().StartSection, 1);
+    EXPECT_TRUE(messages.messages().empty());
+    editor::Opened written = editor::openFareFile(fare + "/12.hy3");
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(written.route.stops[1].Cells[1], 990);
+    EXPECT_EQ(testsupport::readFile(bc + "/12tp.csv"), testsupport::readFile(src + "/12tp.csv"));
+
+    // データ送り, clicked on the console: the board now shows 本町一丁目.
+    ASSERT_TRUE(activate(&sim->console()));
+    click(sim->console().Command2(1));
+    controls::Y_Degit* cell1 = sim->display().Degit(1);
+    ASSERT_TRUE(waitFor([&] { return sim->logic().state().CurrentIndex == 1; }));
+    EXPECT_EQ(std::get<long long>(cell1->Value()), 990);
+    sim->display().raise();
+    settle(400);
+    const QImage shown = onScreen(cell1);
+    EXPECT_EQ(shown, cellFor(*cell1, 990)) << "the screen shows 990 in cell 1";
+    EXPECT_NE(shown, cellFor(*cell1, 170));
+    if (const char* out = std::getenv("ZUV_SCREENSHOT_DIR"))
+        QProcess::execute("import", {"-window", "root", QString("%1/try-it.png").arg(out)});
+
+    // The E key on the console starts another editor on the route on the board.
+    const QString first = window;
+    ASSERT_TRUE(activate(&sim->console()));
+    key("e");
+    QString second;
+    ASSERT_TRUE(waitFor([&] {
+        QProcess p;
+        p.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8("系統 12 \\(12.hy3\\)")});
+        p.waitForFinished();
+        for (const QString& id : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            if (id != first) second = id;
+        return !second.isEmpty();
+    }, 15000)) << "the editor started from the console shows route 12";
+    const QString pid = xdo({"getwindowpid", second});
+    ASSERT_FALSE(pid.isEmpty());
+    QProcess::execute("kill", {pid});
+
+    editor.kill();
+    editor.waitForFinished();
+    sim.reset();
+    std::remove(settings::settingsFilePath().c_str());
+    fs::remove_all(dir);
+}
+
+}  // namespace
