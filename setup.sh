@@ -29,13 +29,13 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
+  # the window tests: a real window manager, real X input and X queries
+  openbox xdotool wmctrl x11-utils x11-xkb-utils
   # the Debian package (cpack -G DEB with shlibdeps, checked by lintian) and
   # the icon's PNG sizes
   dpkg-dev file librsvg2-bin lintian
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
   zlib1g-dev
-  # window tests with a real window manager and real X input
-  openbox xdotool x11-utils x11-xkb-utils
 )
 
 as_root() {

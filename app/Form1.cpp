@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,12 +139,31 @@ void Form1::mousePressEvent(QMouseEvent* event) {
     // would. A press on a cell, a label or the stop-name strip stays with the
     // window: once the window manager moves a window it owns the pointer,
     // and the cell's double-click would be lost.
-    if (event->button() == Qt::LeftButton && windowHandle() && !childAt(event->position().toPoint())) {
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) {
+        dragFrom_ = event->position().toPoint();
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+    // The window manager takes over only once the pointer really moves with
+    // the button held: handed a plain click, it could miss the release and
+    // keep moving the window (and the keyboard) until Esc.
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragFrom_.reset();
+        if (windowHandle()) windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragFrom_.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

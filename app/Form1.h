@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace app {
 
@@ -56,6 +57,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -72,6 +75,8 @@ private:
     QPixmap picture_;
     QWidget* console_ = nullptr;
     std::function<bool()> closeHandler_;
+    // Where a left press on the panel's surface went down, while it is held.
+    std::optional<QPoint> dragFrom_;
 };
 
 }  // namespace app

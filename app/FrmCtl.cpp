@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/Twips.h"
+#include "app/WindowPlacement.h"
 #include "platform/Fonts.h"
 #include "platform/Handles.h"
 
@@ -58,20 +59,6 @@ QPushButton* button(QWidget* parent, const char* text, QRect r, const QColor& co
                              "QPushButton:disabled { background: %2; color: #8c8c8c; border: 1px solid #404040; }")
                          .arg(colour.name(), off.name()));
     return b;
-}
-
-// Turns a step of a bar drawn right to left round (see the sliders).
-void towardsItsEnd(QScrollBar& s, int action) {
-    const int v = s.value();
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: s.setSliderPosition(v - s.singleStep()); break;
-    case QAbstractSlider::SliderSingleStepSub: s.setSliderPosition(v + s.singleStep()); break;
-    case QAbstractSlider::SliderPageStepAdd: s.setSliderPosition(v - s.pageStep()); break;
-    case QAbstractSlider::SliderPageStepSub: s.setSliderPosition(v + s.pageStep()); break;
-    case QAbstractSlider::SliderToMinimum: s.setSliderPosition(s.maximum()); break;
-    case QAbstractSlider::SliderToMaximum: s.setSliderPosition(s.minimum()); break;
-    default: break;
-    }
 }
 
 const char* kWhiteText = "color: white; background: transparent;";
@@ -133,6 +120,68 @@ void DigitList::mousePressEvent(QMouseEvent* event) {
     QListWidget::mousePressEvent(event);
 }
 
+// ---- ScrollSlider ----------------------------------------------------------
+
+ScrollSlider::ScrollSlider(int leftEnd, int rightEnd, QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    // Drawn the other way round from a plain bar, with every step it takes
+    // turned round with it.
+    setRange(rightEnd, leftEnd);
+    setInvertedAppearance(true);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractSlider::actionTriggered, this, &ScrollSlider::towardsItsEnd);
+}
+
+// The arrows and the trough ask a plain bar's steps; turned round here.
+void ScrollSlider::towardsItsEnd(int action) {
+    const int v = value();
+    switch (action) {
+    case SliderSingleStepAdd: setSliderPosition(v - singleStep()); break;
+    case SliderSingleStepSub: setSliderPosition(v + singleStep()); break;
+    case SliderPageStepAdd: setSliderPosition(v - pageStep()); break;
+    case SliderPageStepSub: setSliderPosition(v + pageStep()); break;
+    case SliderToMinimum: setSliderPosition(maximum()); break;
+    case SliderToMaximum: setSliderPosition(minimum()); break;
+    default: break;
+    }
+}
+
+bool ScrollSlider::event(QEvent* event) {
+    // With the keyboard focus the slider's own keys are its own, not the
+    // console's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            return true;
+        default: break;
+        }
+    }
+    return QScrollBar::event(event);
+}
+
+void ScrollSlider::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left: setValue(value() + singleStep()); break;
+    case Qt::Key_Right: setValue(value() - singleStep()); break;
+    case Qt::Key_Home: setValue(maximum()); break;
+    case Qt::Key_End: setValue(minimum()); break;
+    default: QScrollBar::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void ScrollSlider::wheelEvent(QWheelEvent* event) {
+    // Turning the wheel down (or to the right) moves the thumb right.
+    const QPoint d = event->angleDelta();
+    const int delta = d.x() != 0 ? d.x() : d.y();
+    const int notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : delta < 0 ? -1 : 0);
+    if (notches != 0) setValue(value() + notches * QApplication::wheelScrollLines() * singleStep());
+    event->accept();
+}
+
 // ---- PreviewBox ------------------------------------------------------------
 
 PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
@@ -146,11 +195,23 @@ PreviewBox::~PreviewBox() { platform::handles::releaseDevice(hdc_); }
 void PreviewBox::setPictureSize(int w, int h) {
     w = std::max(w, 1);
     h = std::max(h, 1);
-    resize(w, h);
     QImage next(w, h, QImage::Format_RGB32);
     next.fill(Qt::white);
     image_.swap(next);
+    fit();
     update();
+}
+
+void PreviewBox::setDisplayLimit(const QSize& limit) {
+    limit_ = limit.expandedTo(QSize(1, 1));
+    fit();
+}
+
+void PreviewBox::fit() {
+    QSize shown = image_.size();
+    if (limit_.isValid() && (shown.width() > limit_.width() || shown.height() > limit_.height()))
+        shown = shown.scaled(limit_, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (shown != size()) resize(shown);
 }
 
 void PreviewBox::Cls() {
@@ -161,7 +222,12 @@ void PreviewBox::Cls() {
 void PreviewBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.drawImage(0, 0, image_);
+    if (size() == image_.size()) {
+        p.drawImage(0, 0, image_);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), image_);
+    }
 }
 
 void PreviewBox::mousePressEvent(QMouseEvent* event) {
@@ -325,23 +391,10 @@ void FrmCtl::buildRightSide() {
     label(frame6_, "ｽｸﾛｰﾙ速度", QRect(4, 2, 60, 14), small, kWhiteText);
     label(frame6_, "ｽｸﾛｰﾙ間隔", QRect(4, 34, 60, 14), small, kWhiteText);
     for (int i = 0; i < 2; ++i) {
-        auto* s = new QScrollBar(Qt::Horizontal, frame6_);
+        // Speed 2000 to 1, rest 3000 to 0 ms, from left to right.
+        auto* s = i == 0 ? new ScrollSlider(2000, 1, frame6_) : new ScrollSlider(3000, 0, frame6_);
         s->setGeometry(4, 16 + i * 32, 106, 14);
-        // The values run from the left end down to the right end: speed 2000
-        // to 1, rest 3000 to 0 ms. The bar is drawn the other way round, and
-        // each step it takes for an arrow, a click in the trough or a key is
-        // turned round with it, so that each moves the thumb towards the end
-        // it points at.
-        s->setInvertedAppearance(true);
-        s->setInvertedControls(false);
-        connect(s, &QAbstractSlider::actionTriggered, s, [s](int action) { towardsItsEnd(*s, action); });
-        if (i == 0) {
-            s->setRange(1, 2000);
-            s->setValue(1);
-        } else {
-            s->setRange(0, 3000);
-            s->setValue(0);
-        }
+        s->setValue(i == 0 ? 1 : 0);
         s->setSingleStep(i == 0 ? 1 : 10);
         s->setPageStep(i == 0 ? 50 : 250);
         hscroll1_[static_cast<size_t>(i)] = s;
@@ -454,6 +507,16 @@ void FrmCtl::buildRunStrip() {
 
 void FrmCtl::layoutPreviewPanel() {
     constexpr int kGap = 4;
+    // The console never grows past its screen's work area: a ticket larger
+    // than the room left beside and above the company list is shown scaled
+    // down (which resizes the box and brings us back here).
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        const QPoint at = picSeirikenPrev_->pos();
+        picSeirikenPrev_->setDisplayLimit(QSize(area.width() - frame.width() - at.x() - kGap,
+                                                area.height() - frame.height() - at.y() - 3 * kGap - combo1_->height()));
+    }
     // The company list sits under the ticket: at its own place, or lower
     // when a tall ticket reaches down to it.
     const QRect box = picSeirikenPrev_->geometry();
@@ -469,13 +532,7 @@ void FrmCtl::layoutPreviewPanel() {
     setFixedSize(std::max(px(9000 - 90), std::max(box.right(), combo.right()) + 1 + kGap),
                  std::max(px(2595) + runStripHeight(), combo.bottom() + 1 + kGap));
     // A window that grew past the screen's edge comes back onto it.
-    if (const QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        const QRect frame = frameGeometry();
-        const int dx = std::min(0, area.right() - frame.right());
-        const int dy = std::min(0, area.bottom() - frame.bottom());
-        if (dx != 0 || dy != 0) move(std::max(area.left(), x() + dx), std::max(area.top(), y() + dy));
-    }
+    placement::keepInsideWorkArea(*this);
 }
 
 }  // namespace app

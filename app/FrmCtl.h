@@ -43,6 +43,25 @@ private:
     void selectRow(int row);
 };
 
+// A scroll slider of the console, whose values fall from its left end to its
+// right end. Every way of moving it (arrows, a click in the trough, the
+// wheel, the keys) moves the thumb towards the end it points at. It takes
+// the keyboard only when reached with Tab; a click leaves the keys to the
+// console's shortcuts.
+class ScrollSlider : public QScrollBar {
+    Q_OBJECT
+public:
+    ScrollSlider(int leftEnd, int rightEnd, QWidget* parent);
+
+protected:
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void towardsItsEnd(int action);
+};
+
 // The ticket preview box: white, no border, keeps its drawn image, which is
 // the surface the ticket plug-in draws on.
 class PreviewBox : public QWidget {
@@ -55,6 +74,9 @@ public:
     std::uint32_t hdc() const { return hdc_; }
     // Resizes the box and its image (to the plug-in's ticket size).
     void setPictureSize(int w, int h);
+    // The largest the box may be on screen: a larger image is shown scaled
+    // down to fit, keeping its proportions (the image keeps its own size).
+    void setDisplayLimit(const QSize& limit);
     // Clears the kept image to white.
     void Cls();
 
@@ -66,7 +88,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void fit();
+
     QImage image_;
+    QSize limit_;
     std::uint32_t hdc_ = 0;
 };
 
@@ -150,7 +175,7 @@ private:
                 *cmdTapeSet_ = nullptr;
     std::array<QPushButton*, 3> option4_{};
     QFrame* frame6_ = nullptr;
-    std::array<QScrollBar*, 2> hscroll1_{};
+    std::array<ScrollSlider*, 2> hscroll1_{};
     std::array<QLabel*, 2> label1_{};
     QCheckBox* check2_ = nullptr;
     QPushButton *command4_ = nullptr, *command8_ = nullptr, *check4_ = nullptr;

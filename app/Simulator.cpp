@@ -369,8 +369,7 @@ void Simulator::placeWindows() {
     // The display into the top-left corner of the work area, the console
     // into the bottom-right one, both with their frames.
     placement::moveOuterCorner(*form1_, placement::workArea(*form1_).topLeft());
-    placement::moveOuterCorner(*frmCtl_,
-                               placement::bottomRight(placement::workArea(*frmCtl_), placement::outerSize(*frmCtl_)));
+    placement::moveToBottomRight(*frmCtl_);
 }
 
 void Simulator::start() {
@@ -385,8 +384,8 @@ void Simulator::start() {
     form1_->setWindowTitle(QString::fromUtf8("カルネード - 型番:") +
                            QString::fromStdString(platform::paths::executableBaseName()));
     tape_->InitSpeech();
-    // Placed once before showing, so that the windows appear where they
-    // belong, and again once shown, when the console's frame is known.
+    // Placed before showing, so that the windows appear where they belong,
+    // and again once shown (and once mapped), when the frames are known.
     placeWindows();
     frmCtl_->show();
     frmCtl_->raise();

@@ -25,18 +25,24 @@ QPoint bottomRight(const QRect& area, const QSize& outer);
 QPoint outerCorner(const QWidget& w);
 QSize outerSize(const QWidget& w);
 
-// Waits (briefly, with user input held back) until the window system shows
-// a window that has just been shown. A move made before that would place
-// the inside of the window rather than its frame, and a move to 0,0 would
-// be left to the window manager.
-void waitUntilShown(QWidget& w);
-
-// Moves a top-level window so that its outer corner is at `corner`.
+// Moves a top-level window so that its outer corner is at `corner`. A
+// window shown but not yet mapped by the window system is moved again once
+// it is: a move before that would place the inside of the window rather than
+// its frame, and a move to 0,0 would be left to the window manager.
 void moveOuterCorner(QWidget& w, const QPoint& corner);
+
+// Moves a top-level window into the bottom-right corner of its screen's
+// work area, frame included (again once mapped, when the frame is known).
+void moveToBottomRight(QWidget& w);
 
 // Restores a saved outer corner: exactly, unless the window would then be
 // entirely off every screen; it then comes back onto the nearest one.
 void restoreOuterCorner(QWidget& w, const QPoint& corner);
+
+// Moves a window that reaches past the right or bottom edge of its screen's
+// work area back inside it (a place still waiting for the window's mapping
+// included).
+void keepInsideWorkArea(QWidget& w);
 
 // The work area of the screen the window is on (the primary screen when
 // it is on none).

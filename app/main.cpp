@@ -3,16 +3,29 @@
 #include "app/EditorLink.h"
 #include "app/QtMessageBox.h"
 #include "app/Simulator.h"
+#include "app/WindowPlatform.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <iostream>
+#include <vector>
 
 int main(int argc, char** argv) {
     // --help and --version answer without a window system.
     if (auto code = app::handleCommandLine(argc, argv, std::cout, std::cerr)) return *code;
-    QApplication app(argc, argv);
+    // On Wayland the windows could not be placed: run on X11 (XWayland)
+    // unless the user chose a platform. Given as an argument rather than in
+    // the environment, so that programs started from here are not affected.
+    const std::string platform = app::chooseWindowPlatform(app::currentWindowSession());
+    std::vector<char*> args(argv, argv + argc);
+    std::string platformOption = "-platform", platformName = platform;
+    if (!platform.empty()) {
+        args.insert(args.begin() + (args.empty() ? 0 : 1), {platformOption.data(), platformName.data()});
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    QApplication app(count, args.data());
     QApplication::setApplicationName("Zuv4");
     // The menu entry and the icon that window systems show for our windows.
     QGuiApplication::setDesktopFileName("io.github.zuv4.Zuv4");

@@ -34,15 +34,22 @@ private:
     platform::Speech* s_;
 };
 
-std::string writeRoute(const char* text) {
+std::string writeRoute(const std::string& text) {
     char tmpl[] = "/tmp/zuv4-bench-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     std::ofstream(std::string(tmpl) + "/1tp.csv", std::ios::binary)
-        << platform::cp932::encode(std::string("\"") + text + "\",0,0\r\n");
+        << platform::cp932::encode("\"" + text + "\",0,0\r\n");
     return tmpl;
 }
 
-void tapeNextToFirstSample(benchmark::State& state, const char* text) {
+// 20,000 characters: hours of speech.
+const std::string kHuge = [] {
+    std::string t;
+    while (t.size() < 60'000) t += "毎度ご乗車ありがとうございます。次は、市役所前です。";
+    return t;
+}();
+
+void tapeNextToFirstSample(benchmark::State& state, const std::string& text) {
     platform::Speech* voice = nullptr;
     media::TapePorts ports;
     ports.createSpeech = [&voice]() -> std::unique_ptr<media::SpeechPort> {
@@ -83,6 +90,9 @@ BENCHMARK(BM_TapeNextToFirstSample)->UseManualTime()->Unit(benchmark::kMilliseco
 
 void BM_TapeNextToFirstSampleLong(benchmark::State& state) { tapeNextToFirstSample(state, kLong); }
 BENCHMARK(BM_TapeNextToFirstSampleLong)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TapeNextToFirstSampleHuge(benchmark::State& state) { tapeNextToFirstSample(state, kHuge); }
+BENCHMARK(BM_TapeNextToFirstSampleHuge)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadingOnly(benchmark::State& state) {
     auto reader = platform::reading::JapaneseReader::open();

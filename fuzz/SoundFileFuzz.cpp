@@ -2,10 +2,16 @@
 // any content opens or fails the open with "invalid file", never a crash, a
 // hang or a leak. The decoders are SDL_mixer's and FluidSynth's; only the
 // command layer is instrumented.
+//
+// The work per input is bounded: a MIDI file renders in the background
+// while it plays and closing it stops that, so MIDI content is also
+// rendered directly, for a quarter of a second of sound only.
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
+#include "platform/Audio.h"
 #include "platform/Mci.h"
+#include "platform/MidiSynth.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,5 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(mci::sendString("close fuzzS1") == mci::error::kNone);
     }
     FUZZ_CHECK(mci::sendString("close fuzzS1") == mci::error::kInvalidDeviceName);
+
+    namespace midi = platform::midi;
+    if (midi::isMidiData(bytes) && platform::audio::ensureOpen()) {
+        const midi::Rendered r = midi::render(bytes, platform::audio::outputRate(), 0.25);
+        FUZZ_CHECK(r.status != midi::RenderStatus::NoSoundFont);
+        FUZZ_CHECK(r.samples.size() <= static_cast<std::size_t>(platform::audio::outputRate()) * 2);
+    }
     return 0;
 }

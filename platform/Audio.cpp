@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace platform::audio {
@@ -24,9 +25,11 @@ struct Mixer {
     // The stream each channel plays, kept alive while it plays.
     std::vector<std::shared_ptr<Stream>> streams;
 };
+// Never destroyed: the mixer's thread may still play a stream while the
+// program ends.
 Mixer& mixer() {
-    static Mixer m;
-    return m;
+    static auto* m = new Mixer;
+    return *m;
 }
 }  // namespace
 
@@ -79,7 +82,10 @@ int Clip::lengthMs() const {
 
 std::unique_ptr<Clip> Clip::fromPcm16(const std::vector<std::int16_t>& samples, int rate,
                                       int channels) {
-    if (!ensureOpen() || samples.empty() || rate <= 0 || (channels != 1 && channels != 2))
+    // The converter counts bytes in an int; a longer sound goes as a Stream.
+    constexpr size_t kMaxSamples = static_cast<size_t>(std::numeric_limits<int>::max() / 2) / sizeof(std::int16_t);
+    if (!ensureOpen() || samples.empty() || samples.size() > kMaxSamples || rate <= 0 ||
+        (channels != 1 && channels != 2))
         return nullptr;
     const Mixer& m = mixer();
     SDL_AudioStream* stream =

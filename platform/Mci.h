@@ -15,8 +15,10 @@
 //       .midi .rmi sequencer, .mp3 mpegvideo). Without an alias the file
 //       text is the device name. The type must suit the file: waveaudio takes
 //       RIFF wave files only, sequencer Standard MIDI files only, mpegvideo
-//       any of them and whatever else SDL_mixer decodes (MP3, Ogg, FLAC).
-//       Opening is always complete when the command returns.
+//       any of them and whatever else SDL_mixer decodes (MP3, Ogg, FLAC;
+//       not AIFF nor VOC, whose loaders trust their headers' sizes).
+//       When the command returns the sound can be played: it is decoded,
+//       or being made in the background as fast as it plays or faster.
 //   play A [from 0] [wait]
 //       Starts the sound from its beginning. With wait the call returns when
 //       the sound has ended, keeping the windows painting meanwhile and

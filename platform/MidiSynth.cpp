@@ -37,16 +37,19 @@ struct Synth {
     }
 };
 
-constexpr std::size_t kKeptSynths = 2;
+// As many as the four sound channels can play at once.
+constexpr std::size_t kKeptSynths = 4;
 
 struct SynthPool {
     std::mutex m;
     std::vector<std::unique_ptr<Synth>> idle;
 };
 
+// Never destroyed: a render still running while the program ends gives
+// its synthesizer back after the statics are gone.
 SynthPool& pool() {
-    static SynthPool p;
-    return p;
+    static auto* p = new SynthPool;
+    return *p;
 }
 
 // Failures come back as results; FluidSynth's own chatter is not wanted.
@@ -184,20 +187,22 @@ bool hasNotes(std::string_view smf) {
         const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(smf[at + k])); };
         return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
     };
-    std::size_t at = 8 + be32(4);
-    while (at + 8 <= smf.size() && at >= 8) {
+    // Every chunk must lie within the file: FluidSynth's reader goes back
+    // and forth for ever over a chunk that claims more (or a negative size).
+    bool notes = false;
+    for (std::size_t at = 8 + std::size_t(be32(4)); at < smf.size();) {
+        if (at + 8 > smf.size()) return false;
         const std::uint32_t length = be32(at + 4);
         const std::size_t begin = at + 8;
-        const std::size_t avail = std::min<std::size_t>(length, smf.size() - begin);
-        if (smf.substr(at, 4) == "MTrk" && trackHasNote(smf.substr(begin, avail))) return true;
-        if (length > smf.size() - begin) break;
+        if (length > smf.size() - begin) return false;
+        if (smf.substr(at, 4) == "MTrk" && !notes) notes = trackHasNote(smf.substr(begin, length));
         at = begin + length;
     }
-    return false;
+    return notes;
 }
 
 RenderStatus renderTo(std::string_view smf, int rate, const BlockSink& sink, double maxSeconds) {
-    if (!isMidiData(smf) || rate <= 0) return RenderStatus::BadData;
+    if (!hasNotes(smf) || rate <= 0) return RenderStatus::BadData;
     std::unique_ptr<Synth> s = takeSynth(rate);
     if (!s) return RenderStatus::NoSoundFont;
     struct GiveBack {

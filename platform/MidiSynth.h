@@ -21,9 +21,9 @@ std::string soundFontPath();
 
 // True when the bytes start like a Standard MIDI File.
 bool isMidiData(std::string_view bytes);
-// True when a track of the file holds a note to play (a note-on with a
-// velocity above 0), read as far as the file goes. A file without one is no
-// sound.
+// True when every chunk of the file lies within it and a track holds a
+// note to play (a note-on with a velocity above 0). Anything else is no
+// sound, and is never given to FluidSynth.
 bool hasNotes(std::string_view smf);
 
 enum class RenderStatus {

@@ -3,25 +3,32 @@
 //
 // It stands in for the speech-synthesis object the console calls by slot:
 // Speak (slot 9), Stop (slot 10), State (slot 20) and ShowAdjustDialog
-// (slot 25). The text is turned into katakana by MeCab (JapaneseReading.h),
-// synthesised whole by espeak-ng with its Japanese voice into 16-bit mono
-// PCM, and played on a mixer channel of the voice's own, so Stop cuts it at
+// (slot 25). The text is turned into katakana by MeCab (JapaneseReading.h)
+// and synthesised by espeak-ng with its Japanese voice into 16-bit mono
+// PCM, played on a mixer channel of the voice's own, so Stop cuts it at
 // once and the console's chimes on the sound channels play along with it.
-// Synthesis is far faster than speech (a typical announcement of a few
-// seconds takes a few milliseconds), so Speak returns as soon as the sound
-// has started.
+//
+// A text is spoken in pieces of a sentence or a few (speechPieces). Speak
+// synthesises the first piece itself (a typical announcement of a few
+// seconds takes a few milliseconds) and starts it playing; a thread of the
+// voice's own synthesises the rest while it plays, a few seconds ahead of
+// the speech, so a text of any length starts at once, never has to exist
+// whole as sound and never holds the console up.
 #include "platform/Handles.h"
 #include "platform/SpeechSettings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
 
 namespace audio {
-class Clip;
+class Stream;
 }
 namespace reading {
 class JapaneseReader;
@@ -59,10 +66,14 @@ public:
     void ShowAdjustDialog(handles::Handle owner, const std::string& title);
 
     bool isSpeaking() const;
-    // The pronunciation of the text last spoken, as the engine got it.
+    // The pronunciation of the first piece of the text last spoken (of the
+    // whole text when it is one piece, as announcements are), as the engine
+    // got it.
     const std::string& lastPronunciation() const { return lastPronunciation_; }
-    // The sound of the text last spoken (mono, sampleRate()).
+    // The sound of that piece (mono, sampleRate()).
     const std::vector<std::int16_t>& lastSamples() const { return lastSamples_; }
+    // True while the text last spoken is still being synthesised.
+    bool isSynthesising() const;
     int sampleRate() const { return sampleRate_; }
 
     // Speaks with other settings than the kept ones (the dialog's test).
@@ -102,10 +113,17 @@ public:
 
 private:
     Speech() = default;
-    bool synthesize(const std::string& spoken, const std::string& voice,
-                    const speech::VoiceSettings& settings, std::vector<std::int16_t>& samples);
+    // Reads and synthesises one piece; false when the engine failed. Stops
+    // early (and returns true) when `stream` is cancelled.
+    bool synthesise(std::string_view text, const speech::VoiceSettings& settings,
+                    std::vector<std::int16_t>& samples, std::string* pronunciation,
+                    const audio::Stream* stream);
+    // Synthesises a pronunciation with a voice; the caller holds the engine.
+    bool synthesize(const std::string& spoken, const std::string& voice, const speech::VoiceSettings& settings,
+                    std::vector<std::int16_t>& samples, const audio::Stream* stream);
     std::unique_ptr<reading::JapaneseReader> reader_;
-    std::unique_ptr<audio::Clip> clip_;
+    std::shared_ptr<audio::Stream> stream_;
+    std::thread worker_;
     speech::VoiceSettings settings_;
     std::string lastPronunciation_;
     std::string lastEnglishInput_;
@@ -114,5 +132,16 @@ private:
     int channel_ = -1;
     std::int32_t state_ = 0;
 };
+
+namespace speech {
+// The most characters a piece of spoken text holds.
+inline constexpr std::size_t kPieceChars = 120;
+// Splits a text into the pieces it is spoken in: whole sentences (ended by
+// 。！？!? or a line break), as many as fit in maxChars characters. A longer
+// sentence is cut after a 、，, or blank, else anywhere, but never inside a
+// reading in ruby notation (《…》) nor between a word and its reading. The
+// pieces, put together, are the text.
+std::vector<std::string_view> speechPieces(std::string_view text, std::size_t maxChars = kPieceChars);
+}  // namespace speech
 
 }  // namespace platform

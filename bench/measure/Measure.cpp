@@ -10,6 +10,9 @@
 //   zuv4-measure longname [steps]  step onto a stop name of 65,535 bytes: the
 //                                  time until the console answers again,
 //                                  clicks answered while it scrolls, memory
+//   zuv4-measure answer            how soon the console answers again after
+//                                  送り on a 20,000-character entry and after
+//                                  a key whose sound is a 300 s MIDI file
 //
 // Results are "key value" lines on standard output; anything else goes to
 // standard error. The windows use whatever Qt platform is chosen
@@ -21,9 +24,11 @@
 #include "app/Simulator.h"
 #include "fare/FareFile.h"
 #include "media/TapePorts.h"
+#include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/Wait.h"
 #include "settings/SettingsFile.h"
+#include "tests/platform/MciTestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -589,10 +594,105 @@ int longName(int steps) {
     return g_messages ? 1 : 0;
 }
 
+// ---- answering while something long runs ----
+
+// From a click to the moment the console's event loop runs again (an event
+// posted just before the click is handled), then the longest pause of the
+// event loop over the following seconds.
+struct Answer {
+    double clickMs = 0;
+    double longestPauseMs = 0;
+};
+
+Answer answerAfter(const std::function<void()>& clickIt, int watchMs) {
+    Answer a;
+    std::int64_t answered = 0;
+    QTimer::singleShot(0, [&] { answered = nowNs(); });
+    const std::int64_t t0 = nowNs();
+    clickIt();
+    while (!answered) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    a.clickMs = ms(answered - t0);
+    std::int64_t last = nowNs();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const std::int64_t now = nowNs();
+        a.longestPauseMs = std::max(a.longestPauseMs, ms(now - last));
+        last = now;
+    });
+    timer.start(10);
+    runFor(watchMs);
+    return a;
+}
+
+std::string makeTempFolder() {
+    char tmpl[] = "/tmp/zuv4-measure-XXXXXX";
+    return mkdtemp(tmpl) ? tmpl : "";
+}
+
+int answer() {
+    writeSampleSettings();
+    const std::string dir = makeTempFolder();
+    if (dir.empty()) return 1;
+    // Route 12's broadcast file with a first entry of 20,000 characters.
+    std::string text;
+    while (text.size() < 60'000) text += "毎度ご乗車ありがとうございます。次は、市役所前です。";
+    {
+        std::ofstream f(dir + "/12tp.csv", std::ios::binary);
+        f << platform::cp932::encode("\"" + text + "\",0,0\r\n次は、終点です。,0,0\r\n");
+    }
+    // Five minutes of MIDI as the key sound.
+    {
+        std::ofstream f(dir + "/long.mid", std::ios::binary);
+        f << mcitest::organNoteMidi(300'000);
+    }
+    int failures = 0;
+    {
+        Session s(false);
+        settings::Options& o = s.sim.options();
+        o.setText2(1, dir);
+        auto instant = platform::wait::setSleepHandler([](int) {});
+        resetRoute(s.sim, "12", "1");
+        platform::wait::setSleepHandler(instant);
+        app::FrmCtl& c = s.sim.console();
+        if (!c.cmdTapeNext()->isEnabled()) {
+            std::fprintf(stderr, "the tape is not usable\n");
+            return 1;
+        }
+        const Answer tape = answerAfter([&] { click(c.cmdTapeNext()); }, 2000);
+        result("tape_long_click_ms", tape.clickMs);
+        result("tape_long_pause_ms", tape.longestPauseMs);
+        if (s.sim.tape().GetCurrentEntry() != 1) {
+            std::fprintf(stderr, "the long entry was not announced\n");
+            ++failures;
+        }
+        click(c.cmdTapeStop());
+
+        // The synthesizer is made at the first MIDI sound of a run; a short
+        // one first, so that the figure is the one of every later press.
+        {
+            std::ofstream f(dir + "/short.mid", std::ios::binary);
+            f << mcitest::organNoteMidi(100);
+        }
+        o.setTxtSelectSound(1, dir + "/short.mid");
+        click(c.CommandButton1(1));
+        runFor(500);
+        o.setTxtSelectSound(1, dir + "/long.mid");
+        const Answer midi = answerAfter([&] { click(c.CommandButton1(2)); }, 2000);
+        result("midi_long_click_ms", midi.clickMs);
+        result("midi_long_pause_ms", midi.longestPauseMs);
+    }
+    std::remove((dir + "/12tp.csv").c_str());
+    std::remove((dir + "/long.mid").c_str());
+    std::remove((dir + "/short.mid").c_str());
+    rmdir(dir.c_str());
+    std::remove(settings::settingsFilePath().c_str());
+    return failures || g_messages ? 1 : 0;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: zuv4-measure startup [runs] | step [steps] | scroll [seconds] | memory | "
-                 "longname [steps]\n");
+                 "longname [steps] | answer\n");
     return 2;
 }
 
@@ -622,5 +722,6 @@ int main(int argc, char** argv) {
     if (what == "scroll") return scroll(argc >= 3 ? std::atoi(argv[2]) : 10);
     if (what == "memory") return memory();
     if (what == "longname") return longName(argc >= 3 ? std::atoi(argv[2]) : 5);
+    if (what == "answer") return answer();
     return usage();
 }

@@ -443,3 +443,28 @@ TEST_F(PreviewTest, OpenPanelShowsTheWholeTicketAndTheCompanyListOnScreen) {
         EXPECT_EQ(c().picSeirikenPrev()->geometry(), box);
     }
 }
+
+TEST_F(PreviewTest, ATicketLargerThanTheScreenIsShownScaledDownInside) {
+    click(c().Check4());
+    const QRect screen = c().screen()->availableGeometry();
+    app::PreviewBox* box = c().picSeirikenPrev();
+    // The largest ticket a plug-in may ask for, 2000 x 2000, and a wide one.
+    for (const QSize ticket : {QSize(2000, 2000), QSize(2000, 300), QSize(150, 2000)}) {
+        SCOPED_TRACE(ticket.width());
+        box->setPictureSize(ticket.width(), ticket.height());
+        EXPECT_TRUE(screen.contains(c().frameGeometry()));
+        EXPECT_EQ(box->image().size(), ticket);  // the plug-in draws at full size
+        EXPECT_TRUE(c().rect().contains(box->geometry()));
+        EXPECT_TRUE(c().rect().contains(c().Combo1()->geometry()));
+        EXPECT_GT(c().Combo1()->geometry().top(), box->geometry().bottom());
+        // Scaled as a whole: the proportions stay.
+        EXPECT_NEAR(double(box->width()) * ticket.height() / (double(box->height()) * ticket.width()), 1.0, 0.02);
+        // What is drawn shows scaled: a black ticket shows black.
+        box->image().fill(Qt::black);
+        const QImage shown = box->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::black));
+    }
+    // A ticket that fits is shown as it is.
+    box->setPictureSize(120, 200);
+    EXPECT_EQ(box->size(), QSize(120, 200));
+}

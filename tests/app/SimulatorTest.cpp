@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 using app::Simulator;
 using testsupport::MessageRecorder;
@@ -182,6 +184,46 @@ TEST_F(SimulatorTest, SlidersUpdateTheirOwnLabelAndSendBothValues) {
     EXPECT_EQ(c().Label1(1)->text(), "2500");
     EXPECT_EQ(d().ChimeiCtl()->Speed(), 400);
     EXPECT_EQ(d().ChimeiCtl()->ScrollStartWait(), 2500);
+}
+
+TEST_F(SimulatorTest, SliderKeysAndWheelMoveTheThumbTheWayTheyPoint) {
+    // Values fall from the left end to the right end: a step to the right
+    // lowers the value. The window-system tests drive arrows and trough.
+    auto wheel = [](QWidget* w, QPoint delta) {
+        QWheelEvent e(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), delta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QScrollBar*)> act;
+        int speed, rest;  // from 1000 and 1500
+    };
+    const int lines = QApplication::wheelScrollLines();
+    const Case cases[] = {
+        {"Right", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Right); }, 999, 1490},
+        {"Left", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Left); }, 1001, 1510},
+        {"End", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_End); }, 1, 0},
+        {"Home", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Home); }, 2000, 3000},
+        {"wheel down", [&](QScrollBar* s) { wheel(s, QPoint(0, -120)); }, 1000 - lines, 1500 - 10 * lines},
+        {"wheel up", [&](QScrollBar* s) { wheel(s, QPoint(0, 120)); }, 1000 + lines, 1500 + 10 * lines},
+        {"wheel right", [&](QScrollBar* s) { wheel(s, QPoint(-120, 0)); }, 1000 - lines, 1500 - 10 * lines},
+    };
+    c().show();
+    c().activateWindow();
+    for (const Case& k : cases) {
+        for (int i = 0; i < 2; ++i) {
+            QScrollBar* s = c().HScroll1(i);
+            s->setValue(i == 0 ? 1000 : 1500);
+            s->setFocus(Qt::TabFocusReason);
+            k.act(s);
+            EXPECT_EQ(s->value(), i == 0 ? k.speed : k.rest) << k.what << " on slider " << i;
+        }
+    }
+    // With a slider in focus the arrows are its own, not the data steps.
+    EXPECT_EQ(sim->logic().state().CurrentIndex, 0);
+    // A click does not take the keyboard from the console's shortcuts.
+    EXPECT_EQ(c().HScroll1(0)->focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(SimulatorTest, EntryFrameSwitchAndPreviewPanel) {

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 
 using media::mdlSndAPI::CloseSoundChannels;
@@ -153,6 +154,39 @@ TEST_F(SndApiWithMci, AWaitedSoundReturnsWhenItHasEnded) {
     PlaySoundFile(path("a.wav"), "S2", -1, 0);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     EXPECT_GE(ms.count(), 80) << "the sound is 100 ms long";
+}
+
+}  // namespace
+
+namespace {
+
+long long msSpentOn(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST_F(SndApiWithMci, AnOversizedKeySoundIsRefusedLikeADamagedOneWithoutHoldingTheConsole) {
+    // 1 GiB and 2.6 GB of wave, sparse on disk.
+    for (const auto& [name, size] : {std::pair{"1gib.wav", 1ull << 30}, std::pair{"2600mb.wav", 2'600'000'000ull}}) {
+        testsupport::writeFile(path(name), mcitest::toneWav(100, 440, 0.3));
+        std::filesystem::resize_file(path(name), size);
+        PlaySoundFile(path("a.wav"), "S1", 0, 0);
+        ASSERT_TRUE(isOpen("Zuv4S1"));
+        EXPECT_LT(msSpentOn([&] { PlaySoundFile(path(name), "S1", 0, 0); }), 200) << name;
+        // As for a damaged file: the channel was closed, nothing opened.
+        EXPECT_FALSE(isOpen("Zuv4S1")) << name;
+        std::filesystem::remove(path(name));
+    }
+}
+
+TEST_F(SndApiWithMci, ALongSoundNotWaitedForReturnsAtOnce) {
+    testsupport::writeFile(path("long.mid"), mcitest::organNoteMidi(300'000));
+    testsupport::writeFile(path("long.wav"), mcitest::toneWav(290'000, 440, 0.3));
+    for (const char* name : {"long.mid", "long.wav"}) {
+        EXPECT_LT(msSpentOn([&] { PlaySoundFile(path(name), "S1", 0, 0); }), 100) << name;
+        EXPECT_TRUE(isOpen("Zuv4S1")) << name;
+    }
 }
 
 }  // namespace

@@ -99,6 +99,29 @@ TEST_F(MciPlayback, ALongMidiFileSoundsAtOnceWhileTheRestIsStillBeingMade) {
     EXPECT_LE(rec.soundingMs(), 800) << "until it is closed";
 }
 
+TEST_F(MciPlayback, LongWaveAndMp3FilesSoundAtOnceAndWithoutAGap) {
+    // Nearly five minutes of wave at a rate the mixer converts, and an MP3
+    // far longer than the part of it decoded when it is opened.
+    testsupport::writeFile(path("long.wav"), mcitest::toneWav(290'000, 440, 0.3));
+    testsupport::writeFile(path("20s.wav"), mcitest::toneWav(20'000, 440, 0.3, 44100));
+    ASSERT_TRUE(mcitest::encodeMp3(path("20s.wav"), path("long.mp3"), 320));
+    for (const std::string file : {"long.wav", "long.mp3"}) {
+        Recording rec;
+        const long long took = msSpentOn([&] {
+            ASSERT_EQ(open(file, file.ends_with("wav") ? "waveaudio" : "mpegvideo", "l"), 0) << file;
+            ASSERT_EQ(mci::sendString("play l from 0"), 0) << file;
+        });
+        EXPECT_LT(took, 100) << file;
+        sleepRealMs(2500);
+        ASSERT_EQ(mci::sendString("close l"), 0);
+        rec.finish();
+        EXPECT_GE(rec.firstSoundMs(), 0) << file;
+        EXPECT_LT(rec.firstSoundMs(), 150) << file;
+        EXPECT_GE(rec.soundingMs(), 2300) << file;
+        EXPECT_LT(rec.longestGapMs(), 30) << file << ": where the part decoded first ends, the rest goes on";
+    }
+}
+
 TEST_F(MciPlayback, SoundsOnTwoAliasesOverlap) {
     ASSERT_EQ(open("a300.wav", "waveaudio", "one"), 0);
     ASSERT_EQ(open("b300.wav", "waveaudio", "two"), 0);

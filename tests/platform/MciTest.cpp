@@ -171,6 +171,10 @@ TEST_F(Mci, SoundFilesBeyondWhatTheirKindAllowsAreRefusedAtOnce) {
     // 15 MiB of 8-bit mono samples at 1000 Hz: four hours once decoded.
     const std::uint32_t slowBytes = 15u << 20;
     writeSparse(path("slow-rate.wav"), waveHeader(1, 1000, 8, slowBytes), 44 + slowBytes);
+    writeSparse(path("2mib.ogg"), "OggS", 2u << 20);
+    // Seven minutes of MP3 at 8 kbit/s: 400 KB, 74 MB once decoded.
+    testsupport::writeFile(path("7min.wav"), mcitest::toneWav(420'000, 440, 0.3, 8000));
+    ASSERT_TRUE(mcitest::encodeMp3(path("7min.wav"), path("7min.mp3"), 8));
     ASSERT_EQ(::mkfifo(path("pipe.wav").c_str(), 0600), 0);
     std::filesystem::create_directory(path("folder.wav"));
     std::filesystem::create_symlink("/dev/zero", path("zero.mid"));
@@ -180,6 +184,7 @@ TEST_F(Mci, SoundFilesBeyondWhatTheirKindAllowsAreRefusedAtOnce) {
         {"1gib.wav", "waveaudio"},  {"2600mb.wav", "waveaudio"}, {"17mib.wav", "mpegvideo"},
         {"5mib.mp3", "mpegvideo"},  {"2mib.mid", "sequencer"},   {"slow-rate.wav", "waveaudio"},
         {"pipe.wav", "waveaudio"},  {"folder.wav", "waveaudio"}, {"zero.mid", "sequencer"},
+        {"2mib.ogg", "mpegvideo"},  {"7min.mp3", "mpegvideo"},
     };
     for (const Case& c : cases) {
         const long long took = msSpentOn([&] {

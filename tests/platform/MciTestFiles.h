@@ -20,9 +20,10 @@ inline void put32(std::string& b, std::uint32_t v) {
 
 // A mono 16-bit wave file holding a sine tone.
 inline std::string toneWav(int ms, double hz, double amplitude, int rate = 22050) {
-    const int n = rate * ms / 1000;
+    const long long n = static_cast<long long>(rate) * ms / 1000;
     std::string data;
-    for (int i = 0; i < n; ++i)
+    data.reserve(static_cast<size_t>(n) * 2);
+    for (long long i = 0; i < n; ++i)
         put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(
                         std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * i / rate)))));
     std::string b = "RIFF";
@@ -61,8 +62,8 @@ inline std::string organNoteMidi(int ms) {
 }
 
 // Encodes a wave file to MP3 with lame (installed by the setup script).
-inline bool encodeMp3(const std::string& wavPath, const std::string& mp3Path) {
-    const std::string cmd = "lame --quiet -b 64 '" + wavPath + "' '" + mp3Path + "'";
+inline bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, int kbps = 64) {
+    const std::string cmd = "lame --quiet -b " + std::to_string(kbps) + " '" + wavPath + "' '" + mp3Path + "'";
     return std::system(cmd.c_str()) == 0;
 }
 

@@ -2,6 +2,11 @@
 
 #include "platform/Wait.h"
 
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +37,29 @@ SleepRecorder::SleepRecorder() {
 SleepRecorder::~SleepRecorder() {
     // Back to the suite's default: waits return at once.
     platform::wait::setSleepHandler([](int) {});
+}
+
+double longestEventGapMs(int ms) {
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    auto last = Clock::now();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    timer.start(10);
+    QTest::qWait(ms);
+    return longest;
+}
+
+double residentMb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
 }
 
 std::string sourceDir() {

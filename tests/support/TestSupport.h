@@ -42,6 +42,14 @@ private:
 std::string sourceDir();
 std::string makeTempDir();
 
+// How responsive the user-interface thread is: runs the event loop for ms
+// milliseconds with a 10 ms timer and returns the longest time between two
+// of its ticks.
+double longestEventGapMs(int ms);
+
+// Resident memory of this process in MB.
+double residentMb();
+
 // Whole-file helpers.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);

@@ -1,0 +1,529 @@
+// The two windows on a managed desktop: this suite runs on a private X
+// server with the openbox window manager (with-openbox.sh) and drives the
+// windows with real X input (xdotool), as a user's mouse and keyboard would.
+#include "app/Simulator.h"
+#include "app/Twips.h"
+#include "app/WindowPlacement.h"
+#include "companion/Companion.h"
+#include "platform/AppPaths.h"
+#include "settings/SettingsFile.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+using app::Simulator;
+using testsupport::MessageRecorder;
+
+namespace {
+
+// Runs the event loop for a while, or until `done` holds.
+bool pump(int ms, const std::function<bool()>& done = {}) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (done && done()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done && done();
+}
+
+// Runs a tool with the event loop going, so that the program answers the
+// input as it comes, and returns its output.
+QString run(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForStarted()) {
+        ADD_FAILURE() << tool.toStdString() << " did not start";
+        return {};
+    }
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(5)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (t.elapsed() > 10000) {
+            ADD_FAILURE() << tool.toStdString() << " " << args.join(' ').toStdString() << " did not end";
+            p.kill();
+            p.waitForFinished(1000);
+            return {};
+        }
+    }
+    pump(30);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+QString xdo(const QStringList& args) { return run("xdotool", args); }
+
+QString num(int v) { return QString::number(v); }
+QString hex(WId id) { return "0x" + QString::number(id, 16); }
+
+void pointAt(const QPoint& global) {
+    // From a little way off, so that the window under the pointer sees it
+    // arrive even when it was there already.
+    xdo({"mousemove", num(global.x() + 3), num(global.y() + 3)});
+    pump(30);
+    xdo({"mousemove", num(global.x()), num(global.y())});
+    pump(50);
+}
+
+// The window's outer rectangle as the X server and the window manager tell
+// it: the client's place on the root window widened by the frame extents.
+QRect outerFromX(QWidget& w) {
+    const QString info = run("xwininfo", {"-id", hex(w.winId())});
+    auto field = [&](const QString& name) {
+        const qsizetype at = info.indexOf(name);
+        return at < 0 ? 0 : info.mid(at + name.size()).section('\n', 0, 0).trimmed().toInt();
+    };
+    const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    const int width = field("Width:"), height = field("Height:");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const QString extents = run("xprop", {"-id", hex(w.winId()), "_NET_FRAME_EXTENTS"});
+    const qsizetype eq = extents.indexOf('=');
+    if (eq >= 0) {
+        const QStringList parts = extents.mid(eq + 1).split(',');
+        if (parts.size() == 4) {
+            left = parts[0].trimmed().toInt();
+            right = parts[1].trimmed().toInt();
+            top = parts[2].trimmed().toInt();
+            bottom = parts[3].trimmed().toInt();
+        }
+    }
+    return QRect(x - left, y - top, width + left + right, height + top + bottom);
+}
+
+const QRect kScreen(0, 0, 1280, 1024);
+
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run by with-openbox.sh)";
+        // The program lives in a fresh folder (its settings file goes there);
+        // the companion library stays the one built beside the tests.
+        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
+        dir = testsupport::makeTempDir();
+        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
+    }
+    void TearDown() override {
+        if (sim) exit(true);
+        platform::paths::setExecutablePathForTesting("");
+        companion::setLibraryPathForTesting("");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Starts the program and waits until the window manager shows both
+    // windows.
+    void start() {
+        sim = std::make_unique<Simulator>();
+        sim->start();
+        for (QWidget* w : {static_cast<QWidget*>(&d()), static_cast<QWidget*>(&c())})
+            ASSERT_TRUE(pump(3000, [w] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+        pump(100);
+    }
+    // The exit question answered Yes (the settings are saved), or only the
+    // windows dropped.
+    void exit(bool save) {
+        if (save) {
+            MessageRecorder yes(platform::MsgResult::Yes);
+            c().close();
+            // The exit asks the application's loop to end, which here is
+            // not running; one turn of it takes the request back, or every
+            // later modal dialog would return at once.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        sim.reset();
+        pump(100);
+    }
+    void restart() {
+        exit(true);
+        start();
+    }
+
+    app::Form1& d() { return sim->display(); }
+    app::FrmCtl& c() { return sim->console(); }
+    QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+    // A point of the display's own surface, clear of every control.
+    QPoint panelSurface() {
+        const QPoint local(12, 150);
+        EXPECT_EQ(d().childAt(local), nullptr);
+        return d().mapToGlobal(local);
+    }
+
+    void drag(const QPoint& from, const QPoint& by) {
+        pointAt(from);
+        xdo({"mousedown", "1"});
+        pump(150);
+        for (int i = 1; i <= 6; ++i) {
+            xdo({"mousemove", num(from.x() + by.x() * i / 6), num(from.y() + by.y() * i / 6)});
+            pump(30);
+        }
+        xdo({"mouseup", "1"});
+        pump(300);
+    }
+
+    std::string dir;
+    std::unique_ptr<Simulator> sim;
+};
+
+TEST_F(WindowsTest, DoubleClicksOnACellOpenItsDialogEveryTime) {
+    start();
+    const QPoint cells[3] = {centreOf(d().Degit(1)), centreOf(d().Degit(12)), centreOf(d().Degit(24))};
+    for (int interval : {100, 300}) {
+        for (int n = 0; n < 3; ++n) {
+            const QPoint at = cells[n];
+            bool consoleDisabled = false;
+            testsupport::WhenModalShows cancel([&](QDialog* dialog) {
+                consoleDisabled = !c().isEnabled();
+                dialog->done(0);
+            });
+            pointAt(at);
+            xdo({"click", "--repeat", "2", "--delay", num(interval), "1"});
+            EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); })) << "interval " << interval << " try " << n;
+            EXPECT_TRUE(consoleDisabled);
+            EXPECT_TRUE(c().isEnabled());
+            // Apart, so that the next double-click is not a triple one.
+            pump(600);
+        }
+    }
+}
+
+TEST_F(WindowsTest, OnlyTheDisplaysOwnSurfaceMovesIt) {
+    start();
+    app::placement::moveOuterCorner(d(), QPoint(200, 200));
+    pump(300);
+    ASSERT_EQ(outerFromX(d()).topLeft(), QPoint(200, 200));
+
+    // A drag that starts on a cell, on a label or on the stop-name strip
+    // moves nothing.
+    for (QWidget* from : {static_cast<QWidget*>(d().Degit(5)), static_cast<QWidget*>(d().lblSeiriNum(3)),
+                          static_cast<QWidget*>(d().ChimeiCtl())}) {
+        drag(centreOf(from), QPoint(120, 60));
+        EXPECT_EQ(outerFromX(d()).topLeft(), QPoint(200, 200)) << from->metaObject()->className();
+    }
+
+    // From the panel's surface it moves the window with the pointer (the
+    // window manager takes over once the pointer has moved a little with
+    // the button held); the right button does not.
+    drag(panelSurface(), QPoint(120, 60));
+    const QPoint moved = outerFromX(d()).topLeft();
+    const int slack = QApplication::startDragDistance() * 2;
+    EXPECT_NEAR(moved.x(), 320, slack);
+    EXPECT_NEAR(moved.y(), 260, slack);
+    EXPECT_EQ(app::placement::outerCorner(d()), moved);
+    pointAt(panelSurface());
+    xdo({"mousedown", "3"});
+    xdo({"mousemove_relative", "--", "80", "40"});
+    xdo({"mouseup", "3"});
+    pump(300);
+    EXPECT_EQ(outerFromX(d()).topLeft(), moved);
+}
+
+TEST_F(WindowsTest, ShortcutsWorkWhicheverWindowWasClickedLast) {
+    start();
+    int fives = 0;
+    QObject::connect(c().CommandButton1(5), &QPushButton::clicked, [&] { ++fives; });
+    const std::pair<const char*, std::function<QPoint()>> clicks[] = {
+        {"the console", [&] { return centreOf(c().Label2(0)); }},
+        {"the display's surface", [&] { return panelSurface(); }},
+        {"a fare cell", [&] { return centreOf(d().Degit(9)); }},
+        {"the stop-name strip", [&] { return centreOf(d().ChimeiCtl()); }},
+        {"a slider", [&] { return centreOf(c().HScroll1(0)); }},
+    };
+    int expected = 0;
+    for (const auto& [what, where] : clicks) {
+        pointAt(where());
+        xdo({"click", "1"});
+        pump(200);
+        xdo({"key", "5"});
+        ++expected;
+        EXPECT_TRUE(pump(1000, [&] { return fives == expected; })) << "after a click on " << what;
+        fives = expected;
+        pump(500);
+    }
+}
+
+TEST_F(WindowsTest, FirstStartPutsTheWindowsInTheirCornersWithTheirFrames) {
+    start();
+    const QRect display = outerFromX(d()), console = outerFromX(c());
+    EXPECT_EQ(display.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(console.bottomRight(), kScreen.bottomRight());
+    EXPECT_GT(console.height(), c().height()) << "the console has a title bar";
+    EXPECT_TRUE(kScreen.contains(display));
+    EXPECT_TRUE(kScreen.contains(console));
+    EXPECT_EQ(app::placement::outerCorner(c()), console.topLeft());
+}
+
+TEST_F(WindowsTest, SavedPositionsComeBackExactlyAndTheFileKeepsTheOuterCorner) {
+    struct Case {
+        QPoint display, console;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0}},
+        {{0, 0}, {927, 627}},
+        {{321, 123}, {500, 700}},
+        {{1, 1}, {926, 850}},
+    };
+    start();
+    for (const Case& k : cases) {
+        app::placement::moveOuterCorner(d(), k.display);
+        app::placement::moveOuterCorner(c(), k.console);
+        pump(300);
+        restart();
+        EXPECT_EQ(outerFromX(d()).topLeft(), k.display);
+        EXPECT_EQ(outerFromX(c()).topLeft(), k.console);
+        // What was saved is the corner the user sees, in twips.
+        const settings::LoadResult saved = settings::load();
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.record.DisplayPosition.Form1_Left, k.display.x() * 15);
+        EXPECT_EQ(saved.record.DisplayPosition.Form1_Top, k.display.y() * 15);
+        EXPECT_EQ(saved.record.ConsoleState.frmCtl_Left, k.console.x() * 15);
+        EXPECT_EQ(saved.record.ConsoleState.frmCtl_Top, k.console.y() * 15);
+    }
+}
+
+TEST_F(WindowsTest, TenRestartsLeaveBothWindowsWhereTheyWere) {
+    start();
+    // The user drags the console by its title bar.
+    const QRect console = outerFromX(c());
+    drag(QPoint(console.left() + 60, console.top() + 8), QPoint(-300, -200));
+    const QPoint consoleAt = outerFromX(c()).topLeft(), displayAt = outerFromX(d()).topLeft();
+    ASSERT_EQ(consoleAt, console.topLeft() - QPoint(300, 200));
+    for (int run = 1; run <= 10; ++run) {
+        restart();
+        ASSERT_EQ(outerFromX(c()).topLeft(), consoleAt) << "restart " << run;
+        ASSERT_EQ(outerFromX(d()).topLeft(), displayAt) << "restart " << run;
+    }
+}
+
+TEST_F(WindowsTest, AWindowSavedOffEveryScreenComesBackOntoIt) {
+    start();
+    exit(true);
+    settings::LoadResult saved = settings::load();
+    ASSERT_TRUE(saved.ok());
+    struct Case {
+        const char* what;
+        QPoint console, display;
+        std::function<void(const QRect&, const QRect&)> check;
+    };
+    const Case cases[] = {
+        {"both beyond the right and bottom edges", {2000, 600}, {300, 1500},
+         [](const QRect& console, const QRect& display) {
+             EXPECT_TRUE(kScreen.contains(console)) << console.x() << "," << console.y();
+             EXPECT_EQ(console.right(), kScreen.right());
+             EXPECT_EQ(console.top(), 600);
+             EXPECT_TRUE(kScreen.contains(display)) << display.x() << "," << display.y();
+             EXPECT_EQ(display.left(), 300);
+         }},
+        {"above and left of the screen", {-900, -400}, {-2000, 100},
+         [](const QRect& console, const QRect& display) {
+             EXPECT_EQ(console.topLeft(), QPoint(0, 0));
+             EXPECT_EQ(display.topLeft(), QPoint(0, 100));
+         }},
+        {"partly visible", {1200, 1000}, {-500, -100},
+         [](const QRect& console, const QRect& display) {
+             EXPECT_EQ(console.topLeft(), QPoint(1200, 1000));
+             EXPECT_EQ(display.topLeft(), QPoint(-500, -100));
+         }},
+    };
+    for (const Case& k : cases) {
+        settings::SettingsRecord r = saved.record;
+        r.ConsoleState.frmCtl_Left = k.console.x() * 15;
+        r.ConsoleState.frmCtl_Top = k.console.y() * 15;
+        r.DisplayPosition.Form1_Left = k.display.x() * 15;
+        r.DisplayPosition.Form1_Top = k.display.y() * 15;
+        ASSERT_TRUE(settings::save(r).ok);
+        start();
+        SCOPED_TRACE(k.what);
+        k.check(outerFromX(c()), outerFromX(d()));
+        exit(false);
+    }
+}
+
+TEST_F(WindowsTest, ACloseRequestOnTheDisplayAsksTheExitQuestion) {
+    start();
+    const std::string file = settings::settingsFilePath();
+    {
+        // Alt+F4 on the display, answered No: everything stays.
+        MessageRecorder no(platform::MsgResult::No);
+        pointAt(panelSurface());
+        xdo({"click", "1"});
+        pump(300);
+        xdo({"key", "alt+F4"});
+        ASSERT_TRUE(pump(2000, [&] { return !no.messages().empty(); }));
+        EXPECT_EQ(no.texts(), std::vector<std::string>{"カルネードを終了しますか？"});
+        EXPECT_EQ(no.messages().front().title, "カルネードの終了確認");
+        pump(300);
+        EXPECT_TRUE(d().isVisible());
+        EXPECT_TRUE(c().isVisible());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    {
+        // The window manager's close, answered Yes: the program ends.
+        MessageRecorder yes(platform::MsgResult::Yes);
+        run("wmctrl", {"-i", "-c", hex(d().winId())});
+        ASSERT_TRUE(pump(2000, [&] { return !yes.messages().empty(); }));
+        pump(300);
+        EXPECT_FALSE(d().isVisible());
+        EXPECT_FALSE(c().isVisible());
+        EXPECT_TRUE(fs::exists(file));
+    }
+    exit(false);
+}
+
+TEST_F(WindowsTest, SliderArrowsTroughAndWheelMoveTowardsTheirEnd) {
+    start();
+    // The values fall from left to right: ▶ and the right of the trough
+    // lower them, ◀ and the left raise them.
+    struct Case {
+        const char* what;
+        int from;
+        std::function<QPoint(QScrollBar*)> where;
+        const char* button;
+        int to;
+    };
+    auto left = [](QScrollBar* s) { return s->mapToGlobal(QPoint(4, s->height() / 2)); };
+    auto right = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() - 5, s->height() / 2)); };
+    auto troughRight = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() * 3 / 4, s->height() / 2)); };
+    auto troughLeft = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() / 4, s->height() / 2)); };
+    auto middle = [](QScrollBar* s) { return s->mapToGlobal(s->rect().center()); };
+    const int lines = QApplication::wheelScrollLines();
+    const Case cases[] = {
+        {"▶ on ｽｸﾛｰﾙ間隔", 1500, right, "1", 1490},
+        {"◀ on ｽｸﾛｰﾙ間隔", 1500, left, "1", 1510},
+        {"trough right of the thumb", 3000, troughRight, "1", 2750},
+        {"trough left of the thumb", 0, troughLeft, "1", 250},
+        {"wheel down", 1500, middle, "5", 1500 - 10 * lines},
+        {"wheel up", 1500, middle, "4", 1500 + 10 * lines},
+    };
+    QScrollBar* s = c().HScroll1(1);
+    for (const Case& k : cases) {
+        s->setValue(k.from);
+        pump(50);
+        pointAt(k.where(s));
+        xdo({"click", k.button});
+        pump(200);
+        EXPECT_EQ(s->value(), k.to) << k.what;
+        EXPECT_EQ(c().Label1(1)->text().toInt(), k.to) << k.what;
+    }
+    // The speed slider's ends: 2000 at the left, 1 at the right.
+    QScrollBar* speed = c().HScroll1(0);
+    speed->setValue(2);
+    pointAt(right(speed));
+    xdo({"click", "--repeat", "3", "--delay", "50", "1"});
+    pump(200);
+    EXPECT_EQ(speed->value(), 1);
+    speed->setValue(1999);
+    pointAt(left(speed));
+    xdo({"click", "--repeat", "3", "--delay", "50", "1"});
+    pump(200);
+    EXPECT_EQ(speed->value(), 2000);
+}
+
+TEST_F(WindowsTest, TheOpenPreviewNeverTakesTheConsolePastTheScreen) {
+    start();
+    pointAt(centreOf(c().Check4()));
+    xdo({"click", "1"});
+    ASSERT_TRUE(pump(1000, [&] { return c().Check4()->isChecked(); }));
+    // The largest ticket a plug-in may ask for.
+    c().picSeirikenPrev()->setPictureSize(2000, 2000);
+    pump(500);
+    const QRect console = outerFromX(c());
+    EXPECT_TRUE(kScreen.contains(console)) << console.width() << "x" << console.height() << " at " << console.x()
+                                           << "," << console.y();
+    EXPECT_LT(c().picSeirikenPrev()->width(), 2000);
+}
+
+TEST_F(WindowsTest, AConsoleSavedOpenNearTheCornerOpensInsideTheScreen) {
+    start();
+    exit(true);
+    settings::LoadResult saved = settings::load();
+    ASSERT_TRUE(saved.ok());
+    settings::SettingsRecord r = saved.record;
+    // Folded it fits there; opened it would reach past the right edge.
+    r.ConsoleState.frmCtl_Left = 900 * 15;
+    r.ConsoleState.frmCtl_Top = 800 * 15;
+    r.ConsoleState.frmCtl_Check4 = 1;
+    ASSERT_TRUE(settings::save(r).ok);
+    start();
+    ASSERT_TRUE(c().Check4()->isChecked());
+    const QRect console = outerFromX(c());
+    EXPECT_TRUE(kScreen.contains(console)) << console.x() << "," << console.y() << " " << console.width() << "x"
+                                           << console.height();
+    // Moved left just enough; its top stays.
+    EXPECT_EQ(console.right(), kScreen.right());
+    EXPECT_EQ(console.top(), 800);
+}
+
+TEST_F(WindowsTest, TheOptionsDialogsCloseIsOk) {
+    start();
+    settings::FrmOption& dialog = sim->optionsDialog();
+    int closes = 0;
+    testsupport::WhenModalShows close([&](QDialog* shown) {
+        EXPECT_EQ(shown, &dialog);
+        ASSERT_TRUE(pump(3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+        pump(200);
+        // Alt+F4 in the dialog; then the window manager's close.
+        xdo({"key", "alt+F4"});
+        if (pump(2000, [&] { return !dialog.isVisible(); })) ++closes;
+    });
+    pointAt(centreOf(c().Command4()));
+    xdo({"click", "1"});
+    ASSERT_TRUE(pump(3000, [&] { return close.ran(); }));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(c().isEnabled());
+    EXPECT_TRUE(d().isEnabled());
+
+    testsupport::WhenModalShows closeAgain([&](QDialog*) {
+        pump(3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); });
+        pump(200);
+        run("wmctrl", {"-i", "-c", hex(dialog.winId())});
+        if (pump(2000, [&] { return !dialog.isVisible(); })) ++closes;
+    });
+    pointAt(centreOf(c().Command4()));
+    xdo({"click", "1"});
+    ASSERT_TRUE(pump(3000, [&] { return closeAgain.ran(); }));
+    EXPECT_EQ(closes, 2);
+}
+
+#ifdef ZUV_PROGRAM
+TEST_F(WindowsTest, InAWaylandSessionTheProgramComesUpOnX11) {
+    // The program itself, in a folder of its own (its settings file goes
+    // there), started as a Wayland desktop would start it: no platform
+    // chosen, a Wayland display named, an XWayland display to use.
+    const fs::path program(ZUV_PROGRAM);
+    for (const char* file : {"Zuv4", "libzuv4platform.so", "libZeR4Iri.so"})
+        fs::copy_file(program.parent_path() / file, fs::path(dir) / file);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("WAYLAND_DISPLAY", "wayland-zuv4-none");
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    QProcess zuv;
+    zuv.setProcessEnvironment(env);
+    zuv.setWorkingDirectory(QString::fromStdString(dir));
+    zuv.start(QString::fromStdString(dir + "/Zuv4"), {});
+    ASSERT_TRUE(zuv.waitForStarted());
+    const bool shown = pump(15000, [] {
+        return !run("xdotool", {"search", "--onlyvisible", "--name", "集中操作盤"}).trimmed().isEmpty();
+    });
+    EXPECT_TRUE(shown) << zuv.readAllStandardError().toStdString();
+    zuv.kill();
+    zuv.waitForFinished(3000);
+}
+#endif
+
+}  // namespace
