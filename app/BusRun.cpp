@@ -314,7 +314,11 @@ void BusRun::setFullScreenScreen(const QString& screenName) {
 }
 
 void BusRun::showDisplayMenu(const QPoint& globalPos) {
-    QMenu menu;
+    // A pop-up without an event loop of its own: nothing waits for it, and a
+    // press anywhere else closes it.
+    auto* menuPtr = new QMenu(&sim_.display());
+    menuPtr->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu& menu = *menuPtr;
     auto* sizes = new QActionGroup(&menu);
     for (int n = 1; n <= DisplayZoom::kMaxScale; ++n) {
         QAction* a = menu.addAction(QString::number(n) + u("倍") + "\tCtrl+" + QString::number(n));
@@ -338,7 +342,7 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
             connect(a, &QAction::triggered, this, [this, name = s->name()] { setFullScreenScreen(name); });
         }
     }
-    menu.exec(globalPos);
+    menu.popup(globalPos);
 }
 
 void BusRun::applySettings(const settings::ExtraSettings& extra) {

@@ -207,12 +207,14 @@ TEST_F(BusRunTest, MagnifiedDisplayIsTheUnitPixelsRepeated) {
         ASSERT_EQ(shown.size(), expected.size());
         EXPECT_EQ(shown, expected);
     }
-    // A double-click on a magnified cell reaches that cell.
-    int opened = 0;
-    QObject::connect(sim->display().Degit(5), &controls::Y_Degit::DblClick, [&] { ++opened; });
+    // A double-click on a magnified cell reaches that cell: its dialog opens.
+    int clicked = 0;
+    QObject::connect(sim->display().Degit(5), &controls::Y_Degit::DblClick, [&] { ++clicked; });
+    testsupport::WhenModalShows dialog([](QDialog* d) { d->reject(); });
     const QPoint cell = sim->display().Degit(5)->geometry().center() * 3;
     QTest::mouseDClick(&bus().zoom(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_TRUE(dialog.ran());
     bus().setDisplayScale(1);
     EXPECT_FALSE(bus().zoom().isVisible());
 }
