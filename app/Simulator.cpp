@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "app/BusRun.h"
 #include "app/IniIoEx.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
@@ -143,6 +144,8 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     logic_ = std::make_unique<ConsoleLogic>(options_, ports_->consolePorts());
     wireConsole();
     wireShortcuts();
+    // After the console's own handlers, so that it sees what they did.
+    busRun_ = std::make_unique<BusRun>(*this);
 }
 
 Simulator::~Simulator() { platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_)); }
@@ -353,7 +356,9 @@ bool Simulator::QueryUnload() {
     clearStopName();
     media::mdlSndAPI::CloseSoundChannels();
     tape_->ReleaseSpeech();
+    busRun_->storeSettings(extra_);
     mdlIniIoEx::SaveSettings(*this);
+    busRun_->zoom().hide();
     form1_->hide();
     frmCtl_->hide();
     QCoreApplication::exit(0);
@@ -389,6 +394,7 @@ void Simulator::start() {
     form1_->applyRoundedShape();
     form1_->update();
     mdlIniIoEx::LoadSettings(*this);
+    busRun_->applySettings(extra_);
 }
 
 }  // namespace app

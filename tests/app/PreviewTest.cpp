@@ -412,7 +412,8 @@ TEST_F(PreviewTest, SavedPathThatIsNoLongerAPluginIsDroppedSilentlyAtStartUp) {
 }
 
 TEST_F(PreviewTest, OpenPanelShowsTheWholeTicketAndTheCompanyListOnScreen) {
-    const QSize folded(app::px(5295), app::px(2595));
+    // The console's own controls and the strip of the bus run below them.
+    const QSize folded(app::px(5295), app::px(2595) + app::FrmCtl::runStripHeight());
     for (const char* file : {"plain.4SP", "standard.4SP", "multi-company.4SP"}) {
         SCOPED_TRACE(file);
         choosePlugin(samplePlugin(file));
