@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/StopLamp.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
 #include "platform/Clock.h"
@@ -47,6 +48,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     chimei_ = new controls::ChimeiCtl_C2(this);
     chimei_->move(px(1095), px(450));
     chimei_->setForeColor(8438015);
+
+    // On the panel's grey above the strip, clear of the name and the cells.
+    stopLamp_ = new StopLamp(this);
+    stopLamp_->setGeometry((px(8385) - 124) / 2, 4, 124, 17);
+    stopLamp_->setLit(false);
 
     for (int i = 1; i <= 24; ++i) {
         int row = (i - 1) / 8, col = (i - 1) % 8;

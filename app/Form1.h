@@ -16,6 +16,8 @@
 
 namespace app {
 
+class StopLamp;
+
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     QLabel* lblSeiriNum(int i) const { return labels_.at(static_cast<size_t>(i)); }
     controls::Y_Degit* TimeDegit(int i) const { return timeDegit_.at(static_cast<size_t>(i)); }
     controls::ChimeiCtl_C2* ChimeiCtl() const { return chimei_; }
+    // The stop-request lamp 「次、止まります」 above the stop-name strip.
+    StopLamp* stopLamp() const { return stopLamp_; }
     QTimer* Timer1() { return &timer1_; }
 
     // The stored panel pictures of the three backlight states.
@@ -65,6 +69,7 @@ private:
     std::array<QLabel*, 25> labels_{};
     std::array<controls::Y_Degit*, 2> timeDegit_{};
     controls::ChimeiCtl_C2* chimei_ = nullptr;
+    StopLamp* stopLamp_ = nullptr;
     QTimer timer1_;
     std::array<QPixmap, 3> imgRes_;
     QPixmap picture_;

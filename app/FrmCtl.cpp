@@ -89,6 +89,12 @@ std::string DigitList::selectedText() const {
     return items.front()->text().toStdString();
 }
 
+void DigitList::showDigit(int digit) {
+    const int row = std::clamp(digit, 0, count() - 1);
+    setCurrentRow(row);
+    scrollToItem(item(row), QAbstractItemView::PositionAtTop);
+}
+
 void DigitList::selectRow(int row) {
     row = std::clamp(row, 0, count() - 1);
     setCurrentRow(row);
@@ -240,10 +246,11 @@ FrmCtl::FrmCtl(Form1* display, QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    setFixedSize(px(5295), px(2595));
+    setFixedSize(px(5295), px(2595) + runStripHeight());
 
     buildEntryFrames();
     buildRightSide();
+    buildRunStrip();
     // Without a settings file the keypad is in front.
     Frame1_DblClick(0);
 }
@@ -418,8 +425,6 @@ void FrmCtl::buildRightSide() {
     combo1_->setFont(pgothic9);
     mnuHide_ = new QMenu(this);
     mnuHideCopy_ = mnuHide_->addAction(u("コピー(&C)"));
-    mnuEnglish_ = mnuHide_->addAction(u("英語表示・放送"));
-    mnuEnglish_->setCheckable(true);
     connect(picSeirikenPrev_, &PreviewBox::rightPressed, this,
             [this](const QPoint& at) { mnuHide_->popup(at); });
     connect(mnuHideCopy_, &QAction::triggered, this, [this] {
@@ -467,6 +472,39 @@ void FrmCtl::Check4_Click() {
     layoutPreviewPanel();
 }
 
+int FrmCtl::runStripHeight() { return 46; }
+
+void FrmCtl::buildRunStrip() {
+    runStrip_ = new QFrame(this);
+    runStrip_->setGeometry(0, px(2595), px(5295), runStripHeight());
+    runStrip_->setStyleSheet("QFrame#runStrip { border-top: 1px solid #404040; }");
+    runStrip_->setObjectName("runStrip");
+    const QFont pgothic9 = face(platform::fonts::kMsPGothic, 9);
+    cmdRouteList_ = button(runStrip_, "路線一覧", QRect(4, 3, 60, 21), kKeyGrey, pgothic9);
+    cmdRouteList_->setToolTip(u("運賃データのフォルダーの系統から選びます"));
+    cmdRun_ = button(runStrip_, "運行", QRect(68, 3, 44, 21), kKeyGrey, pgothic9);
+    cmdRun_->setCheckable(true);
+    cmdRun_->setEnabled(false);
+    cmdRun_->setToolTip(u("停留所ごとに放送し、停車時間の後に運賃を送ります"));
+    cboRunSpeed_ = new QComboBox(runStrip_);
+    cboRunSpeed_->setGeometry(116, 3, 48, 21);
+    cboRunSpeed_->setFont(pgothic9);
+    cboRunSpeed_->setFocusPolicy(Qt::NoFocus);
+    for (int i = 1; i <= 10; ++i) cboRunSpeed_->addItem(u("×") + QString::number(i), i);
+    cboRunSpeed_->setToolTip(u("運行の速さ"));
+    cboRunInterval_ = new QComboBox(runStrip_);
+    cboRunInterval_->setGeometry(168, 3, 60, 21);
+    cboRunInterval_->setFont(pgothic9);
+    cboRunInterval_->setFocusPolicy(Qt::NoFocus);
+    for (int sec : {5, 10, 15, 20, 30, 45, 60, 90, 120}) cboRunInterval_->addItem(QString::number(sec) + u("秒"), sec);
+    cboRunInterval_->setToolTip(u("停留所ごとの間隔（時刻表のない系統）"));
+    cmdStopRequest_ = button(runStrip_, "降車", QRect(232, 3, 44, 21), kKeyYellow, pgothic9);
+    cmdStopRequest_->setEnabled(false);
+    cmdStopRequest_->setContextMenuPolicy(Qt::CustomContextMenu);
+    lblPosition_ = label(runStrip_, "", QRect(4, 26, px(5295) - 8, 17), pgothic9,
+                         "color: rgb(255, 160, 64); background: transparent;");
+}
+
 void FrmCtl::layoutPreviewPanel() {
     constexpr int kGap = 4;
     // The console never grows past its screen's work area: a ticket larger
@@ -485,14 +523,14 @@ void FrmCtl::layoutPreviewPanel() {
     combo1_->move(px(5430), std::max(px(2160), box.bottom() + 1 + kGap));
     // The border adds 90 twips to the client width.
     if (!check4_->isChecked()) {
-        setFixedSize(px(5385 - 90), px(2595));
+        setFixedSize(px(5385 - 90), px(2595) + runStripHeight());
         return;
     }
     // Opened, the console is 9000 twips wide, wider or taller only when the
     // ticket and the list need it, so that neither is cut off.
     const QRect combo = combo1_->geometry();
     setFixedSize(std::max(px(9000 - 90), std::max(box.right(), combo.right()) + 1 + kGap),
-                 std::max(px(2595), combo.bottom() + 1 + kGap));
+                 std::max(px(2595) + runStripHeight(), combo.bottom() + 1 + kGap));
     // A window that grew past the screen's edge comes back onto it.
     placement::keepInsideWorkArea(*this);
 }

@@ -29,6 +29,8 @@ public:
     explicit DigitList(QWidget* parent);
     // The selected item's text, or nothing when no item is selected.
     std::string selectedText() const;
+    // Selects a digit without the click's sound (a route chosen from a list).
+    void showDigit(int digit);
 
 signals:
     void clickedItem();
@@ -124,9 +126,19 @@ public:
     PreviewBox* picSeirikenPrev() const { return picSeirikenPrev_; }
     QComboBox* Combo1() const { return combo1_; }
     QMenu* MnuHide() const { return mnuHide_; }
+
+    // The strip under the console's own controls: the route list, the timed
+    // run (運行) with its speed and interval, the stop request (降車) and
+    // where the bus is.
+    QPushButton* cmdRouteList() const { return cmdRouteList_; }
+    QPushButton* cmdRun() const { return cmdRun_; }
+    QComboBox* cboRunSpeed() const { return cboRunSpeed_; }
+    QComboBox* cboRunInterval() const { return cboRunInterval_; }
+    QPushButton* cmdStopRequest() const { return cmdStopRequest_; }
+    QLabel* lblPosition() const { return lblPosition_; }
+    // Height the strip adds to the console.
+    static int runStripHeight();
     QAction* MnuHideCopy() const { return mnuHideCopy_; }
-    // 英語表示・放送: the next stop in English too (checkable).
-    QAction* MnuEnglish() const { return mnuEnglish_; }
 
     std::int16_t HiddenEntryFrame() const { return hiddenEntryFrame_; }
     // Asked on every close request; returns true when the window may close.
@@ -141,6 +153,7 @@ protected:
 private:
     void buildEntryFrames();
     void buildRightSide();
+    void buildRunStrip();
     void HScroll1_Change(int index);
     void Check4_Click();
     // Places the company list under the ticket and sizes the window for
@@ -170,7 +183,10 @@ private:
     QComboBox* combo1_ = nullptr;
     QMenu* mnuHide_ = nullptr;
     QAction* mnuHideCopy_ = nullptr;
-    QAction* mnuEnglish_ = nullptr;
+    QFrame* runStrip_ = nullptr;
+    QPushButton *cmdRouteList_ = nullptr, *cmdRun_ = nullptr, *cmdStopRequest_ = nullptr;
+    QComboBox *cboRunSpeed_ = nullptr, *cboRunInterval_ = nullptr;
+    QLabel* lblPosition_ = nullptr;
     std::int16_t hiddenEntryFrame_ = 0;
     std::function<bool()> closeHandler_;
 };

@@ -1,5 +1,6 @@
 #include "app/Simulator.h"
 
+#include "app/BusRun.h"
 #include "app/IniIoEx.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
@@ -147,6 +148,8 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     logic_->setEnglishEnabled([this] { return englishEnabled(); });
     wireConsole();
     wireShortcuts();
+    // After the console's own handlers, so that it sees what they did.
+    busRun_ = std::make_unique<BusRun>(*this);
 }
 
 Simulator::~Simulator() { platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_)); }
@@ -171,7 +174,6 @@ void Simulator::wireConsole() {
     for (int i = 0; i < 3; ++i)
         connect(c.Option4(i), &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
     connect(c.Command4(), &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(c.MnuEnglish(), &QAction::triggered, this, [this](bool on) { setEnglishEnabled(on); });
     connect(c.Command8(), &QPushButton::clicked, this, [this] { Command8_Click(); });
     c.setCloseHandler([this] { return QueryUnload(); });
     // The display has no close control: a close request from the window
@@ -325,7 +327,6 @@ void Simulator::setEnglishEnabled(bool on) {
 }
 
 void Simulator::applyEnglish() {
-    frmCtl_->MnuEnglish()->setChecked(englishEnabled());
     form1_->ChimeiCtl()->setEnglishSwitchMs(
         static_cast<std::int32_t>(extra_.get(settings::keys::kEnglishSwitchSeconds) * 1000));
 }
@@ -374,7 +375,9 @@ bool Simulator::QueryUnload() {
     clearStopName();
     media::mdlSndAPI::CloseSoundChannels();
     tape_->ReleaseSpeech();
+    busRun_->storeSettings(extra_);
     mdlIniIoEx::SaveSettings(*this);
+    busRun_->zoom().hide();
     form1_->hide();
     frmCtl_->hide();
     QCoreApplication::exit(0);
@@ -411,6 +414,7 @@ void Simulator::start() {
     form1_->applyRoundedShape();
     form1_->update();
     mdlIniIoEx::LoadSettings(*this);
+    busRun_->applySettings(extra_);
 }
 
 }  // namespace app

@@ -17,6 +17,8 @@
 
 namespace app {
 
+class BusRun;
+
 class Simulator : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     settings::Options& options() { return options_; }
     ConsoleLogic& logic() { return *logic_; }
     media::mdlY_Tape& tape() { return *tape_; }
+    // Route list, timed run, stop request and the display's size.
+    BusRun& busRun() { return *busRun_; }
     // Zuv4.conf, the settings beyond Zuv4.in4: read first thing in start(),
     // written with Zuv4.in4 at the confirmed exit. The speech voice keeps its
     // settings here while the simulator lives.
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<Ports> ports_;
     std::unique_ptr<media::mdlY_Tape> tape_;
     std::unique_ptr<ConsoleLogic> logic_;
+    std::unique_ptr<BusRun> busRun_;
     settings::ExtraSettings extra_;
     platform::speech::VoiceSettingsStore previousVoiceStore_;
     bool ending_ = false;

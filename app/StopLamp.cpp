@@ -14,8 +14,10 @@ StopLamp::StopLamp(QWidget* parent) : QWidget(parent) {
 }
 
 void StopLamp::setLit(bool lit) {
-    if (lit_ == lit) return;
     lit_ = lit;
+    // Only a lit lamp is drawn, so that the panel (the built-in one or the
+    // user's own picture) is exactly as it was while nobody presses.
+    setVisible(lit);
     update();
 }
 
@@ -24,14 +26,14 @@ void StopLamp::paintEvent(QPaintEvent*) {
     // Whole pixels only: the lamp is magnified with the unit by repeating pixels.
     const QRect glass = rect().adjusted(0, 0, -1, -1);
     p.setPen(QColor(70, 70, 70));
-    p.setBrush(lit_ ? QColor(150, 0, 0) : QColor(40, 8, 8));
+    p.setBrush(QColor(170, 0, 0));
     p.drawRect(glass);
     QFont f(QString::fromStdString(platform::fonts::family(platform::fonts::kMsGothic)));
     f.setPixelSize(std::max(8, height() - 5));
     f.setBold(true);
     f.setStyleStrategy(QFont::NoAntialias);
     p.setFont(f);
-    p.setPen(lit_ ? QColor(255, 220, 200) : QColor(85, 30, 30));
+    p.setPen(QColor(255, 226, 200));
     p.drawText(glass, Qt::AlignCenter, QString::fromUtf8("次、止まります"));
 }
 

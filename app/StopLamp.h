@@ -1,6 +1,6 @@
 #pragma once
-// The lamp 「次、止まります」 of the display unit: dark red glass when off,
-// lit red when a passenger has pressed the stop button.
+// The lamp 「次、止まります」 of the display unit, lit red once a passenger has
+// pressed the stop button; unlit it is not drawn.
 #include <QWidget>
 
 namespace app {

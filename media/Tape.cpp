@@ -177,6 +177,16 @@ void mdlY_Tape::SpeakEntry(std::int32_t index) {
     if (s->State() == -1) s->Stop();
 }
 
+void mdlY_Tape::SpeakText(const std::string& text) {
+    SpeechPort* s = list_.SpeechObject.get();
+    if (!s) return;
+    try {
+        s->Stop();
+        s->Speak(text);
+    } catch (...) {
+    }
+}
+
 void mdlY_Tape::TapeStop() {
     if (!list_.SpeechObject) return;
     try {

@@ -74,6 +74,9 @@ public:
     // Stops any speech and speaks entry `index`; with English on, its
     // English text (if it has one) after it.
     void SpeakEntry(std::int32_t index);
+    // Stops any speech and speaks a text of the program's own (the stop
+    // request's 「次、止まります。」), in the announcements' voice.
+    void SpeakText(const std::string& text);
 
     bool SpeechAvailable() const { return list_.SpeechAvailable; }
 

@@ -14,6 +14,23 @@ inline constexpr IntKey kSpeechPitch{"speech", "pitch", sp::kPitchDefault, sp::k
 inline constexpr IntKey kSpeechVolume{"speech", "volume", sp::kVolumeDefault, sp::kVolumeMin, sp::kVolumeMax};
 inline constexpr TextKey kSpeechVoice{"speech", "voice", sp::kDefaultVoice};
 
+// [run]: the timed run (運行) of the console.
+inline constexpr IntKey kRunSpeed{"run", "speed", 1, 1, 10};
+inline constexpr IntKey kRunInterval{"run", "interval", 20, 5, 600};  // seconds per stop
+
+// [stop_request]: the passengers' stop button (降車). An empty sound is the
+// sample chime that comes with the program.
+inline constexpr TextKey kStopRequestSound{"stop_request", "sound", ""};
+inline constexpr BoolKey kStopRequestSpeak{"stop_request", "speak", false};
+
+// [display]: the display window's size (1..4 times) or full screen, the
+// screen it is full on, and where the magnified window stands.
+inline constexpr IntKey kDisplayScale{"display", "scale", 1, 1, 4};
+inline constexpr BoolKey kDisplayFullScreen{"display", "fullscreen", false};
+inline constexpr TextKey kDisplayScreen{"display", "screen", ""};
+inline constexpr IntKey kDisplayZoomX{"display", "zoom_x", -1, -1, 100000};
+inline constexpr IntKey kDisplayZoomY{"display", "zoom_y", -1, -1, 100000};
+
 // [english]: the next stop shown and announced in English after Japanese;
 // a name that fits the strip stays switch_seconds before the other language.
 inline constexpr BoolKey kEnglishEnabled{"english", "enabled", false};

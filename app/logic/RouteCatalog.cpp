@@ -1,6 +1,7 @@
 #include "app/logic/RouteCatalog.h"
 
 #include "fare/FareFile.h"
+#include "platform/FileIo.h"
 #include "tools/hy3/GtfsCsv.h"
 
 #include <QList>
@@ -8,9 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace app {
 
@@ -34,13 +33,8 @@ bool isRouteFileName(const std::string& name, std::string& number) {
 
 std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
     std::map<std::string, RouteEntry> out;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxIndexBytes || ec) return out;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) return out;
-    const std::string bytes = text.str();
+    std::string bytes;
+    if (platform::files::readFile(file.string(), kMaxIndexBytes, bytes) != platform::files::ReadStatus::Read) return out;
     try {
         hy3::gtfs::CsvReader reader("index.csv", bytes);
         const int cNumber = reader.requireColumn("number");
@@ -77,9 +71,12 @@ bool describeFromFareFile(const fs::path& file, RouteEntry& e) {
     if (fare::readFareFileBytes(file.string(), bytes).status != fare::LoadStatus::Loaded) return false;
     std::vector<fare::StopRow> records;
     if (fare::readFareFile(bytes, records).status != fare::LoadStatus::Loaded || records.empty()) return false;
-    e.firstStop = records.front().StopName;
-    e.lastStop = records.back().StopName;
-    e.stops = static_cast<int>(records.size());
+    if (!e.fromIndex) {
+        e.firstStop = records.front().StopName;
+        e.lastStop = records.back().StopName;
+        e.stops = static_cast<int>(records.size());
+    }
+    for (const auto& r : records) e.stopNames.push_back(r.StopName);
     return true;
 }
 
@@ -151,11 +148,8 @@ std::vector<RouteEntry> loadRouteCatalog(const std::string& folder) {
         std::string number;
         if (!isRouteFileName(it->path().filename().string(), number)) continue;
         RouteEntry e;
-        if (auto found = index.find(number); found != index.end()) {
-            e = found->second;
-        } else if (!describeFromFareFile(it->path(), e)) {
-            continue;
-        }
+        if (auto found = index.find(number); found != index.end()) e = found->second;
+        if (!describeFromFareFile(it->path(), e) && !e.fromIndex) continue;
         e.number = number;
         routes.push_back(std::move(e));
     }
@@ -179,9 +173,15 @@ RouteFilter::RouteFilter(std::vector<RouteEntry> routes, ReadingOf readingOf) : 
         return it->second;
     };
     for (const RouteEntry& r : routes_) {
-        // "\n" keeps a match from running across the two names.
-        keys_.push_back({r.number, matchKey(r.firstStop) + "\n" + matchKey(r.lastStop),
-                         readingKey(r.firstStop) + "\n" + readingKey(r.lastStop), matchKey(r.routeId)});
+        // "\n" keeps a match from running across two names.
+        Keys k{r.number, {}, {}, matchKey(r.routeId)};
+        std::vector<std::string> names = {r.firstStop, r.lastStop};
+        names.insert(names.end(), r.stopNames.begin(), r.stopNames.end());
+        for (const std::string& name : names) {
+            k.names += matchKey(name) + "\n";
+            k.readings += readingKey(name) + "\n";
+        }
+        keys_.push_back(std::move(k));
     }
 }
 

@@ -19,6 +19,7 @@ struct RouteEntry {
     int stops = 0;
     std::string routeId;    // from index.csv, empty otherwise
     bool fromIndex = false;
+    std::vector<std::string> stopNames;  // every stop of the fare file, in order
 };
 
 // The routes of `folder` (empty: the current folder), by route number.
@@ -37,8 +38,8 @@ using ReadingOf = std::function<std::string(std::string_view)>;
 
 // True when the route matches the filter text: an empty filter matches
 // everything; digits match route numbers starting with them; any text
-// matches when it is part of the first or last stop's name or reading, or
-// of the route id.
+// matches when it is part of the name or reading of a stop of the route
+// (the first and last stop at least), or of the route id.
 bool routeMatches(const RouteEntry& route, std::string_view filter, const ReadingOf& readingOf = {});
 
 // Caches readings and filters a catalog; readings are asked once per name.

@@ -4,6 +4,7 @@
 #include "tests/app/ConsoleDoubles.h"
 
 #include "app/Simulator.h"
+#include "tests/app/DisplayMenu.h"
 #include "platform/AppPaths.h"
 #include "platform/JapaneseReading.h"
 #include "settings/ExtraKeys.h"
@@ -133,10 +134,12 @@ QImage todaysStrip(const controls::ChimeiCtl_C2& shown, const std::string& text,
 }  // namespace
 
 TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
-    QAction* entry = sim->console().MnuEnglish();
-    ASSERT_TRUE(entry->isCheckable());
-    EXPECT_EQ(entry->text().toStdString(), "英語表示・放送");
+    QMenu* menu = displaymenu::open(*sim);
+    QAction* entry = displaymenu::englishEntry(menu);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isCheckable());
     EXPECT_FALSE(entry->isChecked());
+    menu->close();
 
     // Off: today's strip, and it stays so.
     resetToStop(2);
@@ -147,8 +150,11 @@ TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
 
     // On: the stop on the board shows again, by turns with its English name.
     now = 0;
-    entry->trigger();
+    ASSERT_TRUE(displaymenu::toggleEnglish(*sim));
     EXPECT_TRUE(sim->englishEnabled());
+    menu = displaymenu::open(*sim);
+    EXPECT_TRUE(displaymenu::englishEntry(menu)->isChecked());
+    menu->close();
     EXPECT_TRUE(strip().alternating());
     EXPECT_EQ(picture(), todaysStrip(strip(), "本町三丁目", 1));
     at(sim->extraSettings().get(settings::keys::kEnglishSwitchSeconds) * 1000);
@@ -160,7 +166,7 @@ TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
     EXPECT_TRUE(strip().alternating());
     EXPECT_EQ(sim->logic().EnglishStopName(3), "Chuo Station");
 
-    entry->trigger();
+    ASSERT_TRUE(displaymenu::toggleEnglish(*sim));
     EXPECT_FALSE(sim->englishEnabled());
     EXPECT_FALSE(strip().alternating());
     EXPECT_EQ(picture(), todaysStrip(strip(), "中央駅前", 1));

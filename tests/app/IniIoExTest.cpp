@@ -12,6 +12,7 @@
 #include "platform/Mci.h"
 #include "settings/SettingsFile.h"
 #include "settings/ExtraKeys.h"
+#include "tests/app/DisplayMenu.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -648,8 +649,8 @@ TEST_F(IniIoExTest, EnglishSwitchedFromTheMenuSurvivesARestart) {
     for (bool on : {true, false}) {
         start();
         EXPECT_EQ(sim->display().ChimeiCtl()->EnglishSwitchMs(), 7000);
-        EXPECT_EQ(sim->console().MnuEnglish()->isChecked(), !on);
-        sim->console().MnuEnglish()->trigger();
+        EXPECT_EQ(sim->englishEnabled(), !on);
+        ASSERT_TRUE(displaymenu::toggleEnglish(*sim));
         EXPECT_EQ(sim->englishEnabled(), on);
         exitProgram();
         const std::string written = testsupport::readFile(conf());
@@ -659,7 +660,6 @@ TEST_F(IniIoExTest, EnglishSwitchedFromTheMenuSurvivesARestart) {
     }
     start();
     EXPECT_FALSE(sim->englishEnabled());
-    EXPECT_FALSE(sim->console().MnuEnglish()->isChecked());
 }
 
 TEST_F(IniIoExTest, OldSpeechSettingsAreTakenOver) {

@@ -363,7 +363,7 @@ TEST_F(PreviewTest, RightButtonMenuCopiesTheTicket) {
     QTest::mouseClick(box, Qt::RightButton, {}, QPoint(20, 20));
     QMenu* menu = c().MnuHide();
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_EQ(menu->actions(), (QList<QAction*>{c().MnuHideCopy(), c().MnuEnglish()}));
+    EXPECT_EQ(menu->actions(), QList<QAction*>{c().MnuHideCopy()});
     EXPECT_EQ(c().MnuHideCopy()->text(), "コピー(&C)");
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(c().MnuHideCopy()).center());
     EXPECT_FALSE(menu->isVisible());
@@ -412,7 +412,8 @@ TEST_F(PreviewTest, SavedPathThatIsNoLongerAPluginIsDroppedSilentlyAtStartUp) {
 }
 
 TEST_F(PreviewTest, OpenPanelShowsTheWholeTicketAndTheCompanyListOnScreen) {
-    const QSize folded(app::px(5295), app::px(2595));
+    // The console's own controls and the strip of the bus run below them.
+    const QSize folded(app::px(5295), app::px(2595) + app::FrmCtl::runStripHeight());
     for (const char* file : {"plain.4SP", "standard.4SP", "multi-company.4SP"}) {
         SCOPED_TRACE(file);
         choosePlugin(samplePlugin(file));

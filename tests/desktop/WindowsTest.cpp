@@ -456,7 +456,7 @@ TEST_F(WindowsTest, AConsoleSavedOpenNearTheCornerOpensInsideTheScreen) {
     settings::SettingsRecord r = saved.record;
     // Folded it fits there; opened it would reach past the right edge.
     r.ConsoleState.frmCtl_Left = 900 * 15;
-    r.ConsoleState.frmCtl_Top = 800 * 15;
+    r.ConsoleState.frmCtl_Top = 700 * 15;
     r.ConsoleState.frmCtl_Check4 = 1;
     ASSERT_TRUE(settings::save(r).ok);
     start();
@@ -466,7 +466,7 @@ TEST_F(WindowsTest, AConsoleSavedOpenNearTheCornerOpensInsideTheScreen) {
                                            << console.height();
     // Moved left just enough; its top stays.
     EXPECT_EQ(console.right(), kScreen.right());
-    EXPECT_EQ(console.top(), 800);
+    EXPECT_EQ(console.top(), 700);
 }
 
 TEST_F(WindowsTest, TheOptionsDialogsCloseIsOk) {

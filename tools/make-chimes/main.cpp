@@ -10,6 +10,7 @@
 //   chime1.wav       two-tone chime before an announcement
 //   chime2.mp3       three-tone chime falling through a major chord
 //   chime3.mid       four-note vibraphone chime
+//   stop-request.wav one high bell (ポーン) for a passenger's stop request
 #include "platform/FileIo.h"
 
 #include <algorithm>
@@ -263,6 +264,11 @@ int main(int argc, char** argv) {
         addChime(s, 0.0, noteHz(76), 0.5, 1.0);   // E5
         addChime(s, 0.42, noteHz(72), 0.7, 1.0);  // C5
         report("step.wav", writeWav(dir + "step.wav", finish(s, 0.7, 0.3)));
+    }
+    {
+        Samples s = silence(1.6);
+        addChime(s, 0.0, noteHz(83), 0.8, 1.0);  // B5
+        report("stop-request.wav", writeWav(dir + "stop-request.wav", finish(s, 0.7, 0.3)));
     }
     {
         Samples s = silence(2.2);

@@ -1,0 +1,395 @@
+#include "app/BusRun.h"
+
+#include "app/Form1.h"
+#include "app/FrmCtl.h"
+#include "app/RouteListDialog.h"
+#include "app/Simulator.h"
+#include "app/StopLamp.h"
+#include "media/SndAPI.h"
+#include "platform/JapaneseReading.h"
+#include "platform/MessageBox.h"
+#include "settings/ExtraKeys.h"
+#include "settings/SettingsFile.h"
+#include "tools/hy3/TripTimes.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+
+#include <filesystem>
+
+namespace app {
+
+namespace {
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+constexpr const char* kStopSpoken = "次、止まります。";
+}  // namespace
+
+// The console as the timed run sees it: its own buttons, pressed as the
+// operator would press them.
+class BusRun::Port : public TimedRunPort {
+public:
+    explicit Port(BusRun& b) : b_(b) {}
+    int currentRow() const override { return b_.currentRow(); }
+    int rowCount() const override { return b_.sim_.logic().state().RecordCount; }
+    bool canStep() const override {
+        FrmCtl& c = b_.sim_.console();
+        return c.Command2(1)->isEnabled() && !c.Check1()->isChecked();
+    }
+    bool hasNextAnnouncement() const override {
+        FrmCtl& c = b_.sim_.console();
+        const media::mdlY_Tape& t = b_.sim_.tape();
+        return t.SpeechAvailable() && c.grpY_Tape()->isEnabled() && c.cmdTapeNext()->isEnabled() &&
+               t.GetCurrentEntry() < t.GetEntryCount();
+    }
+    void tapeNext() override { b_.sim_.console().cmdTapeNext()->click(); }
+    void stepForward() override { b_.sim_.console().Command2(1)->click(); }
+    void runningChanged(bool running) override {
+        b_.sim_.console().cmdRun()->setChecked(running);
+        b_.refresh();
+    }
+
+private:
+    BusRun& b_;
+};
+
+class BusRun::Timer : public RunTimer {
+public:
+    Timer() { timer_.setSingleShot(true); QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); }); }
+    void after(int ms, std::function<void()> f) override {
+        pending_ = std::move(f);
+        timer_.start(ms);
+    }
+    void cancel() override {
+        timer_.stop();
+        pending_ = nullptr;
+    }
+
+private:
+    void fire() {
+        auto f = std::move(pending_);
+        pending_ = nullptr;
+        if (f) f();
+    }
+    QTimer timer_;
+    std::function<void()> pending_;
+};
+
+BusRun::BusRun(Simulator& sim) : sim_(sim) {
+    port_ = std::make_unique<Port>(*this);
+    timer_ = std::make_unique<Timer>();
+    run_ = std::make_unique<TimedRun>(*port_, *timer_);
+    zoom_ = std::make_unique<DisplayZoom>(&sim_.display());
+    zoom_->setCloseHandler([this] { sim_.QueryUnload(); });
+    wire();
+    wireKeys();
+    refresh();
+}
+
+BusRun::~BusRun() = default;
+
+int BusRun::currentRow() const {
+    const ConsoleState& s = sim_.logic().state();
+    // Until the first reset that succeeded, no route is on the board.
+    if (s.RecordCount <= 0 || !sim_.console().Check1()->isEnabled()) return 0;
+    return s.CurrentIndex + 1;
+}
+
+void BusRun::wire() {
+    FrmCtl& c = sim_.console();
+    connect(c.cmdRouteList(), &QPushButton::clicked, this, [this] { chooseRoute(); });
+    connect(c.cmdRun(), &QPushButton::clicked, this, [this, &c] {
+        run_->toggle();
+        c.cmdRun()->setChecked(run_->running());
+    });
+    connect(c.cmdStopRequest(), &QPushButton::clicked, this, [this] { requestStop(); });
+    connect(c.cmdStopRequest(), &QWidget::customContextMenuRequested, this, [this, &c](const QPoint& at) {
+        QMenu menu(&c);
+        QAction* pick = menu.addAction(u("降車チャイムを選ぶ..."));
+        QAction* standard = menu.addAction(u("降車チャイムを標準に戻す"));
+        QAction* speak = menu.addAction(u("「次、止まります。」と放送する"));
+        speak->setCheckable(true);
+        speak->setChecked(speakStop_);
+        QAction* chosen = menu.exec(c.cmdStopRequest()->mapToGlobal(at));
+        if (chosen == speak) speakStop_ = speak->isChecked();
+        if (chosen == standard) stopSound_.clear();
+        if (chosen == pick) {
+            const QString file = QFileDialog::getOpenFileName(
+                &c, u("降車チャイム"), QString::fromStdString(stopRequestSound()),
+                u("サウンド (*.wav *.mp3 *.mid);;すべてのファイル (*)"));
+            if (file.isEmpty()) return;
+            if (file.contains('"')) {
+                // The sound commands quote the file name; a quote cannot pass.
+                platform::showMessage("ファイル名に \" (二重引用符) を含むサウンドは鳴らせません。",
+                                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+                return;
+            }
+            stopSound_ = file.toStdString();
+        }
+    });
+    c.cmdStopRequest()->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // The console's own handlers ran first; the run pauses on the
+    // operator's steps, resets and 表示消去, but not on its own.
+    auto manual = [this] {
+        run_->manualAction();
+        refresh();
+    };
+    for (int i = 0; i < 2; ++i) {
+        connect(c.Command2(i), &QPushButton::clicked, this, manual);
+        connect(c.Command1(i), &QPushButton::clicked, this, [this, manual] {
+            stopRequest_.clear();
+            loadTrip();
+            manual();
+        });
+    }
+    connect(c.Check1(), &QPushButton::clicked, this, manual);
+    connect(c.cmdTapeNext(), &QPushButton::clicked, this, manual);
+    connect(c.cmdTapeBack(), &QPushButton::clicked, this, manual);
+    for (int k = 0; k < 12; ++k) connect(c.CommandButton1(k), &QPushButton::clicked, this, [this] { refresh(); });
+
+    connect(c.cboRunSpeed(), &QComboBox::currentIndexChanged, this, [this, &c](int) {
+        RunTiming t = run_->timing();
+        t.speed = c.cboRunSpeed()->currentData().toInt();
+        run_->setTiming(std::move(t));
+    });
+    connect(c.cboRunInterval(), &QComboBox::currentIndexChanged, this, [this, &c](int) {
+        RunTiming t = run_->timing();
+        t.intervalSeconds = c.cboRunInterval()->currentData().toInt();
+        run_->setTiming(std::move(t));
+    });
+
+    // The display's size from its own menu, on the unit and on the magnified window.
+    for (QWidget* w : {static_cast<QWidget*>(&sim_.display()), static_cast<QWidget*>(zoom_.get())}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& at) { showDisplayMenu(w->mapToGlobal(at)); });
+    }
+}
+
+void BusRun::wireKeys() {
+    FrmCtl& c = sim_.console();
+    auto key = [this, &c](const QKeySequence& seq, std::function<void()> action) {
+        auto* s = new QShortcut(seq, &c);
+        s->setContext(Qt::ApplicationShortcut);
+        connect(s, &QShortcut::activated, this, std::move(action));
+    };
+    auto press = [](QPushButton* b) {
+        return [b] {
+            if (b->isEnabled()) b->click();
+        };
+    };
+    key(QKeySequence(Qt::Key_F2), press(c.cmdRouteList()));
+    key(QKeySequence(Qt::Key_F5), press(c.cmdRun()));
+    key(QKeySequence(Qt::Key_Space), press(c.cmdStopRequest()));
+    for (int n = 1; n <= DisplayZoom::kMaxScale; ++n)
+        key(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), [this, n] { setDisplayScale(n); });
+    key(QKeySequence(Qt::Key_F11), [this] { toggleFullScreen(); });
+    c.cmdRouteList()->setToolTip(c.cmdRouteList()->toolTip() + u("  キー: F2"));
+    c.cmdRun()->setToolTip(c.cmdRun()->toolTip() + u("  キー: F5"));
+    c.cmdStopRequest()->setToolTip(u("降車ボタン（右クリックでチャイムの選択）  キー: Space"));
+}
+
+void BusRun::refresh() {
+    FrmCtl& c = sim_.console();
+    const int row = currentRow();
+    stopRequest_.boardShows(row);
+    sim_.display().stopLamp()->setLit(stopRequest_.lit());
+    const bool cleared = c.Check1()->isChecked();
+    c.cmdRun()->setEnabled(run_->running() || port_->canStep());
+    c.cmdRun()->setChecked(run_->running());
+    c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
+    c.cmdRouteList()->setEnabled(c.Frame1(0)->isEnabled() && c.Frame1(1)->isEnabled());
+    c.cboRunInterval()->setEnabled(!run_->timing().trip);
+    c.lblPosition()->setText(QString::fromStdString(positionText()));
+}
+
+std::string BusRun::positionText() const {
+    const int row = currentRow();
+    if (row == 0) return {};
+    const ConsoleState& s = sim_.logic().state();
+    const auto& table = sim_.logic().table();
+    std::string text = "系統" + s.RouteNumber + "  " + std::to_string(row) + " / " + std::to_string(s.RecordCount) +
+                       "  " + table.row(row).StopName;
+    text += row < s.RecordCount ? " ▸ " + table.row(row + 1).StopName : "（終点）";
+    if (sim_.console().Check1()->isChecked()) text += "  表示消去中";
+    if (run_->running()) text += "  運行中";
+    return text;
+}
+
+void BusRun::loadTrip() {
+    RunTiming t = run_->timing();
+    t.trip.reset();
+    if (currentRow() > 0) {
+        const std::string path = dataFolder(sim_.options().Text2(0)) +
+                                 hy3::tripTimesFileName(sim_.logic().state().RouteFileName);
+        hy3::TripTimesResult times = hy3::readTripTimesFile(path);
+        // A damaged timetable runs on the fixed interval; the console says so
+        // in the interval's tooltip rather than stopping the operator.
+        if (times.ok() && !times.times.stops.empty()) t.trip = std::move(times.times);
+        sim_.console().cboRunInterval()->setToolTip(
+            times.ok() ? (t.trip ? u("時刻表 ") + QString::fromStdString(path) + u(" の時刻で運行します")
+                                 : u("停留所ごとの間隔（時刻表のない系統）"))
+                       : u("時刻表を読めません: ") + QString::fromStdString(times.error));
+    }
+    run_->setTiming(std::move(t));
+}
+
+bool BusRun::chooseRoute() {
+    const std::string folder = dataFolder(sim_.options().Text2(0));
+    if (!readerTried_) {
+        readerTried_ = true;
+        reader_ = platform::reading::JapaneseReader::open();
+    }
+    ReadingOf reading;
+    if (reader_) reading = [this](std::string_view name) { return reader_->pronunciation(name); };
+    RouteListDialog dialog(loadRouteCatalog(folder), reading, &sim_.console());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const auto chosen = dialog.selectedRoute();
+    if (!chosen) return false;
+    fillRoute(*chosen);
+    return true;
+}
+
+void BusRun::fillRoute(const std::string& number) {
+    FrmCtl& c = sim_.console();
+    if (c.HiddenEntryFrame() == 0) {
+        // The keypad is in front.
+        c.Label2(0)->setText(QString::fromStdString(number));
+        c.Label2(2)->setText("1");
+        return;
+    }
+    const std::string digits = std::string(5 - std::min<size_t>(5, number.size()), '0') + number;
+    for (int i = 0; i < 5; ++i) c.List2(i)->showDigit(digits[static_cast<size_t>(i)] - '0');
+    for (int i = 0; i < 3; ++i) c.List3(i)->showDigit(i == 2 ? 1 : 0);
+}
+
+std::string BusRun::stopRequestSound() const {
+    if (!stopSound_.empty()) return stopSound_;
+    // The sample chime of an installed program, or of the source tree the
+    // program was built in.
+    namespace fs = std::filesystem;
+    const std::string routes = settings::installedSamplesFolder();
+    if (!routes.empty()) return (fs::path(routes).parent_path() / "sounds" / "stop-request.wav").string();
+#ifdef ZUV_SOURCE_SAMPLES
+    return std::string(ZUV_SOURCE_SAMPLES) + "/sounds/stop-request.wav";
+#else
+    return {};
+#endif
+}
+
+void BusRun::requestStop() {
+    if (stopRequest_.press(currentRow())) {
+        media::mdlSndAPI::PlaySoundFile(stopRequestSound(), "S4", 0, 0);
+        if (speakStop_) sim_.tape().SpeakText(kStopSpoken);
+    }
+    refresh();
+}
+
+void BusRun::setDisplayScale(int scale) {
+    scale_ = std::clamp(scale, 1, DisplayZoom::kMaxScale);
+    fullScreen_ = false;
+    zoom_->setView(scale_, false);
+}
+
+void BusRun::toggleFullScreen() {
+    fullScreen_ = !fullScreen_;
+    QScreen* on = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == fullScreenOn_) on = s;
+    zoom_->setView(scale_, fullScreen_, on);
+}
+
+void BusRun::setFullScreenScreen(const QString& screenName) {
+    fullScreenOn_ = screenName;
+    if (fullScreen_) {
+        fullScreen_ = false;
+        toggleFullScreen();
+    }
+}
+
+void BusRun::showDisplayMenu(const QPoint& globalPos) {
+    // A pop-up without an event loop of its own: nothing waits for it, and a
+    // press anywhere else closes it.
+    auto* menuPtr = new QMenu(&sim_.display());
+    menuPtr->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu& menu = *menuPtr;
+    auto* sizes = new QActionGroup(&menu);
+    for (int n = 1; n <= DisplayZoom::kMaxScale; ++n) {
+        QAction* a = menu.addAction(QString::number(n) + u("倍") + "\tCtrl+" + QString::number(n));
+        a->setCheckable(true);
+        a->setChecked(!fullScreen_ && scale_ == n);
+        sizes->addAction(a);
+        connect(a, &QAction::triggered, this, [this, n] { setDisplayScale(n); });
+    }
+    menu.addSeparator();
+    QAction* full = menu.addAction(u("全画面") + "\tF11");
+    full->setCheckable(true);
+    full->setChecked(fullScreen_);
+    connect(full, &QAction::triggered, this, [this] { toggleFullScreen(); });
+    const auto screens = QGuiApplication::screens();
+    if (screens.size() > 1) {
+        QMenu* where = menu.addMenu(u("全画面にする画面"));
+        for (QScreen* s : screens) {
+            QAction* a = where->addAction(s->name() + QString("  %1x%2").arg(s->size().width()).arg(s->size().height()));
+            a->setCheckable(true);
+            a->setChecked(s->name() == fullScreenOn_ || (fullScreenOn_.isEmpty() && s == sim_.display().screen()));
+            connect(a, &QAction::triggered, this, [this, name = s->name()] { setFullScreenScreen(name); });
+        }
+    }
+    menu.addSeparator();
+    QAction* english = menu.addAction(u(kEnglishEntry));
+    english->setCheckable(true);
+    english->setChecked(sim_.englishEnabled());
+    connect(english, &QAction::triggered, this, [this](bool on) { sim_.setEnglishEnabled(on); });
+    menu.popup(globalPos);
+}
+
+void BusRun::applySettings(const settings::ExtraSettings& extra) {
+    namespace k = settings::keys;
+    FrmCtl& c = sim_.console();
+    auto select = [](QComboBox* box, int value) {
+        int best = 0;
+        for (int i = 0; i < box->count(); ++i)
+            if (std::abs(box->itemData(i).toInt() - value) < std::abs(box->itemData(best).toInt() - value)) best = i;
+        box->setCurrentIndex(best);
+    };
+    select(c.cboRunSpeed(), static_cast<int>(extra.get(k::kRunSpeed)));
+    select(c.cboRunInterval(), static_cast<int>(extra.get(k::kRunInterval)));
+    stopSound_ = extra.get(k::kStopRequestSound);
+    speakStop_ = extra.get(k::kStopRequestSpeak);
+    fullScreenOn_ = QString::fromStdString(extra.get(k::kDisplayScreen));
+    scale_ = static_cast<int>(extra.get(k::kDisplayScale));
+    fullScreen_ = false;
+    if (extra.get(k::kDisplayFullScreen)) {
+        toggleFullScreen();
+    } else if (scale_ > 1) {
+        setDisplayScale(scale_);
+        const int x = static_cast<int>(extra.get(k::kDisplayZoomX)), y = static_cast<int>(extra.get(k::kDisplayZoomY));
+        if (x >= 0 && y >= 0) zoom_->move(x, y);
+    }
+    refresh();
+}
+
+void BusRun::storeSettings(settings::ExtraSettings& extra) const {
+    namespace k = settings::keys;
+    FrmCtl& c = sim_.console();
+    extra.set(k::kRunSpeed, c.cboRunSpeed()->currentData().toInt());
+    extra.set(k::kRunInterval, c.cboRunInterval()->currentData().toInt());
+    extra.set(k::kStopRequestSound, stopSound_);
+    extra.set(k::kStopRequestSpeak, speakStop_);
+    extra.set(k::kDisplayScale, scale_);
+    extra.set(k::kDisplayFullScreen, fullScreen_);
+    extra.set(k::kDisplayScreen, fullScreenOn_.toStdString());
+    if (zoom_->isVisible() && !fullScreen_) {
+        extra.set(k::kDisplayZoomX, zoom_->x());
+        extra.set(k::kDisplayZoomY, zoom_->y());
+    }
+}
+
+}  // namespace app

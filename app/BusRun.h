@@ -1,0 +1,87 @@
+#pragma once
+// Driving the route like on a real bus, on top of the console: choosing a
+// route by name (F2), where the bus is, the timed run 運行 (F5), the
+// passengers' stop request 降車 (Space) and the display for a room
+// (Ctrl+1..4, F11). It listens to the console's buttons after the console's
+// own handlers, so everything of the console works as before.
+#include "app/DisplayZoom.h"
+#include "app/logic/StopRequest.h"
+#include "app/logic/TimedRun.h"
+#include "settings/ExtraSettings.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace platform::reading {
+class JapaneseReader;
+}
+
+namespace app {
+
+class Simulator;
+
+class BusRun : public QObject {
+    Q_OBJECT
+public:
+    // The display menu's entry that switches English on and off.
+    static constexpr const char* kEnglishEntry = "英語表示・放送";
+
+    explicit BusRun(Simulator& sim);
+    ~BusRun() override;
+
+    // The choices of Zuv4.conf, after the settings load and before the save.
+    void applySettings(const settings::ExtraSettings& extra);
+    void storeSettings(settings::ExtraSettings& extra) const;
+
+    // 路線一覧: the route list, modal; the chosen route goes into the entry
+    // frame in front. False when nothing was chosen.
+    bool chooseRoute();
+    // Fills the entry frame in front with a route and section 1.
+    void fillRoute(const std::string& number);
+
+    // The stop button: chime (and the spoken request) once per stop.
+    void requestStop();
+
+    // The display's size: 1..4 times, or full screen on the chosen screen.
+    void setDisplayScale(int scale);
+    void toggleFullScreen();
+    void setFullScreenScreen(const QString& screenName);
+    DisplayZoom& zoom() { return *zoom_; }
+
+    TimedRun& run() { return *run_; }
+    const StopRequest& stopRequest() const { return stopRequest_; }
+    // The text of the position line ("12  5 / 23  本町一丁目 ▸ 本町三丁目").
+    std::string positionText() const;
+    // The stop-request chime in use.
+    std::string stopRequestSound() const;
+
+private:
+    class Port;
+    class Timer;
+    void wire();
+    void wireKeys();
+    // After any console action: the position line, the lamp, what may be pressed.
+    void refresh();
+    void loadTrip();
+    void showDisplayMenu(const QPoint& globalPos);
+    int currentRow() const;
+
+    Simulator& sim_;
+    std::unique_ptr<Port> port_;
+    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<TimedRun> run_;
+    std::unique_ptr<DisplayZoom> zoom_;
+    std::unique_ptr<platform::reading::JapaneseReader> reader_;
+    bool readerTried_ = false;
+    StopRequest stopRequest_;
+    std::string stopSound_;
+    bool speakStop_ = false;
+    QString fullScreenOn_;  // screen name; empty: the display's screen
+    int scale_ = 1;
+    bool fullScreen_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+// The display window's right-click menu, as a right-click opens it.
+#include "app/BusRun.h"
+#include "app/Simulator.h"
+
+#include <QMenu>
+
+namespace displaymenu {
+
+// Opens the menu; close it when done (it then goes away).
+inline QMenu* open(app::Simulator& sim) {
+    emit sim.display().customContextMenuRequested(QPoint(20, 20));
+    const auto menus = sim.display().findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    return menus.isEmpty() ? nullptr : menus.last();
+}
+
+// The English entry of an open menu, or null.
+inline QAction* englishEntry(QMenu* menu) {
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+        if (a->text() == QString::fromUtf8(app::BusRun::kEnglishEntry)) return a;
+    return nullptr;
+}
+
+// Clicks the English entry of a fresh menu; false when there is none.
+inline bool toggleEnglish(app::Simulator& sim) {
+    QMenu* menu = open(sim);
+    QAction* entry = englishEntry(menu);
+    if (entry) entry->trigger();
+    if (menu) menu->close();
+    return entry != nullptr;
+}
+
+}  // namespace displaymenu
