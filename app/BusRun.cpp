@@ -346,7 +346,10 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
     QAction* english = menu.addAction(u(kEnglishEntry));
     english->setCheckable(true);
     english->setChecked(sim_.englishEnabled());
-    connect(english, &QAction::triggered, this, [this](bool on) { sim_.setEnglishEnabled(on); });
+    // Showing the stop again lets events run, which may delete this menu:
+    // that happens once the menu's own handler has returned.
+    connect(english, &QAction::triggered, this,
+            [this](bool on) { QTimer::singleShot(0, this, [this, on] { sim_.setEnglishEnabled(on); }); });
     menu.popup(globalPos);
 }
 

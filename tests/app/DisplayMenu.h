@@ -3,7 +3,9 @@
 #include "app/BusRun.h"
 #include "app/Simulator.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 
 namespace displaymenu {
 
@@ -21,13 +23,15 @@ inline QAction* englishEntry(QMenu* menu) {
     return nullptr;
 }
 
-// Clicks the English entry of a fresh menu; false when there is none.
+// Clicks the English entry of a fresh menu, as a click does it (the menu
+// closes, then the switch follows); false when there is none.
 inline bool toggleEnglish(app::Simulator& sim) {
     QMenu* menu = open(sim);
     QAction* entry = englishEntry(menu);
-    if (entry) entry->trigger();
-    if (menu) menu->close();
-    return entry != nullptr;
+    if (!entry) return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    QCoreApplication::processEvents();
+    return true;
 }
 
 }  // namespace displaymenu
