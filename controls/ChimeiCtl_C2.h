@@ -14,6 +14,10 @@
 // is drawn only around the part on the strip, cell by cell as it scrolls into
 // view, in the look it was laid out with; so a name of any length costs the
 // same time and memory as one of a few dozen cells.
+//
+// SetChimeiWithEnglish shows a stop name and its English name by turns; a
+// second timer ends the turn of a text that fits, the end of a pass that of
+// one that scrolls. SetChimei alone draws exactly as it always has.
 #include "controls/ChimeiGlyph.h"
 #include "controls/ChimeiLayout.h"
 #include "controls/ChimeiScroll.h"
