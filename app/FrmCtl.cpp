@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -160,6 +161,17 @@ bool ScrollSlider::event(QEvent* event) {
         }
     }
     return QScrollBar::event(event);
+}
+
+void ScrollSlider::focusInEvent(QFocusEvent* event) {
+    // A window that is activated gives its first control the focus; the
+    // slider is the console's first, and would then take → and ← from the
+    // data steps. Only Tab gives it the keyboard.
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        clearFocus();
+        return;
+    }
+    QScrollBar::focusInEvent(event);
 }
 
 void ScrollSlider::keyPressEvent(QKeyEvent* event) {

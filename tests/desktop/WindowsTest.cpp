@@ -257,6 +257,27 @@ TEST_F(WindowsTest, ShortcutsWorkWhicheverWindowWasClickedLast) {
     }
 }
 
+TEST_F(WindowsTest, ArrowKeysStepTheFaresAfterTheConsoleIsActivated) {
+    start();
+    // A route on the board, set through the console's own buttons.
+    const std::string routes = testsupport::sourceDir() + "/samples/routes";
+    sim->options().setText2(0, routes);
+    sim->options().setText2(1, routes);
+    for (int k : {10, 1, 2, 11, 1}) c().CommandButton1(k)->click();
+    c().Command1(1)->click();
+    ASSERT_TRUE(c().Command2(1)->isEnabled());
+    // The focus a window gives its first control when it is activated must
+    // not turn → into a slider key.
+    pointAt(centreOf(c().Label2(0)));
+    xdo({"click", "1"});
+    pump(200);
+    const int before = sim->logic().state().CurrentIndex;
+    const int speed = c().HScroll1(0)->value();
+    xdo({"key", "Right"});
+    EXPECT_TRUE(pump(1000, [&] { return sim->logic().state().CurrentIndex == before + 1; }));
+    EXPECT_EQ(c().HScroll1(0)->value(), speed);
+}
+
 TEST_F(WindowsTest, FirstStartPutsTheWindowsInTheirCornersWithTheirFrames) {
     start();
     const QRect display = outerFromX(d()), console = outerFromX(c());
