@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Cp932.h"
 #include "platform/Csv.h"
+#include "platform/FileIo.h"
 
 #include <dirent.h>
 
@@ -221,9 +222,9 @@ BroadcastCheck checkBroadcastData(std::string_view bytes) {
 }
 
 BroadcastData readBroadcastFile(const std::string& path) {
-    platform::text::FileBytes file = platform::text::readFileBytes(path, kMaxBroadcastFileBytes);
-    if (!file.ok()) return {};
-    return parseBroadcastData(file.bytes);
+    std::string bytes;
+    if (platform::files::readFile(path, kMaxBroadcastFileBytes, bytes) != platform::files::ReadStatus::Read) return {};
+    return parseBroadcastData(bytes);
 }
 
 }  // namespace media

@@ -1,6 +1,7 @@
 #include "app/logic/RouteCatalog.h"
 
 #include "fare/FareFile.h"
+#include "platform/FileIo.h"
 #include "tools/hy3/GtfsCsv.h"
 
 #include <QList>
@@ -8,9 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace app {
 
@@ -34,13 +33,8 @@ bool isRouteFileName(const std::string& name, std::string& number) {
 
 std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
     std::map<std::string, RouteEntry> out;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxIndexBytes || ec) return out;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) return out;
-    const std::string bytes = text.str();
+    std::string bytes;
+    if (platform::files::readFile(file.string(), kMaxIndexBytes, bytes) != platform::files::ReadStatus::Read) return out;
     try {
         hy3::gtfs::CsvReader reader("index.csv", bytes);
         const int cNumber = reader.requireColumn("number");

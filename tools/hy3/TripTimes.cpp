@@ -1,12 +1,10 @@
 #include "tools/hy3/TripTimes.h"
 
+#include "platform/FileIo.h"
 #include "tools/hy3/GtfsCsv.h"
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace hy3 {
 
@@ -93,27 +91,19 @@ std::string formatTripTimes(const TripTimes& times) {
 }
 
 TripTimesResult readTripTimesFile(const std::string& path) {
-    namespace fs = std::filesystem;
+    namespace files = platform::files;
     TripTimesResult r;
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    if (!fs::exists(st)) return r;
-    if (!fs::is_regular_file(st)) {
-        r.error = path + ": not a regular file";
-        return r;
-    }
-    if (fs::file_size(path, ec) > kMaxTripTimesBytes || ec) {
+    std::string bytes;
+    switch (files::readFile(path, kMaxTripTimesBytes, bytes)) {
+    case files::ReadStatus::Read: break;
+    case files::ReadStatus::Missing: return r;
+    case files::ReadStatus::NotAFile: r.error = path + ": not a regular file"; return r;
+    case files::ReadStatus::TooLarge:
         r.error = path + ": larger than any timetable (" + std::to_string(kMaxTripTimesBytes) + " bytes at most)";
         return r;
+    case files::ReadStatus::Failed: r.error = path + ": cannot be read"; return r;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        r.error = path + ": cannot be read";
-        return r;
-    }
-    r = parseTripTimes(text.str());
+    r = parseTripTimes(bytes);
     if (!r.ok()) r.error = path + ": " + r.error;
     return r;
 }
