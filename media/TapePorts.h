@@ -63,7 +63,6 @@ struct TapePorts {
     TapeOptionsPort options;      // empty: default options (no sounds)
     TapeView* view = nullptr;     // empty: nothing is shown
     CreateSpeechPort createSpeech;               // empty: createSystemSpeech
-    std::function<std::string()> osInfo;         // empty: companion::GetOsInfo
     std::function<void(std::int16_t)> stepData;  // StepData(Index): 1 forward, 0 back
 };
 

@@ -319,10 +319,11 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
         preview.Refresh();
     }
 
-    // The board repaints before the stop name is drawn. A click handled
-    // meanwhile may compose the board anew (a step, a reset); its stop name
-    // is then the one that belongs to the board, and this one is dropped.
-    platform::wait::doEvents();
+    // The board repaints before the stop name is drawn. Input waits, but a
+    // timer may run meanwhile and compose the board anew (a step of the
+    // tape); its stop name is then the one that belongs to the board, and
+    // this one is dropped.
+    platform::wait::processPaints();
     if (generation != dispGeneration_) return;
 
     // The first stop of a route is shown without 「次は」.

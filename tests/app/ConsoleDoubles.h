@@ -207,11 +207,11 @@ protected:
     ConsoleFixture() : chimei(log), sound(log), broadcast(log), preview(log), view(log) {
         previousClock = platform::clock::setNowHandler([this] { return now; });
         platform::wait::setSleepHandler([this](int ms) { log.push_back("sleep(" + std::to_string(ms) + ")"); });
-        previousDoEvents = platform::wait::setDoEventsHandler([this] {
-            log.push_back("doEvents");
-            if (onDoEvents) {
-                auto f = std::move(onDoEvents);
-                onDoEvents = nullptr;
+        previousPaints = platform::wait::setProcessPaintsHandler([this] {
+            log.push_back("processPaints");
+            if (onPaints) {
+                auto f = std::move(onPaints);
+                onPaints = nullptr;
                 f();
             }
         });
@@ -241,7 +241,7 @@ protected:
     ~ConsoleFixture() override {
         platform::clock::setNowHandler(previousClock);
         platform::wait::setSleepHandler([](int) {});
-        platform::wait::setDoEventsHandler(previousDoEvents);
+        platform::wait::setProcessPaintsHandler(previousPaints);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
@@ -277,13 +277,13 @@ protected:
     std::unique_ptr<app::ConsoleLogic> logic;
     std::vector<DrawCall> draws;
     bool plugInRewritesName = false;
-    std::function<void()> onDoEvents;  // runs once, at the next doEvents
+    std::function<void()> onPaints;  // runs once, at the next processPaints
     testsupport::MessageRecorder messages;
     std::string folder;
 
 private:
     platform::clock::NowHandler previousClock;
-    platform::wait::DoEventsHandler previousDoEvents;
+    platform::wait::DoEventsHandler previousPaints;
 };
 
 }  // namespace consoletest

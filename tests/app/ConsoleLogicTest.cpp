@@ -96,12 +96,13 @@ TEST_F(ConsoleReset, RunsTheWholeSequenceInOrder) {
     Log expected = {"Play(/snd/set.wav,S1,0,0)", "LoadBroadcastData(" + folder + "/tp/,12)",
                     "TsugiwaMode=0", "SetChimei(系統設定)@0", "TsugiwaMode=2"};
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ").lamp");
+    expected.push_back("processPaints");  // the lit lamps are painted before the wait
     expected.push_back("sleep(3000)");
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ")=0");
     for (const char* e : {"Command2(0).on", "Command2(1).on", "Check1.on", "TsugiwaMode=2"})
         expected.push_back(e);
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ")=" + std::to_string(100 + i));
-    for (const char* e : {"Cls", "doEvents", "TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=1"})
+    for (const char* e : {"Cls", "processPaints", "TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=1"})
         expected.push_back(e);
     EXPECT_EQ(log, expected);
 

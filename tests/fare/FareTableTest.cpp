@@ -68,7 +68,7 @@ TEST_F(FareTableTest, TextIntoANumberColumnIsConvertedOrRefused) {
     } cases[] = {
         {"230", 0, 230},      {"  12 ", 0, 12},     {"-1", 0, -1},         {"+5", 0, 5},
         {"32767", 0, 32767},  {"-32768", 0, -32768},
-        // Fractions round half to even, as the original's integer conversion does.
+        // Fractions round half to even.
         {"2.5", 0, 2},        {"3.5", 0, 4},        {"2.51", 0, 3},        {"-2.5", 0, -2},
         {"-1.5", 0, -2},      {"32767.4", 0, 32767},
         {"", 13, 0},          {" ", 13, 0},         {"abc", 13, 0},        {"1x", 13, 0},

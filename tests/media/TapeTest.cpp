@@ -65,7 +65,6 @@ protected:
             ++creations_;
             return std::make_unique<FakeSpeech>(log_, state_);
         };
-        ports.osInfo = [this] { return os_; };
         ports.stepData = [this](std::int16_t index) { log_.push_back("step " + std::to_string(index)); };
         tape_ = std::make_unique<mdlY_Tape>(ports);
         options_.flagSoundFiles = {"/s/flag1.wav", "/s/flag2.mp3", "/s/flag3.mid"};
@@ -103,23 +102,19 @@ protected:
     std::int32_t state_ = 0;
     bool soundFails_ = false;
     int creations_ = 0;
-    std::string os_ = "Debian GNU/Linux 12 (bookworm)";
     std::unique_ptr<mdlY_Tape> tape_;
 };
 
 using Strings = std::vector<std::string>;
 
-// Ports of a tape with only a view, a speech factory and an OS name.
-media::TapePorts viewOnly(media::TapeView* view, media::CreateSpeechPort create,
-                          std::function<std::string()> os) {
+// Ports of a tape with only a view and a speech factory.
+media::TapePorts viewOnly(media::TapeView* view, media::CreateSpeechPort create) {
     media::TapePorts p;
     p.view = view;
     p.createSpeech = std::move(create);
-    p.osInfo = std::move(os);
     return p;
 }
 std::unique_ptr<media::SpeechPort> noSpeech() { return nullptr; }
-std::string plainLinux() { return "Linux"; }
 
 }  // namespace
 
@@ -130,34 +125,11 @@ TEST_F(Tape, InitSpeechSetsUpTheFrameByWhetherSpeechCanBeHad) {
     EXPECT_TRUE(view_.frameEnabled);
     EXPECT_FALSE(view_.buttonsEnabled) << "the buttons wait for a broadcast file";
 
-    mdlY_Tape noEngine(viewOnly(&view_, noSpeech, plainLinux));
+    mdlY_Tape noEngine(viewOnly(&view_, noSpeech));
     noEngine.InitSpeech();
     EXPECT_FALSE(noEngine.SpeechAvailable());
     EXPECT_EQ(view_.caption, "音合使用不可");
     EXPECT_FALSE(view_.frameEnabled);
-}
-
-TEST_F(Tape, OnWindowsVistaSpeechIsNeverCreatedNorAnythingLoaded) {
-    os_ = "Windows Vista";
-    tape_->InitSpeech();
-    EXPECT_EQ(creations_, 0);
-    EXPECT_FALSE(tape_->SpeechAvailable());
-    EXPECT_EQ(view_.caption, "音合使用不可");
-    writeRoute("12", {"a,0,0"});
-    tape_->LoadBroadcastData(folder_ + "/", "12");
-    EXPECT_EQ(tape_->GetEntryCount(), 0);
-    // Only that exact name counts.
-    os_ = "windows vista";
-    tape_->LoadBroadcastData(folder_ + "/", "12");
-    EXPECT_EQ(tape_->GetEntryCount(), 1);
-}
-
-TEST_F(Tape, MissingOsNameDoesNotTakeSpeechAway) {
-    mdlY_Tape t(viewOnly(
-        &view_, [this] { return std::unique_ptr<media::SpeechPort>(new FakeSpeech(log_, state_)); },
-        []() -> std::string { platform::raiseError(platform::err::kFileNotFound); }));
-    t.InitSpeech();
-    EXPECT_TRUE(t.SpeechAvailable());
 }
 
 TEST_F(Tape, StepsThroughAThreeLineFile) {
@@ -322,7 +294,7 @@ TEST_F(Tape, LoadEnablesTheFrameAndButtonsOnlyWithSpeech) {
     EXPECT_TRUE(view_.buttonsEnabled);
 
     FakeView other;
-    mdlY_Tape mute(viewOnly(&other, noSpeech, plainLinux));
+    mdlY_Tape mute(viewOnly(&other, noSpeech));
     mute.InitSpeech();
     mute.LoadBroadcastData(folder_, "12");
     EXPECT_EQ(mute.GetEntryCount(), 1) << "the list loads without speech too";
