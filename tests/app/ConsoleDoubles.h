@@ -8,6 +8,7 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/Wait.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,9 +207,9 @@ struct DrawCall {
 class ConsoleFixture : public ::testing::Test {
 protected:
     ConsoleFixture() : chimei(log), sound(log), broadcast(log), preview(log), view(log) {
-        previousClock = platform::clock::setNowHandler([this] { return now; });
-        platform::wait::setSleepHandler([this](int ms) { log.push_back("sleep(" + std::to_string(ms) + ")"); });
-        previousPaints = platform::wait::setProcessPaintsHandler([this] {
+        clock_.emplace([this] { return now; });
+        sleep_.emplace([this](int ms) { log.push_back("sleep(" + std::to_string(ms) + ")"); });
+        paints_.emplace([this] {
             log.push_back("processPaints");
             if (onPaints) {
                 auto f = std::move(onPaints);
@@ -239,9 +241,6 @@ protected:
         });
     }
     ~ConsoleFixture() override {
-        platform::clock::setNowHandler(previousClock);
-        platform::wait::setSleepHandler([](int) {});
-        platform::wait::setProcessPaintsHandler(previousPaints);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
@@ -282,8 +281,9 @@ protected:
     std::string folder;
 
 private:
-    platform::clock::NowHandler previousClock;
-    platform::wait::DoEventsHandler previousPaints;
+    std::optional<testsupport::ScopedClock> clock_;
+    std::optional<testsupport::ScopedSleep> sleep_;
+    std::optional<testsupport::ScopedPaints> paints_;
 };
 
 }  // namespace consoletest

@@ -12,6 +12,7 @@
 #include "platform/Mci.h"
 #include "settings/SettingsFile.h"
 #include "settings/ExtraKeys.h"
+#include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,17 +95,14 @@ protected:
         // library stays the one built beside the tests.
         companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
         dir_ = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir_ + "/Zuv4");
-        oldClock_ = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 10, 20, 30}; });
+        exe_.emplace(dir_ + "/Zuv4");
         // Nothing of the user's own configuration folder (speech.conf) is read.
         userConfig_ = testsupport::makeTempDir();
         xdg_.emplace("XDG_CONFIG_HOME", userConfig_);
     }
     void TearDown() override {
         sim.reset();
-        platform::clock::setNowHandler(oldClock_);
         settings::setWritableProbeForTesting({});
-        platform::paths::setExecutablePathForTesting("");
         companion::setLibraryPathForTesting("");
         xdg_.reset();
         std::error_code ec;
@@ -163,7 +161,8 @@ protected:
     std::optional<EnvVar> xdg_;
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;
-    platform::clock::NowHandler oldClock_;
+    std::optional<testsupport::ScopedExecutablePath> exe_;
+    testsupport::ScopedClock clock_{platform::clock::DateTime{2024, 5, 6, 10, 20, 30}};
 };
 
 }  // namespace
@@ -516,7 +515,7 @@ TEST_F(IniIoExTest, FailedSaveShowsTheMessageKeepsTheOldFileAndStillEnds) {
     const std::string config = dir_ + "/config/Zuv4";
     fs::create_directories(app);
     fs::create_directories(config);
-    platform::paths::setExecutablePathForTesting(app + "/Zuv4");
+    exe_.emplace(app + "/Zuv4");
     EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/config");
     SettingsRecord before;
     before.DataFolders.Text2_0 = "/前の設定";
@@ -584,7 +583,7 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     const std::string samples = dir_ + "/prefix/share/zuv4/samples/routes";
     fs::create_directories(bin);
     fs::create_directories(samples);
-    platform::paths::setExecutablePathForTesting(bin + "/Zuv4");
+    exe_.emplace(bin + "/Zuv4");
     EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/config");
     settings::setWritableProbeForTesting([bin](const std::string& folder) { return folder != bin; });
 

@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Handles.h"
+#include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <filesystem>
 #include <functional>
@@ -96,14 +99,11 @@ protected:
         // the companion library stays the one built beside the tests.
         companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
         dir = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
-        oldClock = platform::clock::setNowHandler([this] { return now; });
+        exe.emplace(dir + "/Zuv4");
         start();
     }
     void TearDown() override {
         sim.reset();
-        platform::clock::setNowHandler(oldClock);
-        platform::paths::setExecutablePathForTesting("");
         companion::setLibraryPathForTesting("");
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -188,7 +188,8 @@ protected:
 
     std::string dir;
     DateTime now{2024, 5, 6, 8, 15, 42};
-    platform::clock::NowHandler oldClock;
+    std::optional<testsupport::ScopedExecutablePath> exe;
+    testsupport::ScopedClock clock{[this] { return now; }};
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;
     std::vector<Drawn> drawn;

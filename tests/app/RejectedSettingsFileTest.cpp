@@ -10,9 +10,12 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -59,8 +62,7 @@ protected:
     void SetUp() override {
         companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
         dir = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
-        oldClock = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 10, 20, 30}; });
+        exe.emplace(dir + "/Zuv4");
         // What a start without any settings file gives.
         Simulator fresh;
         fresh.start();
@@ -69,8 +71,6 @@ protected:
     }
     void TearDown() override {
         sim.reset();
-        platform::clock::setNowHandler(oldClock);
-        platform::paths::setExecutablePathForTesting("");
         companion::setLibraryPathForTesting("");
         fs::remove_all(dir);
     }
@@ -83,7 +83,8 @@ protected:
     }
 
     std::string dir;
-    platform::clock::NowHandler oldClock;
+    std::optional<testsupport::ScopedExecutablePath> exe;
+    testsupport::ScopedClock clock{platform::clock::DateTime{2024, 5, 6, 10, 20, 30}};
     SettingsRecord startUp;
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;

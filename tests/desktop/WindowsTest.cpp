@@ -7,6 +7,7 @@
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +20,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <filesystem>
 #include <functional>
@@ -114,11 +117,10 @@ protected:
         // the companion library stays the one built beside the tests.
         companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
         dir = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
+        exe.emplace(dir + "/Zuv4");
     }
     void TearDown() override {
         if (sim) exit(true);
-        platform::paths::setExecutablePathForTesting("");
         companion::setLibraryPathForTesting("");
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -177,6 +179,7 @@ protected:
     }
 
     std::string dir;
+    std::optional<testsupport::ScopedExecutablePath> exe;
     std::unique_ptr<Simulator> sim;
 };
 

@@ -4,9 +4,12 @@
 
 #include "platform/AppPaths.h"
 #include "settings/ExtraKeys.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,15 +35,15 @@ protected:
         dir_ = testsupport::makeTempDir();
         if (const char* x = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = x;
         ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-        platform::paths::setExecutablePathForTesting(dir_ + "/Zuv4");
+        exe_.emplace(dir_ + "/Zuv4");
     }
     void TearDown() override {
-        platform::paths::setExecutablePathForTesting("");
         if (oldXdg_.empty()) ::unsetenv("XDG_CONFIG_HOME");
         else ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
         fs::remove_all(dir_);
     }
     std::string dir_;
+    std::optional<testsupport::ScopedExecutablePath> exe_;
     std::string oldXdg_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
+#include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
 #include <set>
@@ -24,17 +25,10 @@ int errorOf(const std::function<void()>& f) {
     return 0;
 }
 
-struct FixedClock {
-    platform::clock::NowHandler previous;
-    explicit FixedClock(platform::clock::DateTime t)
-        : previous(platform::clock::setNowHandler([t] { return t; })) {}
-    ~FixedClock() { platform::clock::setNowHandler(previous); }
-};
-
 }  // namespace
 
 TEST(OptionsInitial, ValuesAfterStartUpWithoutSettingsFile) {
-    FixedClock clock({2009, 1, 5, 10, 20, 30});
+    testsupport::ScopedClock clock({2009, 1, 5, 10, 20, 30});
     Options o;
     for (int i = 0; i < 2; ++i) EXPECT_EQ(o.Text2(i), "");
     EXPECT_EQ(o.Check1(), 1);

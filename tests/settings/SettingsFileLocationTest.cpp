@@ -3,6 +3,7 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/AppPaths.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,12 +56,12 @@ protected:
         testsupport::writeFile(dir_ + "/file", "x");
     }
     void TearDown() override {
-        platform::paths::setExecutablePathForTesting("");
         settings::setWritableProbeForTesting({});
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     std::string dir_;
+    std::optional<testsupport::ScopedExecutablePath> exe_;
 };
 
 }  // namespace
@@ -89,7 +90,7 @@ TEST_F(SettingsLocationTest, BesideAWritableExecutableElseInTheConfigurationFold
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable + " " + c.xdg.value_or("(unset)"));
         EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
-        platform::paths::setExecutablePathForTesting(c.executable);
+        exe_.emplace(c.executable);
         settings::SettingsLocation where = settings::settingsLocation();
         EXPECT_EQ(where.path, c.path);
         EXPECT_EQ(where.inConfigFolder, c.inConfigFolder);
@@ -128,7 +129,7 @@ TEST_F(SettingsLocationTest, WritableProbeTriesTheFolderItself) {
 TEST_F(SettingsLocationTest, ReadOnlyInstallSavesAndLoadsInTheConfigurationFolder) {
     const std::string bin = dir_ + "/usr/bin";
     fs::create_directories(bin);
-    platform::paths::setExecutablePathForTesting(bin + "/Zuv4");
+    exe_.emplace(bin + "/Zuv4");
     settings::setWritableProbeForTesting([bin](const std::string& folder) { return folder != bin; });
     EnvVar home("HOME", dir_ + "/home");
     EnvVar xdg("XDG_CONFIG_HOME", std::nullopt);
@@ -156,7 +157,7 @@ TEST_F(SettingsLocationTest, ReadOnlyInstallSavesAndLoadsInTheConfigurationFolde
 }
 
 TEST_F(SettingsLocationTest, InstalledSamplesAreFoundBesideTheProgramsPrefix) {
-    platform::paths::setExecutablePathForTesting(dir_ + "/prefix/bin/Zuv4");
+    exe_.emplace(dir_ + "/prefix/bin/Zuv4");
     fs::create_directories(dir_ + "/prefix/bin");
     EXPECT_EQ(settings::installedSamplesFolder(), "");
     fs::create_directories(dir_ + "/prefix/share/zuv4/samples/routes");
@@ -172,7 +173,7 @@ TEST_F(SettingsLocationTest, InstalledProgramsAndReadOnlyCopiesUseTheConfigurati
     // the folder may be written, as root may.
     fs::create_directories(dir_ + "/usr/bin");
     fs::create_directories(dir_ + "/usr/share/zuv4");
-    platform::paths::setExecutablePathForTesting(dir_ + "/usr/bin/Zuv4");
+    exe_.emplace(dir_ + "/usr/bin/Zuv4");
     settings::setWritableProbeForTesting([](const std::string&) { return true; });
     settings::SettingsLocation installed = settings::settingsLocation();
     EXPECT_TRUE(installed.installed);
@@ -183,7 +184,7 @@ TEST_F(SettingsLocationTest, InstalledProgramsAndReadOnlyCopiesUseTheConfigurati
 
     // A read-only copy reads the file beside it until the user has one.
     fs::create_directories(dir_ + "/copy");
-    platform::paths::setExecutablePathForTesting(dir_ + "/copy/Zuv4");
+    exe_.emplace(dir_ + "/copy/Zuv4");
     settings::setWritableProbeForTesting([](const std::string&) { return false; });
     EXPECT_EQ(settings::settingsLocation().readPath, user) << "nothing beside it";
     testsupport::writeFile(dir_ + "/copy/Zuv4.in4", "shipped");

@@ -10,14 +10,11 @@
 
 namespace testsupport {
 
-MessageRecorder::MessageRecorder(platform::MsgResult answer) : answer_(answer) {
-    previous_ = platform::setMessageHandler([this](const platform::MessageRequest& r) {
-        messages_.push_back(r);
-        return answer_;
-    });
-}
-
-MessageRecorder::~MessageRecorder() { platform::setMessageHandler(std::move(previous_)); }
+MessageRecorder::MessageRecorder(platform::MsgResult answer)
+    : answer_(answer), seam_([this](const platform::MessageRequest& r) {
+          messages_.push_back(r);
+          return answer_;
+      }) {}
 
 std::vector<std::string> MessageRecorder::texts() const {
     std::vector<std::string> t;
@@ -25,14 +22,7 @@ std::vector<std::string> MessageRecorder::texts() const {
     return t;
 }
 
-SleepRecorder::SleepRecorder() {
-    platform::wait::setSleepHandler([this](int ms) { sleeps_.push_back(ms); });
-}
-
-SleepRecorder::~SleepRecorder() {
-    // Back to the suite's default: waits return at once.
-    platform::wait::setSleepHandler([](int) {});
-}
+SleepRecorder::SleepRecorder() : seam_([this](int ms) { sleeps_.push_back(ms); }) {}
 
 std::string sourceDir() {
     const char* d = std::getenv("ZUV_SOURCE_DIR");

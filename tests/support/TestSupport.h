@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test suites.
 #include "platform/MessageBox.h"
+#include "tests/support/Seams.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@ namespace testsupport {
 class MessageRecorder {
 public:
     explicit MessageRecorder(platform::MsgResult answer = platform::MsgResult::Ok);
-    ~MessageRecorder();
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
@@ -23,18 +23,18 @@ public:
 private:
     std::vector<platform::MessageRequest> messages_;
     platform::MsgResult answer_;
-    platform::MessageHandler previous_;
+    Scoped<&platform::setMessageHandler> seam_;
 };
 
 // Records the waits asked for (they return at once) while it lives.
 class SleepRecorder {
 public:
     SleepRecorder();
-    ~SleepRecorder();
     const std::vector<int>& sleeps() const { return sleeps_; }
 
 private:
     std::vector<int> sleeps_;
+    ScopedSleep seam_;
 };
 
 // The source tree (for samples) and a fresh temporary folder per call, removed
