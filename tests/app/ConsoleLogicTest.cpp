@@ -1,25 +1,19 @@
 // The console's operating logic: entry texts, keypad, the reset sequence and
 // its failures, stepping with its sounds, and clearing the display.
+#include "tests/support/TestSupport.h"
 #include "tests/app/ConsoleDoubles.h"
 
 #include "companion/Companion.h"
 
 using namespace consoletest;
 
+using testsupport::errorOf;
+
 namespace {
 
 const std::string kNoFile = "指定した系統のデータがありません...";
 const std::string kZeroRecords = "指定した系統はデータの数が0(未登録)の可能性があります...";
 const std::string kBeyondData = "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.";
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "fare/FareFile.h"
 #include "media/BroadcastFile.h"
 #include "platform/JapaneseReading.h"
+#include "tests/tools/ToolRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/hy3/Hy3.h"
 
@@ -45,11 +46,9 @@ QImage stripFor(const controls::ChimeiCtl_C2& shown, const std::string& text) {
 class GtfsRouteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ostringstream out, err;
-        int code = hy3::run({"from-gtfs", testsupport::sourceDir() + "/samples/gtfs", "--route", "R1", "--pattern",
-                             "1", "--out", dir},
-                            out, err);
-        ASSERT_EQ(code, 0) << err.str();
+        tooltest::ToolRun r = tooltest::hy3Run(
+            {"from-gtfs", testsupport::sourceDir() + "/samples/gtfs", "--route", "R1", "--pattern", "1", "--out", dir});
+        ASSERT_EQ(r.code, 0) << r.err;
         fare::LoadResult read = fare::readFareFile(testsupport::readFile(dir + "/1.hy3"), rows);
         ASSERT_TRUE(read.ok()) << read.message();
         media::BroadcastData b = media::readBroadcastFile(dir + "/1tp.csv");

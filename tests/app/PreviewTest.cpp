@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Handles.h"
+#include "tests/support/ProgramHome.h"
 #include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
@@ -95,16 +96,12 @@ QStringList qlist(std::initializer_list<std::string> lines) {
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The program lives in a fresh folder (its settings file goes there);
-        // the companion library stays the one built beside the tests.
-        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
-        dir = testsupport::makeTempDir();
-        exe.emplace(dir + "/Zuv4");
+        home.emplace();
+        dir = home->dir;
         start();
     }
     void TearDown() override {
         sim.reset();
-        companion::setLibraryPathForTesting("");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -188,7 +185,7 @@ protected:
 
     std::string dir;
     DateTime now{2024, 5, 6, 8, 15, 42};
-    std::optional<testsupport::ScopedExecutablePath> exe;
+    std::optional<testsupport::ProgramHome> home;
     testsupport::ScopedClock clock{[this] { return now; }};
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;

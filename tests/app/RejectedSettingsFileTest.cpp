@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/ProgramHome.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
@@ -60,9 +61,8 @@ std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const s
 class RejectedSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
-        dir = testsupport::makeTempDir();
-        exe.emplace(dir + "/Zuv4");
+        home.emplace();
+        dir = home->dir;
         // What a start without any settings file gives.
         Simulator fresh;
         fresh.start();
@@ -71,7 +71,6 @@ protected:
     }
     void TearDown() override {
         sim.reset();
-        companion::setLibraryPathForTesting("");
         fs::remove_all(dir);
     }
 
@@ -83,7 +82,7 @@ protected:
     }
 
     std::string dir;
-    std::optional<testsupport::ScopedExecutablePath> exe;
+    std::optional<testsupport::ProgramHome> home;
     testsupport::ScopedClock clock{platform::clock::DateTime{2024, 5, 6, 10, 20, 30}};
     SettingsRecord startUp;
     MessageRecorder messages;

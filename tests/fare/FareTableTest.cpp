@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 
+#include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,16 +10,9 @@
 
 using fare::FareTable;
 
-namespace {
+using testsupport::errorOf;
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+namespace {
 
 class FareTableTest : public ::testing::Test {
 protected:

@@ -181,6 +181,22 @@ TEST_F(Tape, EachLoadReplacesTheListAndStartsAgain) {
     EXPECT_EQ(spoken(), (Strings{"a"}));
 }
 
+// One past the last entry (and before the first) there is no entry: no
+// flags, no text, and nothing is read past the end of the list (which the
+// sanitizer build reports).
+TEST_F(Tape, NoEntryOnePastTheEndNorBeforeTheFirst) {
+    ready({"一,1,3", "二,1,3", "三,1,3"});
+    const std::int32_t count = tape_->GetEntryCount();
+    EXPECT_EQ(tape_->GetText(count), "三");
+    EXPECT_EQ(tape_->GetLinkFlag(count), 1);
+    for (std::int32_t index : {count + 1, count + 2, 0, -1}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(tape_->GetLinkFlag(index), 0);
+        EXPECT_EQ(tape_->GetSoundFlag(index), 0);
+        EXPECT_EQ(tape_->GetText(index), "");
+    }
+}
+
 TEST_F(Tape, LinkedEntriesStepTheFareDataAlsoAtTheEnd) {
     ready({"一,1,0", "二,0,0", "三,1,0"});
     tape_->cmdTapeNext_Click();

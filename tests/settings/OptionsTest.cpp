@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
+#include "tests/support/TestSupport.h"
 #include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
@@ -14,16 +15,9 @@ using settings::OptionControl;
 using settings::OptionKey;
 using settings::Options;
 
-namespace {
+using testsupport::errorOf;
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+namespace {
 
 }  // namespace
 

@@ -20,28 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable (nullptr: unsets it) for a scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -86,10 +64,10 @@ TEST_F(SettingsLocationTest, BesideAWritableExecutableElseInTheConfigurationFold
         {unwritable + "/Zuv4.bin", std::nullopt, dir_ + "/home/.config/Zuv4/Zuv4.in4", true},
         {unwritable + "/Other", std::nullopt, dir_ + "/home/.config/Zuv4/Other.in4", true},
     };
-    EnvVar home("HOME", dir_ + "/home");
+    testsupport::ScopedEnv home("HOME", dir_ + "/home");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable + " " + c.xdg.value_or("(unset)"));
-        EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
+        testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
         exe_.emplace(c.executable);
         settings::SettingsLocation where = settings::settingsLocation();
         EXPECT_EQ(where.path, c.path);
@@ -131,8 +109,8 @@ TEST_F(SettingsLocationTest, ReadOnlyInstallSavesAndLoadsInTheConfigurationFolde
     fs::create_directories(bin);
     exe_.emplace(bin + "/Zuv4");
     settings::setWritableProbeForTesting([bin](const std::string& folder) { return folder != bin; });
-    EnvVar home("HOME", dir_ + "/home");
-    EnvVar xdg("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::ScopedEnv home("HOME", dir_ + "/home");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
 
     const std::string expected = dir_ + "/home/.config/Zuv4/Zuv4.in4";
     EXPECT_EQ(settings::load().status, settings::LoadStatus::NoFile);
@@ -165,8 +143,8 @@ TEST_F(SettingsLocationTest, InstalledSamplesAreFoundBesideTheProgramsPrefix) {
 }
 
 TEST_F(SettingsLocationTest, InstalledProgramsAndReadOnlyCopiesUseTheConfigurationFolder) {
-    EnvVar home("HOME", dir_ + "/home");
-    EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/xdg");
+    testsupport::ScopedEnv home("HOME", dir_ + "/home");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir_ + "/xdg");
     const std::string user = dir_ + "/xdg/Zuv4/Zuv4.in4";
 
     // Installed (its data beside it): the configuration folder even where

@@ -1,6 +1,6 @@
 #pragma once
 // Replacing a process-wide service (the clock, waits, painting, the
-// executable's path, the voice's settings store) for as long as a guard
+// executable's path, the voice's settings store, the environment) for as long as a guard
 // lives: the guard installs the replacement and puts back the one before it
 // when it goes out of scope, so that no test leaks its replacement into the
 // next. Message boxes: MessageRecorder (TestSupport.h), itself one.
@@ -9,6 +9,7 @@
 #include "platform/SpeechSettings.h"
 #include "platform/Wait.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,19 @@ struct ScopedClock : Scoped<&platform::clock::setNowHandler> {
     using Scoped::Scoped;
     explicit ScopedClock(platform::clock::DateTime fixed)
         : Scoped(platform::clock::NowHandler([fixed] { return fixed; })) {}
+};
+
+// An environment variable set (or, for nullopt, unset) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace testsupport

@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/Seams.h"
+
+#include "platform/Errors.h"
 #include "platform/Wait.h"
 
 #include <cstdlib>
@@ -23,6 +26,30 @@ std::vector<std::string> MessageRecorder::texts() const {
 }
 
 SleepRecorder::SleepRecorder() : seam_([this](int ms) { sleeps_.push_back(ms); }) {}
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const platform::RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        ::setenv(name_, previous_->c_str(), 1);
+    else
+        ::unsetenv(name_);
+}
 
 std::string sourceDir() {
     const char* d = std::getenv("ZUV_SOURCE_DIR");

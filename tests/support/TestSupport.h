@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/Seams.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ private:
     std::vector<int> sleeps_;
     ScopedSleep seam_;
 };
+
+// The number of the platform::RuntimeError that `f` raises; 0 when it
+// raises none.
+int errorOf(const std::function<void()>& f);
 
 // The source tree (for samples) and a fresh temporary folder per call, removed
 // with everything in it when the suite ends.
