@@ -4,7 +4,7 @@
 // The console fills these in: the sound player, the options it reads at the
 // moment of use, the view of the tape frame and its buttons, the speech
 // voice, the name of the operating system, and the console's data step.
-#include "platform/Handles.h"
+#include "platform/Handle.h"
 
 #include <array>
 #include <cstdint>
