@@ -28,7 +28,7 @@ std::string absoluteFolder(const std::string& text) {
 QString currentFareFile(Simulator& s) {
     const ConsoleState& st = s.logic().state();
     if (st.RecordCount == 0) return {};
-    const QString path = QString::fromStdString(absoluteFolder(s.options().Text2(0)) + st.RouteFileName + ".hy3");
+    const QString path = QString::fromStdString(absoluteFolder(s.options().fareFolder()) + st.RouteFileName + ".hy3");
     return QFileInfo::exists(path) ? path : QString();
 }
 
@@ -44,7 +44,7 @@ bool startRouteEditor(const QString& file) {
 void startEditorLink(Simulator& s) {
     editor::link::Server::Handlers h;
     h.folders = [&s] {
-        return editor::link::Folders{absoluteFolder(s.options().Text2(0)), absoluteFolder(s.options().Text2(1))};
+        return editor::link::Folders{absoluteFolder(s.options().fareFolder()), absoluteFolder(s.options().broadcastFolder())};
     };
     h.reset = [&s](const std::string& route, int section) {
         // As if typed on the keypad and reset there.

@@ -174,9 +174,9 @@ void SetOptionInfo(Simulator& sim, const SettingsRecord& r) {
     set(o, C::Combo4, 3, d.Combo4_3);
 
     controls::Y_Degit* preview = sim.optionsDialog().Y_Degit1();
-    preview->setBackColor(o.Command8(0));
-    preview->setBaseForeColor(o.Command8(1));
-    preview->setDegitForeColor(o.Command8(2));
+    preview->setBackColor(o.digitBackColour());
+    preview->setBaseForeColor(o.digitUnlitColour());
+    preview->setDegitForeColor(o.digitLitColour());
 
     const auto& n = r.StopNameOptions;
     set(o, C::Command9, 0, n.Command9_0);

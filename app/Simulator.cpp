@@ -132,10 +132,10 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     };
     tp.options = [this] {
         media::TapeOptions o;
-        o.alwaysSound = options_.Option2(2);
-        o.alwaysSoundFile = options_.txtSelectSound(3);
-        for (int i = 0; i < 3; ++i) o.flagSoundFiles[static_cast<size_t>(i)] = options_.txtSelectSound(4 + i);
-        o.waitForSound = options_.Option7(0);
+        o.alwaysSound = options_.preBroadcastSoundAlways();
+        o.alwaysSoundFile = options_.preBroadcastSound();
+        for (int i = 0; i < 3; ++i) o.flagSoundFiles[static_cast<size_t>(i)] = options_.preBroadcastFlagSound(1 + i);
+        o.waitForSound = options_.preBroadcastSoundWaits();
         return o;
     };
     tp.view = ports_.get();
@@ -263,36 +263,36 @@ void Simulator::setLabelColour(std::int32_t colour) {
 
 void Simulator::SetProp() {
     Form1& f = *form1_;
-    for (int i = 1; i <= 24; ++i) f.lblSeiriNum(i)->setVisible(options_.Check1() != 0);
+    for (int i = 1; i <= 24; ++i) f.lblSeiriNum(i)->setVisible(options_.ticketLabelsShown());
     std::array<QLabel*, 25> labels{};
     for (int i = 0; i <= 24; ++i) labels[static_cast<size_t>(i)] = f.lblSeiriNum(i);
-    std::int16_t style = options_.Combo2(), zero = options_.Check2();
+    std::int16_t style = options_.ticketLabelStyle(), zero = options_.ticketLabelLeadingZero();
     media::SeirikenNumSet(labels, style, zero);
 
     std::int32_t colour = 0;
-    if (frmCtl_->Option4(0)->isChecked()) colour = options_.Command5(0);
-    if (frmCtl_->Option4(1)->isChecked()) colour = options_.Command5(1);
-    if (frmCtl_->Option4(2)->isChecked()) colour = options_.Command5(2);
+    if (frmCtl_->Option4(0)->isChecked()) colour = options_.ticketLabelColour(0);
+    if (frmCtl_->Option4(1)->isChecked()) colour = options_.ticketLabelColour(1);
+    if (frmCtl_->Option4(2)->isChecked()) colour = options_.ticketLabelColour(2);
     setLabelColour(colour);
 
     auto paint = [this](controls::Y_Degit* d) {
-        d->setBackColor(options_.Command8(0));
-        d->setBaseForeColor(options_.Command8(1));
-        d->setDegitForeColor(options_.Command8(2));
+        d->setBackColor(options_.digitBackColour());
+        d->setBaseForeColor(options_.digitUnlitColour());
+        d->setDegitForeColor(options_.digitLitColour());
     };
     for (int i = 1; i <= 24; ++i) paint(f.Degit(i));
     paint(f.TimeDegit(0));
     paint(f.TimeDegit(1));
 
     controls::ChimeiCtl_C2* ch = f.ChimeiCtl();
-    ch->setBackColor(options_.Command9(0));
-    ch->setForeColor(options_.Command9(1));
-    ch->setFontMode(options_.Combo3());
-    ch->setFontBold(options_.Check4() == 1);
-    ch->setTsugiwaMode(options_.Combo6());
-    ch->setTsugiwaColor(options_.Command9(2));
-    ch->setTsugiwaFontMode(options_.Combo5());
-    ch->setTsugiwaBold(options_.Check5() == 1);
+    ch->setBackColor(options_.stopNameBackColour());
+    ch->setForeColor(options_.stopNameTextColour());
+    ch->setFontMode(options_.stopNameFont());
+    ch->setFontBold(options_.stopNameBold());
+    ch->setTsugiwaMode(options_.tsugiwaMode());
+    ch->setTsugiwaColor(options_.tsugiwaColour());
+    ch->setTsugiwaFontMode(options_.tsugiwaFont());
+    ch->setTsugiwaBold(options_.tsugiwaBold());
 
     Option4_Click(backlightIndex());
 }
@@ -300,11 +300,9 @@ void Simulator::SetProp() {
 void Simulator::Option4_Click(int Index) {
     std::int32_t colour = 0;
     try {
-        colour = options_.Command5(Index);
-        // The user-panel choice of each state: OFF 6, ON1 2, ON2 5.
-        static constexpr int kUserChoice[3] = {6, 2, 5};
-        if (options_.Option3(1) && options_.Option3(kUserChoice[Index])) {
-            const std::string& path = options_.txtSelectPanel(Index);
+        colour = options_.ticketLabelColour(Index);
+        if (options_.panelPerState() && options_.userPanelChosen(Index)) {
+            const std::string& path = options_.userPanelPicture(Index);
             if (platform::paths::fileExists(path)) form1_->setPicture(media::loadPanelPicture(path));
         } else {
             form1_->setPicture(form1_->imgRes(Index));

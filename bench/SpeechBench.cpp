@@ -61,7 +61,6 @@ void tapeNextToFirstSample(benchmark::State& state, const std::string& text) {
         voice = kept.get();
         return std::make_unique<WatchedSpeech>(voice);
     };
-    ports.osInfo = [] { return std::string("Linux"); };
     media::mdlY_Tape tape(ports);
     tape.InitSpeech();
     if (!tape.SpeechAvailable() || !platform::audio::ensureOpen()) {

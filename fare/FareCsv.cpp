@@ -2,6 +2,7 @@
 
 #include "fare/FareFile.h"
 #include "platform/Cp932.h"
+#include "platform/Csv.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -11,97 +12,6 @@
 
 namespace fare {
 namespace {
-
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-// A CSV record as fields, read from `pos` on; `line` counts physical lines.
-struct RecordReader {
-    std::string_view text;
-    std::size_t pos = 0;
-    int line = 1;
-
-    bool atEnd() const { return pos >= text.size(); }
-
-    // Moves past a line end at pos (CR LF, LF or a lone CR); false when
-    // there is none.
-    bool skipLineEnd() {
-        if (atEnd()) return false;
-        if (text[pos] == '\r') {
-            ++pos;
-            if (!atEnd() && text[pos] == '\n') ++pos;
-        } else if (text[pos] == '\n') {
-            ++pos;
-        } else {
-            return false;
-        }
-        ++line;
-        return true;
-    }
-
-    // Skips blank lines and comment lines; true when a record follows.
-    bool nextRecord() {
-        while (!atEnd()) {
-            std::size_t p = pos;
-            while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
-            bool blank = p >= text.size() || text[p] == '\r' || text[p] == '\n';
-            bool comment = p < text.size() && text[p] == '#';
-            if (!blank && !comment) return true;
-            while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
-            pos = p;
-            if (!skipLineEnd()) pos = text.size();
-        }
-        return false;
-    }
-
-    // Reads one record up to and including its line end.
-    bool readFields(std::vector<std::string>& fields, std::string& error) {
-        fields.clear();
-        for (;;) {
-            std::string field;
-            if (!atEnd() && text[pos] == '"') {
-                int startLine = line;
-                ++pos;
-                for (;;) {
-                    if (atEnd()) {
-                        error = "line " + std::to_string(startLine) + ": a quoted field is not closed";
-                        return false;
-                    }
-                    char c = text[pos];
-                    if (c == '"') {
-                        if (pos + 1 < text.size() && text[pos + 1] == '"') {
-                            field += '"';
-                            pos += 2;
-                            continue;
-                        }
-                        ++pos;
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && !(pos + 1 < text.size() && text[pos + 1] == '\n'))) ++line;
-                    field += c;
-                    ++pos;
-                }
-                while (!atEnd() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-                if (!atEnd() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
-                    error = "line " + std::to_string(line) + ": text after the closing quote of field " +
-                            std::to_string(fields.size() + 1);
-                    return false;
-                }
-            } else {
-                std::size_t start = pos;
-                while (!atEnd() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') ++pos;
-                field.assign(text.substr(start, pos - start));
-            }
-            fields.push_back(std::move(field));
-            if (atEnd()) return true;
-            if (text[pos] == ',') {
-                ++pos;
-                continue;
-            }
-            skipLineEnd();
-            return true;
-        }
-    }
-};
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -130,10 +40,11 @@ std::optional<long long> parseWhole(std::string_view s) {
 
 CsvParseResult parseFareCsv(std::string_view text) {
     CsvParseResult result;
-    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-
-    RecordReader reader{text};
-    std::vector<std::string> fields;
+    platform::csv::CsvOptions options;
+    options.skipCommentLines = true;
+    platform::csv::CsvReader reader(text, options);
+    platform::csv::CsvRecord record;
+    const std::vector<std::string>& fields = record.fields;
     std::vector<StopRow> records;
     auto fail = [&](int line, const std::string& what) {
         result.englishNames.clear();
@@ -141,9 +52,13 @@ CsvParseResult parseFareCsv(std::string_view text) {
         return result;
     };
 
-    while (reader.nextRecord()) {
-        int line = reader.line;
-        if (!reader.readFields(fields, result.error)) return result;
+    for (;;) {
+        try {
+            if (!reader.next(record)) break;
+        } catch (const platform::csv::CsvError& e) {
+            return fail(e.line(), e.what());
+        }
+        const int line = record.line;
 
         if (records.size() == static_cast<std::size_t>(kRowCount))
             return fail(line, "more than " + std::to_string(kRowCount) + " records; a fare file holds at most " +
@@ -193,7 +108,7 @@ CsvParseResult parseFareCsv(std::string_view text) {
         }
         records.push_back(std::move(row));
     }
-    if (records.empty()) return fail(reader.line, "no records");
+    if (records.empty()) return fail(reader.line(), "no records");
     result.records = std::move(records);
     return result;
 }
@@ -215,21 +130,10 @@ CsvParseResult parseFareCsvBytes(std::string_view bytes) {
     return parseFareCsv(platform::text::decode(bytes, encoding));
 }
 
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 std::string formatFareCsvLine(int recordNumber, const StopRow& row) {
     std::string line = std::to_string(recordNumber);
     line += ',';
-    line += csvField(row.StopName);
+    line += platform::csv::quoteField(row.StopName);
     line += ',';
     line += std::to_string(row.TicketNumber);
     for (int j = 1; j <= kCellCount; ++j) {

@@ -41,10 +41,6 @@ CsvParseResult parseFareCsv(std::string_view text);
 // file's encoding, are errors too.
 CsvParseResult parseFareCsvBytes(std::string_view bytes);
 
-// A field as CSV writes it: quoted, with quotes doubled, when it holds a
-// comma, a double quote or a line break; as it is otherwise.
-std::string csvField(std::string_view text);
-
 // One record as a CSV line without line end: its number, the name, the
 // ticket number and all 150 cells.
 std::string formatFareCsvLine(int recordNumber, const StopRow& row);

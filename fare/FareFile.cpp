@@ -2,10 +2,8 @@
 
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "platform/FileIo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,30 +49,6 @@ void appendI16(std::string& out, std::int16_t v) {
     out += static_cast<char>(u & 0xFF);
     out += static_cast<char>(u >> 8);
 }
-
-// The folder part of a path: "." for a bare name, "/" for a name at the root.
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser() { ::close(fd_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -132,46 +106,23 @@ LoadResult readFareFileBytes(const std::string& path, std::string& bytes) {
     // A text with a NUL would name another file than the one asked for.
     if (path.empty() || path.find('\0') != std::string::npos) return otherError(platform::err::kBadFileNameOrNumber);
 
-    // Opened for reading only, never created. O_NONBLOCK keeps a FIFO from
-    // hanging the open; such files are refused right after.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        int e = errno;
-        if (e == ENOENT) {
-            if (!isFolder(folderOf(path))) return otherError(platform::err::kPathNotFound);
-            return failure(LoadStatus::NoFile);
-        }
-        return otherError(platform::errorFromErrno(e));
+    // The file's first kMaxFareFileBytes are all a load can use.
+    namespace files = platform::files;
+    files::Failure why;
+    switch (files::readFile(path, kMaxFareFileBytes, bytes, &why, {.truncate = true})) {
+    case files::ReadStatus::Read: return loaded(0);
+    case files::ReadStatus::Missing:
+        if (why.error != ENOENT) break;
+        if (why.noFolder) return otherError(platform::err::kPathNotFound);
+        return failure(LoadStatus::NoFile);
+    case files::ReadStatus::NotAFile:
+        // A folder or what the open refused is numbered after the cause.
+        if (!why.kind.empty() && why.error != EISDIR) return otherError(platform::err::kPathFileAccess);
+        break;
+    case files::ReadStatus::TooLarge:
+    case files::ReadStatus::Failed: break;
     }
-    FileCloser closer(fd);
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return otherError(platform::errorFromErrno(errno));
-    if (S_ISDIR(st.st_mode)) return otherError(platform::errorFromErrno(EISDIR));
-    if (!S_ISREG(st.st_mode)) return otherError(platform::err::kPathFileAccess);
-
-    std::string data;
-    std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    data.resize(std::min(expected, kMaxFareFileBytes));
-    std::size_t got = 0;
-    // Read until the end of the file or the cap, whichever comes first; the
-    // size from fstat is only a hint (the file may change while we read).
-    for (;;) {
-        if (got == data.size()) {
-            if (data.size() >= kMaxFareFileBytes) break;
-            data.resize(std::min(data.size() + 4096, kMaxFareFileBytes));
-        }
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return otherError(platform::errorFromErrno(errno));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    data.resize(got);
-    bytes = std::move(data);
-    return loaded(0);
+    return otherError(platform::errorFromErrno(why.error));
 }
 
 EncodeResult encodeFareFile(const std::vector<StopRow>& records) {

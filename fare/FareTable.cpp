@@ -15,8 +15,8 @@ std::int16_t toInt16(long long value) {
     return static_cast<std::int16_t>(value);
 }
 
-// A text as a whole number the way the original's integer conversion read
-// it: blanks around it, an optional sign, digits and an optional decimal
+// A text as a whole number, read as the fare files of existing routes were
+// written: blanks around it, an optional sign, digits and an optional decimal
 // fraction, rounded half to even. Anything else is a type mismatch; a number
 // too large for 16 bits is an overflow.
 std::int16_t textToInt16(std::string_view text) {

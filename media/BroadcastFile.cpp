@@ -2,6 +2,8 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Cp932.h"
+#include "platform/Csv.h"
+#include "platform/FileIo.h"
 
 #include <dirent.h>
 
@@ -52,49 +54,28 @@ FlagReading readFlag(std::string_view field) {
 // Splits a line into its fields; with `problems`, notes a quote that is not
 // closed and text after a closing quote.
 std::vector<std::string> splitFields(std::string_view line, std::vector<std::string>* problems) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (true) {
-        while (i < line.size() && isBlank(line[i])) ++i;
-        std::string field;
-        if (i < line.size() && line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                field += line[i++];
-            }
-            const std::size_t after = i;
-            while (i < line.size() && line[i] != ',') ++i;
-            if (problems) {
-                const std::string fieldNo = std::to_string(fields.size() + 1);
-                if (!closed)
-                    problems->push_back("the double quote that opens field " + fieldNo +
-                                        " is not closed; the field runs to the end of the line");
-                else if (!trimBlanks(line.substr(after, i - after)).empty())
-                    problems->push_back("\"" + std::string(trimBlanks(line.substr(after, i - after))) +
-                                        "\" after the closing double quote of field " + fieldNo + " is ignored");
-            }
-        } else {
-            std::size_t comma = line.find(',', i);
-            std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-            field = std::string(trimBlanks(line.substr(i, end - i)));
-            i = end;
+    platform::csv::CsvOptions options;
+    options.skipBom = false;
+    options.trimBlanks = true;
+    options.skipBlankLines = false;
+    options.lineEnds = false;
+    options.unclosedQuoteIsError = false;
+    options.afterQuote = platform::csv::AfterQuote::Ignore;
+    platform::csv::CsvReader reader(line, options);
+    platform::csv::CsvRecord record;
+    if (!reader.next(record)) return {std::string()};
+    if (problems) {
+        for (const platform::csv::CsvNote& note : record.notes) {
+            const std::string fieldNo = std::to_string(note.field);
+            if (note.kind == platform::csv::CsvNote::Kind::NotClosed)
+                problems->push_back("the double quote that opens field " + fieldNo +
+                                    " is not closed; the field runs to the end of the line");
+            else
+                problems->push_back("\"" + note.text + "\" after the closing double quote of field " + fieldNo +
+                                    " is ignored");
         }
-        fields.push_back(std::move(field));
-        if (i >= line.size()) break;
-        ++i;  // the comma; a field follows, even an empty one
     }
-    return fields;
+    return std::move(record.fields);
 }
 
 // The problems of a flag field that reads as something else than it says,
@@ -241,9 +222,9 @@ BroadcastCheck checkBroadcastData(std::string_view bytes) {
 }
 
 BroadcastData readBroadcastFile(const std::string& path) {
-    platform::text::FileBytes file = platform::text::readFileBytes(path, kMaxBroadcastFileBytes);
-    if (!file.ok()) return {};
-    return parseBroadcastData(file.bytes);
+    std::string bytes;
+    if (platform::files::readFile(path, kMaxBroadcastFileBytes, bytes) != platform::files::ReadStatus::Read) return {};
+    return parseBroadcastData(bytes);
 }
 
 }  // namespace media

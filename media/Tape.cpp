@@ -1,6 +1,5 @@
 #include "media/Tape.h"
 
-#include "companion/Companion.h"
 #include "platform/Speech.h"
 
 namespace media {
@@ -36,27 +35,13 @@ mdlY_Tape::mdlY_Tape(TapePorts ports) : ports_(std::move(ports)) {}
 
 mdlY_Tape::~mdlY_Tape() = default;
 
-bool mdlY_Tape::onNoSpeechOs() const {
-    // The check is only about that one system: when the name cannot be had
-    // (no companion library), speech is not taken away.
-    try {
-        std::string os = ports_.osInfo ? ports_.osInfo() : companion::GetOsInfo();
-        return os == kNoSpeechOs;
-    } catch (...) {
-        return false;
-    }
-}
-
 void mdlY_Tape::InitSpeech() {
-    bool available = false;
-    if (!onNoSpeechOs()) {
-        try {
-            list_.SpeechObject = ports_.createSpeech ? ports_.createSpeech() : createSystemSpeech();
-        } catch (...) {
-            list_.SpeechObject.reset();
-        }
-        available = list_.SpeechObject != nullptr;
+    try {
+        list_.SpeechObject = ports_.createSpeech ? ports_.createSpeech() : createSystemSpeech();
+    } catch (...) {
+        list_.SpeechObject.reset();
     }
+    const bool available = list_.SpeechObject != nullptr;
     list_.SpeechAvailable = available;
     if (ports_.view) {
         if (available) {
@@ -72,7 +57,6 @@ void mdlY_Tape::InitSpeech() {
 void mdlY_Tape::ReleaseSpeech() { list_.SpeechObject.reset(); }
 
 void mdlY_Tape::LoadBroadcastData(const std::string& folder, const std::string& route) {
-    if (onNoSpeechOs()) return;
     BroadcastData data = readBroadcastFile(locateBroadcastFile(folder, route));
     if (data.status != BroadcastStatus::Loaded) {
         // The route set now has no announcements: none of the route before

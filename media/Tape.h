@@ -32,8 +32,6 @@ public:
     static constexpr const char* kCaptionAvailable = "音合使用可";
     static constexpr const char* kCaptionUnavailable = "音合使用不可";
     static constexpr const char* kAdjustTitle = "音声の調節";
-    // The name of the system on which speech is never used.
-    static constexpr const char* kNoSpeechOs = "Windows Vista";
 
     explicit mdlY_Tape(TapePorts ports = {});
     ~mdlY_Tape();
@@ -87,7 +85,6 @@ public:
     void cmdTapeSet_Click();
 
 private:
-    bool onNoSpeechOs() const;
     const AnnouncementEntry* entry(std::int32_t index) const;
     // Plays the chime of a step (if any), then speaks the current entry.
     void announce(bool forward);

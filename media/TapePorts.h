@@ -4,7 +4,7 @@
 // The console fills these in: the sound player, the options it reads at the
 // moment of use, the view of the tape frame and its buttons, the speech
 // voice, the name of the operating system, and the console's data step.
-#include "platform/Handles.h"
+#include "platform/Handle.h"
 
 #include <array>
 #include <cstdint>
@@ -65,7 +65,6 @@ struct TapePorts {
     TapeOptionsPort options;      // empty: default options (no sounds)
     TapeView* view = nullptr;     // empty: nothing is shown
     CreateSpeechPort createSpeech;               // empty: createSystemSpeech
-    std::function<std::string()> osInfo;         // empty: companion::GetOsInfo
     std::function<void(std::int16_t)> stepData;  // StepData(Index): 1 forward, 0 back
     // Whether announcements are spoken in English too (asked at each one);
     // empty: never.

@@ -45,7 +45,11 @@ std::string executableBaseName() {
     return name;
 }
 
-void setExecutablePathForTesting(const std::string& path) { overridePath() = path; }
+std::string setExecutablePathForTesting(const std::string& path) {
+    std::string previous = std::move(overridePath());
+    overridePath() = path;
+    return previous;
+}
 
 std::string withTrailingSlash(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;

@@ -11,8 +11,8 @@ std::string executableDir();
 std::string executableBaseName();
 
 // Tests may pretend to be another executable; an empty path restores the
-// real one.
-void setExecutablePathForTesting(const std::string& path);
+// real one. Returns the path set before (empty: the real one).
+std::string setExecutablePathForTesting(const std::string& path);
 
 // Appends "/" to a folder text unless it is empty or already ends in "/".
 std::string withTrailingSlash(const std::string& folder);

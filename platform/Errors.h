@@ -3,7 +3,7 @@
 //
 // An operation that fails raises a RuntimeError carrying the error number
 // and its description; the event handler that reports errors catches it and
-// shows a message box, as the original program did with its numbered errors.
+// shows a message box naming the number, which is what a user reports.
 #include <stdexcept>
 #include <string>
 

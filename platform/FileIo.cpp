@@ -21,7 +21,11 @@ constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
 constexpr int kMaxLinks = 40;                // as the kernel allows
 
 bool fail(Failure* failure, int error, const std::string& path) {
-    if (failure) *failure = {error, path};
+    if (failure) {
+        *failure = Failure{};
+        failure->error = error;
+        failure->path = path;
+    }
     return false;
 }
 
@@ -210,61 +214,105 @@ bool saveFile(const std::string& path, std::string_view bytes, Failure* failure,
     return !temp.empty() && replaceWithTemporary(temp, path, failure);
 }
 
-ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& bytes, Failure* failure) {
+namespace {
+
+std::string fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The folder part of a path: "." for a bare name.
+std::string folderPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& bytes, Failure* failure,
+                    const ReadOptions& options) {
     bytes.clear();
+    Failure why;
+    auto fail = [&](ReadStatus status, int error) {
+        why.error = error;
+        why.path = path;
+        if (failure) *failure = std::move(why);
+        return status;
+    };
+    // A text with a NUL would name another file than the one asked for.
     if (path.empty() || path.find('\0') != std::string::npos) {
-        fail(failure, ENOENT, path);
-        return ReadStatus::Missing;
+        why.noFolder = false;
+        return fail(ReadStatus::Missing, ENOENT);
     }
-    // Non-blocking, so that opening a FIFO never waits for a writer.
+    // Non-blocking, so that opening a FIFO or a device never waits; such
+    // files are refused right after.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0) {
         int e = errno;
-        fail(failure, e, path);
-        return (e == ENOENT || e == ENOTDIR) ? ReadStatus::Missing
-               : (e == ENXIO || e == EISDIR) ? ReadStatus::NotAFile
-                                             : ReadStatus::Failed;
+        if (e == ENOENT) {
+            struct stat st {};
+            why.noFolder = !(::stat(folderPart(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        }
+        if (e == ENOTDIR) why.noFolder = true;
+        return fail((e == ENOENT || e == ENOTDIR) ? ReadStatus::Missing
+                    : (e == ENXIO || e == EISDIR) ? ReadStatus::NotAFile
+                                                  : ReadStatus::Failed,
+                    e);
     }
     struct stat st {};
-    if (::fstat(fd.fd, &st) != 0) {
-        fail(failure, errno, path);
-        return ReadStatus::Failed;
-    }
+    if (::fstat(fd.fd, &st) != 0) return fail(ReadStatus::Failed, errno);
     if (!S_ISREG(st.st_mode)) {
-        fail(failure, S_ISDIR(st.st_mode) ? EISDIR : ENXIO, path);
-        return ReadStatus::NotAFile;
+        why.kind = fileKind(st.st_mode);
+        return fail(ReadStatus::NotAFile, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
     }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        fail(failure, EFBIG, path);
-        return ReadStatus::TooLarge;
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (size > maxBytes && !options.truncate) {
+        why.size = size;
+        return fail(ReadStatus::TooLarge, EFBIG);
     }
-    // The size can change while reading; never read past the limit.
-    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    // One byte more than the size (or the limit), so that a file that grew
+    // is noticed; the buffer never grows beyond the limit and one byte.
+    const std::size_t cap = options.truncate ? maxBytes : maxBytes + 1;
+    std::string data(std::min(static_cast<std::size_t>(size) + 1, cap), '\0');
     std::size_t got = 0;
     for (;;) {
         if (got == data.size()) {
-            if (data.size() > maxBytes) {
-                fail(failure, EFBIG, path);
-                return ReadStatus::TooLarge;
-            }
-            data.resize(std::min(maxBytes + 1, data.size() + 4096));
+            if (data.size() >= cap) break;
+            data.resize(std::min(data.size() * 2, cap));
         }
         ssize_t n = ::read(fd.fd, data.data() + got, data.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(failure, errno, path);
-            return ReadStatus::Failed;
+            return fail(ReadStatus::Failed, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got > maxBytes) {
-        fail(failure, EFBIG, path);
-        return ReadStatus::TooLarge;
+        why.size = got;
+        return fail(ReadStatus::TooLarge, EFBIG);
     }
     data.resize(got);
     bytes = std::move(data);
     return ReadStatus::Read;
+}
+
+std::string describe(ReadStatus status, const Failure& failure, std::size_t maxBytes) {
+    switch (status) {
+    case ReadStatus::Read: return {};
+    case ReadStatus::Missing: return failure.noFolder ? "no such folder" : "no such file";
+    case ReadStatus::NotAFile:
+        if (failure.kind.empty()) break;
+        return failure.kind + ", not a regular file";
+    case ReadStatus::TooLarge:
+        return std::to_string(failure.size) + " bytes; at most " + std::to_string(maxBytes) + " are read";
+    case ReadStatus::Failed: break;
+    }
+    return std::strerror(failure.error);
 }
 
 }  // namespace platform::files

@@ -17,6 +17,7 @@
 // device never read) and what is larger than the caller's limit, and never
 // holds more than the file's size plus a little.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ namespace platform::files {
 struct Failure {
     int error = 0;
     std::string path;
+    // For a read: what the path is when it is no regular file ("a folder",
+    // "a named pipe", "a device", "a socket"; empty when the open itself
+    // refused it), the size seen of a file too large, and whether a missing
+    // file's folder is missing too.
+    std::string kind;
+    std::uint64_t size = 0;
+    bool noFolder = false;
 };
 
 struct SaveOptions {
@@ -62,8 +70,20 @@ enum class ReadStatus {
     Failed,    // failure.error says why
 };
 
+struct ReadOptions {
+    // A larger file gives its first `maxBytes` bytes instead of TooLarge.
+    bool truncate = false;
+};
+
 // Reads the whole regular file at `path` when it holds at most `maxBytes`.
+// Memory used is the file's size, never more than the limit and a byte; a
+// file that grows past the limit while it is read is TooLarge too.
 ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                    Failure* failure = nullptr);
+                    Failure* failure = nullptr, const ReadOptions& options = {});
+
+// What went wrong, for messages of the tools ("no such file", "no such
+// folder", "a named pipe, not a regular file", "3000000000 bytes; at most
+// 8388608 are read", or the system's text for the error). Empty when read.
+std::string describe(ReadStatus status, const Failure& failure, std::size_t maxBytes);
 
 }  // namespace platform::files

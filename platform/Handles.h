@@ -4,14 +4,12 @@
 // The companion library takes window handles and device contexts as 32-bit
 // values. A handle here is a number from this table, which maps it back to
 // the Qt object; a window's handle goes away with the window.
-#include <cstdint>
+#include "platform/Handle.h"
 
 class QObject;
 class QPaintDevice;
 
 namespace platform::handles {
-
-using Handle = std::uint32_t;
 
 // The handle of a window or control; the same object always gets the same
 // handle. 0 for a null object.

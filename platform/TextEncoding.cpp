@@ -2,9 +2,6 @@
 
 #include "platform/Cp932.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,35 +68,6 @@ std::string describeCharacter(std::string_view ch) {
     std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
     return "\"" + std::string(ch) + "\" (" + buf + ")";
 }
-
-std::string fileKind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-// The folder part of a path: "." for a bare name.
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -193,79 +161,6 @@ std::string cp932Problem(std::string_view utf8) {
         if (back != ch)
             return "holds " + describeCharacter(ch) + ", which code page 932 reads back as " + describeCharacter(back) +
                    "; write that instead";
-    }
-    return {};
-}
-
-FileBytes readFileBytes(const std::string& path, std::size_t maxBytes) {
-    FileBytes file;
-    auto fail = [&](ReadStatus status, int e = 0) {
-        file.status = status;
-        file.errnoValue = e;
-        file.bytes.clear();
-        return std::move(file);
-    };
-    // A text with a NUL would name another file than the one asked for.
-    if (path.empty() || path.find('\0') != std::string::npos) return fail(ReadStatus::NoFile, ENOENT);
-
-    // O_NONBLOCK keeps the open of a named pipe or a device from waiting;
-    // such files are refused right after.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) {
-        const int e = errno;
-        if (e == ENOENT) {
-            struct stat st {};
-            const bool folder = ::stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-            return fail(folder ? ReadStatus::NoFile : ReadStatus::NoFolder, e);
-        }
-        if (e == ENOTDIR) return fail(ReadStatus::NoFolder, e);
-        return fail(ReadStatus::Unreadable, e);
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return fail(ReadStatus::Unreadable, errno);
-    if (!S_ISREG(st.st_mode)) {
-        file.kind = fileKind(st.st_mode);
-        return fail(ReadStatus::NotAFile);
-    }
-    file.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    if (file.size > maxBytes) return fail(ReadStatus::TooLarge);
-
-    // One byte more than the size, so that a file that grew is noticed; the
-    // buffer never grows beyond the limit and one byte.
-    std::string data(static_cast<std::size_t>(file.size) + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == data.size()) {
-            if (data.size() > maxBytes) {
-                file.size = got;
-                return fail(ReadStatus::TooLarge);
-            }
-            data.resize(std::min(data.size() * 2, maxBytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(ReadStatus::Unreadable, errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    data.resize(got);
-    file.bytes = std::move(data);
-    file.size = got;
-    file.status = ReadStatus::Read;
-    return file;
-}
-
-std::string describe(const FileBytes& file, std::size_t maxBytes) {
-    switch (file.status) {
-    case ReadStatus::Read: return {};
-    case ReadStatus::NoFile: return "no such file";
-    case ReadStatus::NoFolder: return "no such folder";
-    case ReadStatus::NotAFile: return file.kind + ", not a regular file";
-    case ReadStatus::TooLarge:
-        return std::to_string(file.size) + " bytes; at most " + std::to_string(maxBytes) + " are read";
-    case ReadStatus::Unreadable: return std::strerror(file.errnoValue);
     }
     return {};
 }

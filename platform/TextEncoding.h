@@ -51,34 +51,4 @@ std::string invalidByteProblem(char byte, Encoding encoding);
 // valid UTF-8 names the byte.
 std::string cp932Problem(std::string_view utf8);
 
-// Reading a whole file that must be a regular file of limited size.
-enum class ReadStatus {
-    Read,        // `bytes` holds the file
-    NoFile,      // no such file (the folder exists)
-    NoFolder,    // the folder of the path does not exist
-    NotAFile,    // a folder, a named pipe, a device, a socket
-    TooLarge,    // more than the limit; nothing was read
-    Unreadable,  // any other error; `errnoValue` tells which
-};
-
-struct FileBytes {
-    ReadStatus status = ReadStatus::NoFile;
-    std::string bytes;
-    std::uint64_t size = 0;   // the file's size when it was looked at
-    int errnoValue = 0;       // for Unreadable
-    std::string kind;         // for NotAFile: "a folder", "a named pipe", ...
-    bool ok() const { return status == ReadStatus::Read; }
-};
-
-// Opens the path for reading only (never creating it, never waiting on a
-// named pipe or a device), checks that it is a regular file of at most
-// `maxBytes` and only then reads it; a file that grows past the limit while
-// it is read is TooLarge too. Memory used is the file's size, never more.
-FileBytes readFileBytes(const std::string& path, std::size_t maxBytes);
-
-// What went wrong, for messages of the tools ("no such file", "no such
-// folder", "a named pipe, not a regular file", "3000000000 bytes; at most
-// 8388608 are read", or the system's text for the error). Empty when read.
-std::string describe(const FileBytes& file, std::size_t maxBytes);
-
 }  // namespace platform::text

@@ -15,6 +15,10 @@ DoEventsHandler& doEventsHandler() {
     static DoEventsHandler h;
     return h;
 }
+DoEventsHandler& paintsHandler() {
+    static DoEventsHandler h;
+    return h;
+}
 
 void holdInputWhile(const std::function<bool()>& keepWaiting) {
     while (keepWaiting()) {
@@ -52,6 +56,10 @@ void doEvents() {
 }
 
 void processPaints() {
+    if (paintsHandler()) {
+        paintsHandler()();
+        return;
+    }
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -65,6 +73,12 @@ SleepHandler setSleepHandler(SleepHandler h) {
 DoEventsHandler setDoEventsHandler(DoEventsHandler h) {
     DoEventsHandler old = std::move(doEventsHandler());
     doEventsHandler() = std::move(h);
+    return old;
+}
+
+DoEventsHandler setProcessPaintsHandler(DoEventsHandler h) {
+    DoEventsHandler old = std::move(paintsHandler());
+    paintsHandler() = std::move(h);
     return old;
 }
 

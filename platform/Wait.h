@@ -1,10 +1,10 @@
 #pragma once
 // Waiting on the user-interface thread.
 //
-// The original blocked its only thread with Sleep, which froze the windows.
-// Here a wait keeps the windows painting and timers running but holds user
-// input back; input given meanwhile is handled once the wait is over, which is
-// what the blocked thread amounted to for the user.
+// A wait keeps the windows painting and timers running but holds user input
+// back: the program's steps are written to run one after the other, so a
+// click given meanwhile is handled once the wait is over rather than in the
+// middle of a step.
 #include <functional>
 
 namespace platform::wait {
@@ -25,8 +25,10 @@ void processPaints();
 using SleepHandler = std::function<void(int)>;
 SleepHandler setSleepHandler(SleepHandler handler);
 
-// Tests may replace doEvents, for example to count its calls.
+// Tests may replace doEvents and processPaints, for example to count their
+// calls.
 using DoEventsHandler = std::function<void()>;
 DoEventsHandler setDoEventsHandler(DoEventsHandler handler);
+DoEventsHandler setProcessPaintsHandler(DoEventsHandler handler);
 
 }  // namespace platform::wait

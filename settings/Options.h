@@ -167,6 +167,68 @@ public:
     const std::string& Label10() const { return text({OptionControl::Label10}); }
     void setLabel10(const std::string& New_Text) { setText({OptionControl::Label10}, New_Text); }
 
+    // --- What the options mean ----------------------------------------------
+    // The names the logic reads the options by; the dialog and the settings
+    // file use the control names above.
+    const std::string& fareFolder() const { return Text2(0); }
+    const std::string& broadcastFolder() const { return Text2(1); }
+
+    // Ticket-number labels. `state` is the backlight state: 0 OFF, 1 ON1, 2 ON2.
+    bool ticketLabelsShown() const { return Check1() != 0; }
+    std::int32_t ticketLabelColour(int state) const { return Command5(state); }
+    std::int16_t ticketLabelStyle() const { return Combo2(); }
+    std::int16_t ticketLabelLeadingZero() const { return Check2(); }
+
+    // Panel pictures: one for every state, or the user's picture per state.
+    bool panelPerState() const { return Option3(1); }
+    bool userPanelChosen(int state) const {
+        static constexpr int kUserChoice[3] = {6, 2, 5};  // OFF, ON1, ON2
+        return Option3(kUserChoice[state]);
+    }
+    const std::string& userPanelPicture(int state) const { return txtSelectPanel(state); }
+
+    // The fare digits.
+    std::int32_t digitBackColour() const { return Command8(0); }
+    std::int32_t digitUnlitColour() const { return Command8(1); }
+    std::int32_t digitLitColour() const { return Command8(2); }
+    // Information numbers: 0 the stop's record number, 1 the ticket number,
+    // 2 the route number, 3 a data column; each in a fare cell.
+    bool infoNumberShown(int i) const { return Check3(i) == 1; }
+    bool infoNumberCountsFromZero() const { return Check3(4) == 1; }
+    std::int16_t infoNumberCell(int i) const { return Combo4(i); }  // list position: cell - 1
+    std::int16_t infoDataColumn() const { return Combo4(4); }       // list position: column - 1
+
+    // The stop name and 「次は」.
+    std::int32_t stopNameBackColour() const { return Command9(0); }
+    std::int32_t stopNameTextColour() const { return Command9(1); }
+    std::int32_t tsugiwaColour() const { return Command9(2); }
+    std::int16_t stopNameFont() const { return Combo3(); }
+    bool stopNameBold() const { return Check4() == 1; }
+    std::int16_t tsugiwaMode() const { return Combo6(); }
+    std::int16_t tsugiwaFont() const { return Combo5(); }
+    bool tsugiwaBold() const { return Check5() == 1; }
+
+    // Sounds.
+    const std::string& routeSettingSound() const { return txtSelectSound(0); }
+    const std::string& resetSound() const { return txtSelectSound(1); }
+    bool stepSoundAlways() const { return Option2(0); }
+    const std::string& stepSound() const { return txtSelectSound(7); }
+    const std::string& stepFlagSound(int flag) const { return txtSelectSound(7 + flag); }  // flag 1..3
+    std::int16_t stepSoundColumn() const { return Combo1(); }                              // list position
+    bool stepSoundWaits() const { return Option6(0); }
+    bool preBroadcastSoundAlways() const { return Option2(2); }
+    const std::string& preBroadcastSound() const { return txtSelectSound(3); }
+    const std::string& preBroadcastFlagSound(int flag) const { return txtSelectSound(3 + flag); }  // flag 1..3
+    bool preBroadcastSoundWaits() const { return Option7(0); }
+
+    // The ticket preview and its date.
+    bool ticketPreviewInUse() const { return chkUseSeiriPrev() == 1; }
+    const std::string& ticketPluginFile() const { return txtSeiriPlgDir(); }
+    bool ticketDateFromSystem() const { return Option4(0); }
+    bool ticketDateKept() const { return Option4(1); }
+    bool ticketDateFixed() const { return Option4(2); }
+    const std::string& fixedTicketDate() const { return Label10(); }
+
     // --- Controls that follow others ---------------------------------------
     // Frame3 (label colours, Combo2, Check2) is enabled while Check1 is on.
     bool frame3Enabled() const { return Check1() == 1; }

@@ -93,12 +93,12 @@ void ConsoleLogic::report(const std::exception& e) {
         platform::showMessage(platform::errorDescription(platform::err::kInternal));
 }
 
-void ConsoleLogic::List2Click(int) { playS1(options_.txtSelectSound(1)); }
+void ConsoleLogic::List2Click(int) { playS1(options_.resetSound()); }
 
-void ConsoleLogic::List3Click(int) { playS1(options_.txtSelectSound(0)); }
+void ConsoleLogic::List3Click(int) { playS1(options_.routeSettingSound()); }
 
 void ConsoleLogic::CommandButton1Click(int Index) {
-    playS1(options_.txtSelectSound(1));
+    playS1(options_.resetSound());
     ConsoleViewPort& view = *ports_.View;
     if (Index >= 0 && Index <= 9) {
         bool route = state_.KeypadTarget == KeypadField::Route;
@@ -118,9 +118,9 @@ void ConsoleLogic::CommandButton1Click(int Index) {
 void ConsoleLogic::ResetRoute(int Index) {
     try {
         ConsoleViewPort& view = *ports_.View;
-        const std::string fareFolder = dataFolder(options_.Text2(0));
-        const std::string broadcastFolder = dataFolder(options_.Text2(1));
-        playS1(options_.txtSelectSound(0));
+        const std::string fareFolder = dataFolder(options_.fareFolder());
+        const std::string broadcastFolder = dataFolder(options_.broadcastFolder());
+        playS1(options_.routeSettingSound());
 
         std::string routeNumber, section;
         if (Index == 1) {
@@ -175,7 +175,7 @@ void ConsoleLogic::ResetRoute(int Index) {
         view.setCommand2Enabled(1, true);
         view.setCheck1Enabled(true);
 
-        state_.TicketDate = options_.Option4(2) ? options_.Label10() : today();
+        state_.TicketDate = options_.ticketDateFixed() ? options_.fixedTicketDate() : today();
         chimei.setTsugiwaMode(state_.SavedTsugiwaMode);
         DispData(static_cast<std::int16_t>(state_.CurrentIndex + 1));
     } catch (const std::exception& e) {
@@ -204,19 +204,19 @@ void ConsoleLogic::StepData(int Index) {
         state_.CurrentIndex = next;
 
         std::string sound;
-        if (options_.Option2(0)) {
-            sound = options_.txtSelectSound(7);
-        } else if (options_.Combo1() >= 0) {
+        if (options_.stepSoundAlways()) {
+            sound = options_.stepSound();
+        } else if (options_.stepSoundColumn() >= 0) {
             // The column chosen in Combo1 decides; without a choice no sound.
-            switch (table_.row(row).cell(options_.Combo1() + 1)) {
-            case 1: sound = options_.txtSelectSound(8); break;
-            case 2: sound = options_.txtSelectSound(9); break;
-            case 3: sound = options_.txtSelectSound(10); break;
+            switch (table_.row(row).cell(options_.stepSoundColumn() + 1)) {
+            case 1: sound = options_.stepFlagSound(1); break;
+            case 2: sound = options_.stepFlagSound(2); break;
+            case 3: sound = options_.stepFlagSound(3); break;
             default: break;
             }
         }
         if (!sound.empty())
-            ports_.Sound->PlaySoundFile(sound, "S2", options_.Option6(0) ? -1 : 0, 0);
+            ports_.Sound->PlaySoundFile(sound, "S2", options_.stepSoundWaits() ? -1 : 0, 0);
 
         DispData(row);
     } catch (const std::exception& e) {
@@ -305,45 +305,46 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
 
     // Information numbers over the fares, later ones winning. A combo
     // without a selection names the hidden cell 0.
-    auto cellOf = [&](int combo) { return ports_.Degit[options_.Combo4(combo) + 1]; };
-    if (options_.Check3(0) == 1)
-        cellOf(0)->setValue(static_cast<long long>(options_.Check3(4) == 1 ? nIndex - 1 : nIndex));
-    if (options_.Check3(1) == 1) cellOf(1)->setValue(static_cast<long long>(row.TicketNumber));
-    if (options_.Check3(2) == 1) cellOf(2)->setValue(state_.RouteNumber);
-    if (options_.Check3(3) == 1)
-        cellOf(3)->setValue(static_cast<long long>(row.cell(options_.Combo4(4) + 1)));
+    auto cellOf = [&](int combo) { return ports_.Degit[options_.infoNumberCell(combo) + 1]; };
+    if (options_.infoNumberShown(0))
+        cellOf(0)->setValue(static_cast<long long>(options_.infoNumberCountsFromZero() ? nIndex - 1 : nIndex));
+    if (options_.infoNumberShown(1)) cellOf(1)->setValue(static_cast<long long>(row.TicketNumber));
+    if (options_.infoNumberShown(2)) cellOf(2)->setValue(state_.RouteNumber);
+    if (options_.infoNumberShown(3))
+        cellOf(3)->setValue(static_cast<long long>(row.cell(options_.infoDataColumn() + 1)));
 
     std::string date;
-    if (options_.Option4(0))
+    if (options_.ticketDateFromSystem())
         date = today();
-    else if (options_.Option4(1))
+    else if (options_.ticketDateKept())
         date = state_.TicketDate;
     else
-        date = options_.Label10();
+        date = options_.fixedTicketDate();
 
     // Ticket preview. The plug-in gets a copy of the stop name: whatever it
     // does with its buffer, the fare table keeps the name read from the file.
     SeirikenPreviewPort& preview = *ports_.SeirikenPrev;
     preview.Cls();
-    if (options_.chkUseSeiriPrev() == 1) {
+    if (options_.ticketPreviewInUse()) {
         std::string nameBuffer = stopName;
         const auto route = static_cast<std::int32_t>(
             leadingNumber(state_.RouteNumber, std::numeric_limits<std::int32_t>::max()));
-        drawer_(options_.txtSeiriPlgDir(), preview.hDC(), nameBuffer, date,
+        drawer_(options_.ticketPluginFile(), preview.hDC(), nameBuffer, date,
                 platform::clock::timeHhMmSs(platform::clock::now()), route, row.TicketNumber, nIndex,
                 preview.Combo1ListIndex());
         preview.Refresh();
     }
 
-    // The board repaints before the stop name is drawn. A click handled
-    // meanwhile may compose the board anew (a step, a reset); its stop name
-    // is then the one that belongs to the board, and this one is dropped.
-    platform::wait::doEvents();
+    // The board repaints before the stop name is drawn. Input waits, but a
+    // timer may run meanwhile and compose the board anew (a step of the
+    // tape); its stop name is then the one that belongs to the board, and
+    // this one is dropped.
+    platform::wait::processPaints();
     if (generation != dispGeneration_) return;
 
     // The first stop of a route is shown without 「次は」.
     ChimeiPort& chimei = *ports_.ChimeiCtl;
-    const std::int16_t mode = options_.Combo6();
+    const std::int16_t mode = options_.tsugiwaMode();
     auto showName = [&] {
         if (english.empty())
             chimei.SetChimei(stopName);

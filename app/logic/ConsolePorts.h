@@ -4,7 +4,7 @@
 // end of this file wrap a control that already has the same members, so a
 // window passes its Y_Degit and ChimeiCtl_C2 controls without extra code.
 #include "controls/DegitValue.h"
-#include "platform/Handles.h"
+#include "platform/Handle.h"
 
 #include <cstdint>
 #include <string>

@@ -8,6 +8,7 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/Wait.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,13 +214,13 @@ struct DrawCall {
 class ConsoleFixture : public ::testing::Test {
 protected:
     ConsoleFixture() : chimei(log), sound(log), broadcast(log), preview(log), view(log) {
-        previousClock = platform::clock::setNowHandler([this] { return now; });
-        platform::wait::setSleepHandler([this](int ms) { log.push_back("sleep(" + std::to_string(ms) + ")"); });
-        previousDoEvents = platform::wait::setDoEventsHandler([this] {
-            log.push_back("doEvents");
-            if (onDoEvents) {
-                auto f = std::move(onDoEvents);
-                onDoEvents = nullptr;
+        clock_.emplace([this] { return now; });
+        sleep_.emplace([this](int ms) { log.push_back("sleep(" + std::to_string(ms) + ")"); });
+        paints_.emplace([this] {
+            log.push_back("processPaints");
+            if (onPaints) {
+                auto f = std::move(onPaints);
+                onPaints = nullptr;
                 f();
             }
         });
@@ -246,9 +248,6 @@ protected:
         });
     }
     ~ConsoleFixture() override {
-        platform::clock::setNowHandler(previousClock);
-        platform::wait::setSleepHandler([](int) {});
-        platform::wait::setDoEventsHandler(previousDoEvents);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
@@ -284,13 +283,14 @@ protected:
     std::unique_ptr<app::ConsoleLogic> logic;
     std::vector<DrawCall> draws;
     bool plugInRewritesName = false;
-    std::function<void()> onDoEvents;  // runs once, at the next doEvents
+    std::function<void()> onPaints;  // runs once, at the next processPaints
     testsupport::MessageRecorder messages;
     std::string folder;
 
 private:
-    platform::clock::NowHandler previousClock;
-    platform::wait::DoEventsHandler previousDoEvents;
+    std::optional<testsupport::ScopedClock> clock_;
+    std::optional<testsupport::ScopedSleep> sleep_;
+    std::optional<testsupport::ScopedPaints> paints_;
 };
 
 }  // namespace consoletest

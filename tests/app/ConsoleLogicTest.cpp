@@ -1,25 +1,19 @@
 // The console's operating logic: entry texts, keypad, the reset sequence and
 // its failures, stepping with its sounds, and clearing the display.
+#include "tests/support/TestSupport.h"
 #include "tests/app/ConsoleDoubles.h"
 
 #include "companion/Companion.h"
 
 using namespace consoletest;
 
+using testsupport::errorOf;
+
 namespace {
 
 const std::string kNoFile = "指定した系統のデータがありません...";
 const std::string kZeroRecords = "指定した系統はデータの数が0(未登録)の可能性があります...";
 const std::string kBeyondData = "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.";
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -96,12 +90,13 @@ TEST_F(ConsoleReset, RunsTheWholeSequenceInOrder) {
     Log expected = {"Play(/snd/set.wav,S1,0,0)", "LoadBroadcastData(" + folder + "/tp/,12)",
                     "TsugiwaMode=0", "SetChimei(系統設定)@0", "TsugiwaMode=2"};
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ").lamp");
+    expected.push_back("processPaints");  // the lit lamps are painted before the wait
     expected.push_back("sleep(3000)");
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ")=0");
     for (const char* e : {"Command2(0).on", "Command2(1).on", "Check1.on", "TsugiwaMode=2"})
         expected.push_back(e);
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ")=" + std::to_string(100 + i));
-    for (const char* e : {"Cls", "doEvents", "TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=1"})
+    for (const char* e : {"Cls", "processPaints", "TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=1"})
         expected.push_back(e);
     EXPECT_EQ(log, expected);
 

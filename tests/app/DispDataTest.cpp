@@ -169,9 +169,9 @@ TEST_F(DispData, PreviewDrawsWithTheStopsArguments) {
         // Cleared, drawn, refreshed, then the name after the board repainted.
         Log order;
         for (const auto& e : log)
-            if (e == "Cls" || e == "Draw" || e == "Refresh" || e == "doEvents" || e.rfind("SetChimei", 0) == 0)
+            if (e == "Cls" || e == "Draw" || e == "Refresh" || e == "processPaints" || e.rfind("SetChimei", 0) == 0)
                 order.push_back(e);
-        EXPECT_EQ(order, (Log{"Cls", "Draw", "Refresh", "doEvents", "SetChimei(停留所2)@-1"}));
+        EXPECT_EQ(order, (Log{"Cls", "Draw", "Refresh", "processPaints", "SetChimei(停留所2)@-1"}));
         logic->StepData(0);
     }
 
@@ -199,8 +199,8 @@ TEST_F(DispData, PlugInCannotChangeTheStopName) {
 TEST_F(DispData, StepHandledWhileComposingKeepsNameAndBoardTogether) {
     writeRoute("1", route(4));
     resetKeypad("1", "");
-    // A second データ送り is clicked while the first step's board repaints.
-    onDoEvents = [this] { logic->StepData(1); };
+    // A second step (a timer's) runs while the first step's board repaints.
+    onPaints = [this] { logic->StepData(1); };
     log.clear();
     logic->StepData(1);
     EXPECT_EQ(state().CurrentIndex, 2);
@@ -212,7 +212,7 @@ TEST_F(DispData, StepHandledWhileComposingKeepsNameAndBoardTogether) {
 TEST_F(DispData, ClearPressedWhileComposingStaysClear) {
     writeRoute("1", route(4));
     resetKeypad("1", "");
-    onDoEvents = [this] { logic->ClearDisplay(true); };
+    onPaints = [this] { logic->ClearDisplay(true); };
     logic->StepData(1);
     EXPECT_EQ(chimei.text, "");
     EXPECT_EQ(cell(5), "blank");

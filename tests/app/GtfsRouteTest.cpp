@@ -5,6 +5,8 @@
 #include "fare/FareFile.h"
 #include "media/BroadcastFile.h"
 #include "platform/JapaneseReading.h"
+#include "tests/tools/ToolRun.h"
+#include "tests/app/RunningSimulator.h"
 #include "tests/support/TestSupport.h"
 #include "tools/hy3/Hy3.h"
 
@@ -45,36 +47,25 @@ QImage stripFor(const controls::ChimeiCtl_C2& shown, const std::string& text) {
     return ref.Picture1()->image();
 }
 
-class GtfsRouteTest : public ::testing::Test {
+class GtfsRouteTest : public apptest::RunningSimulator {
 protected:
     void SetUp() override {
-        std::ostringstream out, err;
-        int code = hy3::run({"from-gtfs", testsupport::sourceDir() + "/samples/gtfs", "--route", "R1", "--pattern",
-                             "1", "--out", dir},
-                            out, err);
-        ASSERT_EQ(code, 0) << err.str();
+        tooltest::ToolRun r = tooltest::hy3Run(
+            {"from-gtfs", testsupport::sourceDir() + "/samples/gtfs", "--route", "R1", "--pattern", "1", "--out", dir});
+        ASSERT_EQ(r.code, 0) << r.err;
         fare::LoadResult read = fare::readFareFile(testsupport::readFile(dir + "/1.hy3"), rows);
         ASSERT_TRUE(read.ok()) << read.message();
         media::BroadcastData b = media::readBroadcastFile(dir + "/1tp.csv");
         ASSERT_EQ(b.status, media::BroadcastStatus::Loaded);
         entries = b.entries;
 
-        sim = std::make_unique<Simulator>([this]() -> std::unique_ptr<media::SpeechPort> {
+        startSimulator([this]() -> std::unique_ptr<media::SpeechPort> {
             return std::make_unique<RecordingSpeech>(spoken);
         });
-        sim->start();
-        sim->options().setText2(0, dir);
-        sim->options().setText2(1, dir);
-    }
-    void TearDown() override {
-        sim.reset();
-        fs::remove_all(dir);
     }
 
     app::FrmCtl& c() { return sim->console(); }
     app::Form1& d() { return sim->display(); }
-    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, 8)); }
-    void key(int k) { click(c().CommandButton1(k)); }
     int current() { return sim->logic().state().CurrentIndex; }
 
     // The board shows row `index` + 1 of the imported route.
@@ -86,12 +77,10 @@ protected:
         EXPECT_EQ(d().ChimeiCtl()->Picture1()->image(), stripFor(*d().ChimeiCtl(), row.StopName)) << row.StopName;
     }
 
-    std::string dir = testsupport::makeTempDir();
     std::vector<fare::StopRow> rows;
     std::vector<media::AnnouncementEntry> entries;
     std::vector<std::string> spoken;
     testsupport::MessageRecorder messages;
-    std::unique_ptr<Simulator> sim;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "settings/SettingsFile.h"
 #include "settings/ExtraKeys.h"
 #include "tests/app/DisplayMenu.h"
+#include "tests/support/ProgramHome.h"
+#include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,43 +72,18 @@ OptionValues valuesOf(const settings::Options& o) {
     return v;
 }
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class IniIoExTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The program pretends to live in a fresh folder; the companion
-        // library stays the one built beside the tests.
-        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
-        dir_ = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir_ + "/Zuv4");
-        oldClock_ = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 10, 20, 30}; });
+        home.emplace();
+        dir_ = home->dir;
         // Nothing of the user's own configuration folder (speech.conf) is read.
         userConfig_ = testsupport::makeTempDir();
         xdg_.emplace("XDG_CONFIG_HOME", userConfig_);
     }
     void TearDown() override {
         sim.reset();
-        platform::clock::setNowHandler(oldClock_);
         settings::setWritableProbeForTesting({});
-        platform::paths::setExecutablePathForTesting("");
-        companion::setLibraryPathForTesting("");
         xdg_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -161,10 +138,12 @@ protected:
 
     std::string dir_;
     std::string userConfig_;
-    std::optional<EnvVar> xdg_;
+    std::optional<testsupport::ScopedEnv> xdg_;
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;
-    platform::clock::NowHandler oldClock_;
+    std::optional<testsupport::ProgramHome> home;
+    std::optional<testsupport::ScopedExecutablePath> exe_;  // a test's own place
+    testsupport::ScopedClock clock_{platform::clock::DateTime{2024, 5, 6, 10, 20, 30}};
 };
 
 }  // namespace
@@ -517,8 +496,8 @@ TEST_F(IniIoExTest, FailedSaveShowsTheMessageKeepsTheOldFileAndStillEnds) {
     const std::string config = dir_ + "/config/Zuv4";
     fs::create_directories(app);
     fs::create_directories(config);
-    platform::paths::setExecutablePathForTesting(app + "/Zuv4");
-    EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/config");
+    exe_.emplace(app + "/Zuv4");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir_ + "/config");
     SettingsRecord before;
     before.DataFolders.Text2_0 = "/前の設定";
     const std::string previous = settings::encode(before);
@@ -585,8 +564,8 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     const std::string samples = dir_ + "/prefix/share/zuv4/samples/routes";
     fs::create_directories(bin);
     fs::create_directories(samples);
-    platform::paths::setExecutablePathForTesting(bin + "/Zuv4");
-    EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/config");
+    exe_.emplace(bin + "/Zuv4");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir_ + "/config");
     settings::setWritableProbeForTesting([bin](const std::string& folder) { return folder != bin; });
 
     Simulator& s = start();
@@ -801,11 +780,8 @@ TEST_F(IniIoExTest, AReadOnlyFileIsKeptWithTheMessageAndALinkIsFollowed) {
 TEST_F(IniIoExTest, ASaveWithNoHomeAndAReadOnlyFolderNamesWhatCouldNotBeWritten) {
     settings::setWritableProbeForTesting([this](const std::string& folder) { return folder != dir_; });
     xdg_.reset();
-    EnvVar noXdg("XDG_CONFIG_HOME", "");
-    ::unsetenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string oldHome = home ? home : "";
-    ::unsetenv("HOME");
+    testsupport::ScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::ScopedEnv noHome("HOME", std::nullopt);
     // The configuration folder then comes from the password database; a user
     // who may not write there (root may) sees what could not be written.
     const std::string config = settings::configFolder();
@@ -819,7 +795,6 @@ TEST_F(IniIoExTest, ASaveWithNoHomeAndAReadOnlyFolderNamesWhatCouldNotBeWritten)
     if (dropped) {
         ASSERT_EQ(::seteuid(0), 0);
     }
-    if (!oldHome.empty()) ::setenv("HOME", oldHome.c_str(), 1);
     ASSERT_GE(messages.texts().size(), 2u);
     const std::string shown = messages.texts()[1];
     EXPECT_EQ(shown.find(failureText(platform::err::kFileNotFound) + "\r\n"), std::string::npos);

@@ -9,6 +9,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Handles.h"
+#include "tests/support/ProgramHome.h"
+#include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,6 +22,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <filesystem>
 #include <functional>
@@ -92,19 +96,12 @@ QStringList qlist(std::initializer_list<std::string> lines) {
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The program lives in a fresh folder (its settings file goes there);
-        // the companion library stays the one built beside the tests.
-        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
-        dir = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
-        oldClock = platform::clock::setNowHandler([this] { return now; });
+        home.emplace();
+        dir = home->dir;
         start();
     }
     void TearDown() override {
         sim.reset();
-        platform::clock::setNowHandler(oldClock);
-        platform::paths::setExecutablePathForTesting("");
-        companion::setLibraryPathForTesting("");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -188,7 +185,8 @@ protected:
 
     std::string dir;
     DateTime now{2024, 5, 6, 8, 15, 42};
-    platform::clock::NowHandler oldClock;
+    std::optional<testsupport::ProgramHome> home;
+    testsupport::ScopedClock clock{[this] { return now; }};
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;
     std::vector<Drawn> drawn;

@@ -6,6 +6,7 @@
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
 #include "tests/app/ConsoleDoubles.h"
+#include "tests/app/RunningSimulator.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -34,10 +35,9 @@ std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const s
     return all;
 }
 
-class RejectedBroadcastFile : public ::testing::Test {
+class RejectedBroadcastFile : public apptest::RunningSimulator {
 protected:
     void SetUp() override {
-        dir = testsupport::makeTempDir();
         const std::string routes = testsupport::sourceDir() + "/samples/routes/";
         fs::copy_file(routes + "12.hy3", dir + "/12.hy3");
         fs::copy_file(routes + "12tp.csv", dir + "/12tp.csv");
@@ -52,17 +52,9 @@ protected:
         testsupport::writeFile(dir + "/205tp.csv",
                                platform::cp932::encode("\"次は中央駅前です\",1,0\r\n\"本町\",0,1,\r\n"));
 
-        sim = std::make_unique<Simulator>([this] { return std::make_unique<consoletest::RecordingVoice>(&said); });
-        sim->start();
-        sim->options().setText2(0, dir);
-        sim->options().setText2(1, dir);
-    }
-    void TearDown() override {
-        sim.reset();
-        fs::remove_all(dir);
+        startSimulator([this] { return std::make_unique<consoletest::RecordingVoice>(&said); });
     }
 
-    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(12, 10)); }
     void reset(const std::string& route) {
         click(sim->console().CommandButton1(10));
         for (char ch : route) click(sim->console().CommandButton1(ch - '0'));
@@ -76,10 +68,8 @@ protected:
         return t;
     }
 
-    std::string dir;
     std::vector<std::string> said;
     MessageRecorder messages;
-    std::unique_ptr<Simulator> sim;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "tests/app/RunningSimulator.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -93,23 +94,12 @@ void expectSame(const std::map<std::string, OnDisk>& a, const std::map<std::stri
     }
 }
 
-class RejectedFareFile : public ::testing::Test {
+class RejectedFareFile : public apptest::RunningSimulator {
 protected:
     void SetUp() override {
-        dir = testsupport::makeTempDir();
         fs::copy_file(testsupport::sourceDir() + "/samples/routes/12.hy3", dir + "/12.hy3");
-        sim = std::make_unique<Simulator>();
-        sim->start();
-        sim->options().setText2(0, dir);
-        sim->options().setText2(1, dir);
+        startSimulator();
     }
-    void TearDown() override {
-        sim.reset();
-        fs::remove_all(dir);
-    }
-
-    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(12, 10)); }
-    void key(int k) { click(sim->console().CommandButton1(k)); }
     void reset(const std::string& route, const std::string& section) {
         key(10);
         for (char ch : route) key(ch - '0');
@@ -147,9 +137,7 @@ protected:
         EXPECT_EQ(now.forward, before.forward);
     }
 
-    std::string dir;
     MessageRecorder messages;
-    std::unique_ptr<Simulator> sim;
 };
 
 }  // namespace

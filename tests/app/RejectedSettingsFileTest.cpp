@@ -10,9 +10,13 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/ProgramHome.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -57,10 +61,8 @@ std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const s
 class RejectedSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
-        dir = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
-        oldClock = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 10, 20, 30}; });
+        home.emplace();
+        dir = home->dir;
         // What a start without any settings file gives.
         Simulator fresh;
         fresh.start();
@@ -69,9 +71,6 @@ protected:
     }
     void TearDown() override {
         sim.reset();
-        platform::clock::setNowHandler(oldClock);
-        platform::paths::setExecutablePathForTesting("");
-        companion::setLibraryPathForTesting("");
         fs::remove_all(dir);
     }
 
@@ -83,7 +82,8 @@ protected:
     }
 
     std::string dir;
-    platform::clock::NowHandler oldClock;
+    std::optional<testsupport::ProgramHome> home;
+    testsupport::ScopedClock clock{platform::clock::DateTime{2024, 5, 6, 10, 20, 30}};
     SettingsRecord startUp;
     MessageRecorder messages;
     std::unique_ptr<Simulator> sim;

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
 
+#include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
 TEST(CompanionStrings, LengthIsCountedInCodePage932Bytes) {
@@ -53,9 +54,8 @@ TEST(CompanionLoading, MissingLibraryAndMissingFunctionRaiseNumberedErrors) {
 // executable: an installed program lives in bin/ and its libraries in
 // lib/zuv4/.
 TEST(CompanionLoading, LibraryIsFoundBesideThePlatformLibraryWhereverTheProgramIs) {
-    platform::paths::setExecutablePathForTesting("/nonexistent/bin/Zuv4");
+    testsupport::ScopedExecutablePath exe("/nonexistent/bin/Zuv4");
     companion::setLibraryPathForTesting("");
     EXPECT_EQ(companion::LenB_ASCII("駅"), 2);
-    platform::paths::setExecutablePathForTesting("");
     companion::setLibraryPathForTesting("");
 }

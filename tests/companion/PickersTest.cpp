@@ -3,6 +3,7 @@
 // cancels it, then checks what the program's wrapper returns.
 #include "companion/Companion.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/Seams.h"
 #include "platform/Clock.h"
 #include "platform/Handles.h"
 #include "tests/support/TestSupport.h"
@@ -195,7 +196,7 @@ TEST_F(PickersTest, CancelledColourPickerChangesNothing) {
 }
 
 TEST_F(PickersTest, DatePickerStartsAtTodayAndFillsTheDateRecord) {
-    auto previous = platform::clock::setNowHandler([] { return platform::clock::DateTime{2020, 6, 15, 9, 0, 0}; });
+    testsupport::ScopedClock today(platform::clock::DateTime{2020, 6, 15, 9, 0, 0});
     WhenModalShows pick([&](QDialog* d) {
         EXPECT_EQ(d->parentWidget(), &owner_);
         auto* calendar = d->findChild<QCalendarWidget*>();
@@ -221,7 +222,6 @@ TEST_F(PickersTest, DatePickerStartsAtTodayAndFillsTheDateRecord) {
     EXPECT_EQ(companion::Call_dlg111(hwnd_, untouched), 0);
     EXPECT_TRUE(cancel.ran());
     EXPECT_EQ(untouched.wYear + untouched.wMonth + untouched.wDay + untouched.wDayOfWeek, 0);
-    platform::clock::setNowHandler(previous);
 }
 
 TEST_F(PickersTest, VersionDialogShowsTheTextLineByLineUntilOk) {

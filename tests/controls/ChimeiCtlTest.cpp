@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -617,13 +618,11 @@ namespace {
 struct OnDoEvents {
     std::function<void()> action;
     int calls = 0;
-    platform::wait::DoEventsHandler previous;
-    explicit OnDoEvents(int when, std::function<void()> a) : action(std::move(a)) {
-        previous = platform::wait::setDoEventsHandler([this, when] {
-            if (++calls == when) action();
-        });
-    }
-    ~OnDoEvents() { platform::wait::setDoEventsHandler(previous); }
+    testsupport::ScopedDoEvents seam;
+    explicit OnDoEvents(int when, std::function<void()> a)
+        : action(std::move(a)), seam([this, when] {
+              if (++calls == when) action();
+          }) {}
 };
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/ProgramHome.h"
+#include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +21,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <filesystem>
 #include <functional>
@@ -110,16 +114,11 @@ class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run by with-openbox.sh)";
-        // The program lives in a fresh folder (its settings file goes there);
-        // the companion library stays the one built beside the tests.
-        companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
-        dir = testsupport::makeTempDir();
-        platform::paths::setExecutablePathForTesting(dir + "/Zuv4");
+        home.emplace();
+        dir = home->dir;
     }
     void TearDown() override {
         if (sim) exit(true);
-        platform::paths::setExecutablePathForTesting("");
-        companion::setLibraryPathForTesting("");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -177,6 +176,7 @@ protected:
     }
 
     std::string dir;
+    std::optional<testsupport::ProgramHome> home;
     std::unique_ptr<Simulator> sim;
 };
 

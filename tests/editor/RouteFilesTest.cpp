@@ -4,6 +4,7 @@
 #include "editor/model/RouteFiles.h"
 
 #include "tools/hy3/Hy3.h"
+#include "tests/tools/ToolRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     std::string path(const std::string& name) const { return dir + "/" + name; }
     int hy3(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        int code = hy3::run(args, out, err);
-        EXPECT_EQ(code, 0) << err.str();
-        return code;
+        tooltest::ToolRun r = tooltest::hy3Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.code;
     }
     // Opens the fare file at `fare`, writes the route back into this
     // test's folder and compares both files with the originals.

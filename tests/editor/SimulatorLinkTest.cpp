@@ -4,6 +4,7 @@
 #include "editor/model/RouteFiles.h"
 #include "editor/model/SimulatorLink.h"
 
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -24,17 +26,13 @@ namespace {
 class SimulatorLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old) oldRuntime = old;
-        hadRuntime = old != nullptr;
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        runtimeDir.emplace("XDG_RUNTIME_DIR", runtime);
         fs::create_directory(fare);
         fs::create_directory(broadcast);
     }
     void TearDown() override {
         stopServer();
-        if (hadRuntime) ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        runtimeDir.reset();
         fs::remove_all(runtime);
     }
     // A simulator's side on a thread of its own, since the editor's side waits.
@@ -71,8 +69,8 @@ protected:
 
     std::string runtime = testsupport::makeTempDir();
     std::string fare = runtime + "/fare", broadcast = runtime + "/bc";
-    std::string oldRuntime, listenError;
-    bool hadRuntime = false;
+    std::string listenError;
+    std::optional<testsupport::ScopedEnv> runtimeDir;
     QThread* thread = nullptr;
     editor::link::Server* server = nullptr;
     std::mutex mutex;

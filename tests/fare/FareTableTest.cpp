@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 
+#include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,16 +10,9 @@
 
 using fare::FareTable;
 
-namespace {
+using testsupport::errorOf;
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+namespace {
 
 class FareTableTest : public ::testing::Test {
 protected:
@@ -68,7 +62,7 @@ TEST_F(FareTableTest, TextIntoANumberColumnIsConvertedOrRefused) {
     } cases[] = {
         {"230", 0, 230},      {"  12 ", 0, 12},     {"-1", 0, -1},         {"+5", 0, 5},
         {"32767", 0, 32767},  {"-32768", 0, -32768},
-        // Fractions round half to even, as the original's integer conversion does.
+        // Fractions round half to even.
         {"2.5", 0, 2},        {"3.5", 0, 4},        {"2.51", 0, 3},        {"-2.5", 0, -2},
         {"-1.5", 0, -2},      {"32767.4", 0, 32767},
         {"", 13, 0},          {" ", 13, 0},         {"abc", 13, 0},        {"1x", 13, 0},

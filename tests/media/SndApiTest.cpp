@@ -6,9 +6,12 @@
 #include "platform/Cp932.h"
 #include "platform/Mci.h"
 #include "tests/platform/MciTestFiles.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -33,22 +36,19 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
     void SetUp() override {
-        platform::paths::setExecutablePathForTesting("/opt/bus/Zuv4");
-        previous_ = media::mdlSndAPI::setCommandSender([this](const std::string& command) {
+        exe_.emplace("/opt/bus/Zuv4");
+        sender_.emplace([this](const std::string& command) {
             sent_.push_back(command);
             return command.rfind("open ", 0) == 0 ? openResult_ : 0;
         });
-    }
-    void TearDown() override {
-        media::mdlSndAPI::setCommandSender(previous_);
-        platform::paths::setExecutablePathForTesting("");
     }
     static std::string path(const std::string& name) { return dir_ + "/" + name; }
 
     static std::string dir_;
     Commands sent_;
     int openResult_ = 0;
-    media::mdlSndAPI::CommandSender previous_;
+    std::optional<testsupport::ScopedExecutablePath> exe_;
+    std::optional<testsupport::Scoped<&media::mdlSndAPI::setCommandSender>> sender_;
 };
 std::string SndApi::dir_;
 
@@ -109,7 +109,7 @@ TEST_F(SndApi, AFailedOpenPlaysNothing) {
 }
 
 TEST_F(SndApi, AliasesComeFromTheExecutableNameAndChannel) {
-    platform::paths::setExecutablePathForTesting("/somewhere/abc.exe");
+    exe_.emplace("/somewhere/abc.exe");
     PlaySoundFile(path("a.wav"), "S4", 0, 0);
     EXPECT_EQ(sent_.at(0), "close abcS4");
     sent_.clear();
@@ -128,11 +128,8 @@ TEST_F(SndApi, CommandsAreSentInCodePage932) {
 // Through the real multimedia layer (the tests' dummy audio driver).
 class SndApiWithMci : public SndApi {
 protected:
-    void SetUp() override { platform::paths::setExecutablePathForTesting("/opt/bus/Zuv4"); }
-    void TearDown() override {
-        CloseSoundChannels();
-        platform::paths::setExecutablePathForTesting("");
-    }
+    void SetUp() override { exe_.emplace("/opt/bus/Zuv4"); }
+    void TearDown() override { CloseSoundChannels(); }
     static bool isOpen(const std::string& alias) { return platform::mci::sendString("stop " + alias) == 0; }
 };
 

@@ -68,7 +68,6 @@ protected:
             ++creations_;
             return std::make_unique<FakeSpeech>(log_, state_);
         };
-        ports.osInfo = [this] { return os_; };
         ports.stepData = [this](std::int16_t index) { log_.push_back("step " + std::to_string(index)); };
         ports.english = [this] { return english_; };
         ports.englishRefused = [this](const std::string& m) { refused_.push_back(m); };
@@ -110,23 +109,19 @@ protected:
     int creations_ = 0;
     bool english_ = false;
     std::vector<std::string> refused_;
-    std::string os_ = "Debian GNU/Linux 12 (bookworm)";
     std::unique_ptr<mdlY_Tape> tape_;
 };
 
 using Strings = std::vector<std::string>;
 
-// Ports of a tape with only a view, a speech factory and an OS name.
-media::TapePorts viewOnly(media::TapeView* view, media::CreateSpeechPort create,
-                          std::function<std::string()> os) {
+// Ports of a tape with only a view and a speech factory.
+media::TapePorts viewOnly(media::TapeView* view, media::CreateSpeechPort create) {
     media::TapePorts p;
     p.view = view;
     p.createSpeech = std::move(create);
-    p.osInfo = std::move(os);
     return p;
 }
 std::unique_ptr<media::SpeechPort> noSpeech() { return nullptr; }
-std::string plainLinux() { return "Linux"; }
 
 }  // namespace
 
@@ -137,34 +132,11 @@ TEST_F(Tape, InitSpeechSetsUpTheFrameByWhetherSpeechCanBeHad) {
     EXPECT_TRUE(view_.frameEnabled);
     EXPECT_FALSE(view_.buttonsEnabled) << "the buttons wait for a broadcast file";
 
-    mdlY_Tape noEngine(viewOnly(&view_, noSpeech, plainLinux));
+    mdlY_Tape noEngine(viewOnly(&view_, noSpeech));
     noEngine.InitSpeech();
     EXPECT_FALSE(noEngine.SpeechAvailable());
     EXPECT_EQ(view_.caption, "音合使用不可");
     EXPECT_FALSE(view_.frameEnabled);
-}
-
-TEST_F(Tape, OnWindowsVistaSpeechIsNeverCreatedNorAnythingLoaded) {
-    os_ = "Windows Vista";
-    tape_->InitSpeech();
-    EXPECT_EQ(creations_, 0);
-    EXPECT_FALSE(tape_->SpeechAvailable());
-    EXPECT_EQ(view_.caption, "音合使用不可");
-    writeRoute("12", {"a,0,0"});
-    tape_->LoadBroadcastData(folder_ + "/", "12");
-    EXPECT_EQ(tape_->GetEntryCount(), 0);
-    // Only that exact name counts.
-    os_ = "windows vista";
-    tape_->LoadBroadcastData(folder_ + "/", "12");
-    EXPECT_EQ(tape_->GetEntryCount(), 1);
-}
-
-TEST_F(Tape, MissingOsNameDoesNotTakeSpeechAway) {
-    mdlY_Tape t(viewOnly(
-        &view_, [this] { return std::unique_ptr<media::SpeechPort>(new FakeSpeech(log_, state_)); },
-        []() -> std::string { platform::raiseError(platform::err::kFileNotFound); }));
-    t.InitSpeech();
-    EXPECT_TRUE(t.SpeechAvailable());
 }
 
 TEST_F(Tape, StepsThroughAThreeLineFile) {
@@ -214,6 +186,22 @@ TEST_F(Tape, EachLoadReplacesTheListAndStartsAgain) {
     EXPECT_EQ(tape_->GetLinkFlag(6), 0);
     tape_->TapeNext();
     EXPECT_EQ(spoken(), (Strings{"a"}));
+}
+
+// One past the last entry (and before the first) there is no entry: no
+// flags, no text, and nothing is read past the end of the list (which the
+// sanitizer build reports).
+TEST_F(Tape, NoEntryOnePastTheEndNorBeforeTheFirst) {
+    ready({"一,1,3", "二,1,3", "三,1,3"});
+    const std::int32_t count = tape_->GetEntryCount();
+    EXPECT_EQ(tape_->GetText(count), "三");
+    EXPECT_EQ(tape_->GetLinkFlag(count), 1);
+    for (std::int32_t index : {count + 1, count + 2, 0, -1}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(tape_->GetLinkFlag(index), 0);
+        EXPECT_EQ(tape_->GetSoundFlag(index), 0);
+        EXPECT_EQ(tape_->GetText(index), "");
+    }
 }
 
 TEST_F(Tape, LinkedEntriesStepTheFareDataAlsoAtTheEnd) {
@@ -329,7 +317,7 @@ TEST_F(Tape, LoadEnablesTheFrameAndButtonsOnlyWithSpeech) {
     EXPECT_TRUE(view_.buttonsEnabled);
 
     FakeView other;
-    mdlY_Tape mute(viewOnly(&other, noSpeech, plainLinux));
+    mdlY_Tape mute(viewOnly(&other, noSpeech));
     mute.InitSpeech();
     mute.LoadBroadcastData(folder_, "12");
     EXPECT_EQ(mute.GetEntryCount(), 1) << "the list loads without speech too";

@@ -159,19 +159,27 @@ TEST_F(SafeSave, ReadsOnlySmallRegularFiles) {
         std::size_t limit;
         files::ReadStatus status;
         std::string bytes;
+        std::string described;  // what the tools print
     } cases[] = {
-        {"small", 5, files::ReadStatus::Read, "12345"},
-        {"small", 4, files::ReadStatus::TooLarge, ""},
-        {"fifo", 100, files::ReadStatus::NotAFile, ""},
-        {"zero", 100, files::ReadStatus::NotAFile, ""},
-        {"folder", 100, files::ReadStatus::NotAFile, ""},
-        {"missing", 100, files::ReadStatus::Missing, ""},
-        {"small/below", 100, files::ReadStatus::Missing, ""},
+        {"small", 5, files::ReadStatus::Read, "12345", ""},
+        {"small", 4, files::ReadStatus::TooLarge, "", "5 bytes; at most 4 are read"},
+        {"fifo", 100, files::ReadStatus::NotAFile, "", "a named pipe, not a regular file"},
+        {"zero", 100, files::ReadStatus::NotAFile, "", "a device, not a regular file"},
+        {"folder", 100, files::ReadStatus::NotAFile, "", "a folder, not a regular file"},
+        {"missing", 100, files::ReadStatus::Missing, "", "no such file"},
+        {"gone/missing", 100, files::ReadStatus::Missing, "", "no such folder"},
+        {"small/below", 100, files::ReadStatus::Missing, "", "no such folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.limit));
         std::string bytes = "stale";
-        EXPECT_EQ(files::readFile(dir_ + "/" + c.name, c.limit, bytes), c.status);
+        files::Failure failure;
+        const files::ReadStatus status = files::readFile(dir_ + "/" + c.name, c.limit, bytes, &failure);
+        EXPECT_EQ(status, c.status);
         EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(files::describe(status, failure, c.limit), c.described);
     }
+    std::string head;
+    EXPECT_EQ(files::readFile(dir_ + "/small", 3, head, nullptr, {.truncate = true}), files::ReadStatus::Read);
+    EXPECT_EQ(head, "123");
 }

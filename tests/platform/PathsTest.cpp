@@ -4,6 +4,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,15 +47,11 @@ TEST(StoredPaths, WhatCodePage932CannotHoldIsNamedAndTildeIsHome) {
     EXPECT_NE(paths::soundPathProblem("/a\"b.wav").find("二重引用符"), std::string::npos);
     EXPECT_NE(paths::soundPathProblem("/é.wav").find("U+00E9"), std::string::npos);
 
-    const char* old = std::getenv("HOME");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("HOME", "/home/driver/", 1);
+    testsupport::ScopedEnv home("HOME", "/home/driver/");
     const std::pair<const char*, const char*> cases[] = {
         {"~", "/home/driver"},           {"~/zuv4-routes", "/home/driver/zuv4-routes"},
         {"~user/x", "~user/x"},          {"/srv/~/x", "/srv/~/x"},
         {"", ""},
     };
     for (const auto& [typed, expanded] : cases) EXPECT_EQ(paths::expandHome(typed), expanded) << typed;
-    if (saved) ::setenv("HOME", saved->c_str(), 1);
-    else ::unsetenv("HOME");
 }

@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/Handles.h"
 #include "platform/MessageBox.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -35,10 +36,11 @@ TEST(Paths, TrailingSlashAndExistence) {
 }
 
 TEST(Paths, ExecutableNameWithoutExtension) {
-    paths::setExecutablePathForTesting("/opt/bus/Zuv4.exe");
-    EXPECT_EQ(paths::executableBaseName(), "Zuv4");
-    EXPECT_EQ(paths::executableDir(), "/opt/bus");
-    paths::setExecutablePathForTesting("");
+    {
+        testsupport::ScopedExecutablePath exe("/opt/bus/Zuv4.exe");
+        EXPECT_EQ(paths::executableBaseName(), "Zuv4");
+        EXPECT_EQ(paths::executableDir(), "/opt/bus");
+    }
     EXPECT_EQ(paths::executableBaseName(), "platform_ServicesTest");
 }
 
@@ -47,9 +49,8 @@ TEST(Clock, Formats) {
     EXPECT_EQ(clock::dateMmDdYyyy(t), "01-24-2009");
     EXPECT_EQ(clock::dateYyyySlash(t), "2009/01/24");
     EXPECT_EQ(clock::timeHhMmSs(t), "07:05:09");
-    auto old = clock::setNowHandler([t] { return t; });
+    testsupport::ScopedClock fixed(t);
     EXPECT_EQ(clock::now().day, 24);
-    clock::setNowHandler(old);
 }
 
 TEST(Handles, WindowHandlesAreStableAndDieWithTheWindow) {

@@ -1,5 +1,6 @@
 #include "platform/SpeechSettings.h"
 
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,38 +15,21 @@
 using namespace platform::speech;
 
 namespace {
-// Sets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 }  // namespace
 
 TEST(SpeechSettingsFile, LivesInTheUsersConfigurationFolder) {
-    EnvVar home("HOME", "/home/driver");
+    testsupport::ScopedEnv home("HOME", "/home/driver");
     {
-        EnvVar xdg("XDG_CONFIG_HOME", "/srv/conf");
+        testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/conf");
         EXPECT_EQ(legacySettingsFilePath(), "/srv/conf/Zuv4/speech.conf");
     }
     {
-        EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+        testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
         EXPECT_EQ(legacySettingsFilePath(), "/home/driver/.config/Zuv4/speech.conf");
     }
     {
         // A relative XDG_CONFIG_HOME is not to be used.
-        EnvVar xdg("XDG_CONFIG_HOME", "conf");
+        testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", "conf");
         EXPECT_EQ(legacySettingsFilePath(), "/home/driver/.config/Zuv4/speech.conf");
     }
 }

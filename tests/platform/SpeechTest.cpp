@@ -3,6 +3,7 @@
 #include "platform/Audio.h"
 #include "platform/Handles.h"
 #include "platform/SpeechDialog.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 #include "tests/platform/SoundLevel.h"
 
@@ -34,14 +35,12 @@ using soundlevel::rms;
 class SpeechVoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = platform::speech::setVoiceSettingsStore(
-            {[this] { return stored_; }, [this](const VoiceSettings& v) { stored_ = v; }});
         speech_ = Speech::create();
         ASSERT_TRUE(speech_) << "espeak-ng with its Japanese voice and MeCab";
     }
-    void TearDown() override { platform::speech::setVoiceSettingsStore(std::move(previous_)); }
     VoiceSettings stored_;
-    platform::speech::VoiceSettingsStore previous_;
+    testsupport::ScopedVoiceSettingsStore store_{
+        {[this] { return stored_; }, [this](const VoiceSettings& v) { stored_ = v; }}};
     std::unique_ptr<Speech> speech_;
 };
 

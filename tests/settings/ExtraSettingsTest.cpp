@@ -4,9 +4,12 @@
 
 #include "platform/AppPaths.h"
 #include "settings/ExtraKeys.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,18 +33,16 @@ class ExtraSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = testsupport::makeTempDir();
-        if (const char* x = std::getenv("XDG_CONFIG_HOME")) oldXdg_ = x;
-        ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-        platform::paths::setExecutablePathForTesting(dir_ + "/Zuv4");
+        xdg_.emplace("XDG_CONFIG_HOME", dir_ + "/config");
+        exe_.emplace(dir_ + "/Zuv4");
     }
     void TearDown() override {
-        platform::paths::setExecutablePathForTesting("");
-        if (oldXdg_.empty()) ::unsetenv("XDG_CONFIG_HOME");
-        else ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+        xdg_.reset();
         fs::remove_all(dir_);
     }
     std::string dir_;
-    std::string oldXdg_;
+    std::optional<testsupport::ScopedExecutablePath> exe_;
+    std::optional<testsupport::ScopedEnv> xdg_;
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
+#include "tests/support/TestSupport.h"
+#include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,28 +15,14 @@ using settings::OptionControl;
 using settings::OptionKey;
 using settings::Options;
 
+using testsupport::errorOf;
+
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-struct FixedClock {
-    platform::clock::NowHandler previous;
-    explicit FixedClock(platform::clock::DateTime t)
-        : previous(platform::clock::setNowHandler([t] { return t; })) {}
-    ~FixedClock() { platform::clock::setNowHandler(previous); }
-};
 
 }  // namespace
 
 TEST(OptionsInitial, ValuesAfterStartUpWithoutSettingsFile) {
-    FixedClock clock({2009, 1, 5, 10, 20, 30});
+    testsupport::ScopedClock clock({2009, 1, 5, 10, 20, 30});
     Options o;
     for (int i = 0; i < 2; ++i) EXPECT_EQ(o.Text2(i), "");
     EXPECT_EQ(o.Check1(), 1);
@@ -276,4 +264,60 @@ TEST(OptionsNotify, ReportsEachRealChange) {
     o.setCheck5(0);
     EXPECT_EQ(second, 2);
     EXPECT_EQ(seen.size(), 5u);
+}
+
+// The names the logic reads by stand for the right controls: each option is
+// set through its control name and read back through its meaning.
+TEST(OptionsMeaning, ReadableNamesReadTheirControls) {
+    Options o;
+    o.setText2(0, "fares");
+    o.setText2(1, "broadcasts");
+    EXPECT_EQ(o.fareFolder(), "fares");
+    EXPECT_EQ(o.broadcastFolder(), "broadcasts");
+
+    for (int i = 0; i < 3; ++i) {
+        o.setCommand8(i, 0x10 + i);
+        o.setCommand9(i, 0x20 + i);
+        o.setCommand5(i, 0x30 + i);
+    }
+    EXPECT_EQ((std::vector<int>{o.digitBackColour(), o.digitUnlitColour(), o.digitLitColour()}),
+              (std::vector<int>{0x10, 0x11, 0x12}));
+    EXPECT_EQ((std::vector<int>{o.stopNameBackColour(), o.stopNameTextColour(), o.tsugiwaColour()}),
+              (std::vector<int>{0x20, 0x21, 0x22}));
+    EXPECT_EQ(o.ticketLabelColour(2), 0x32);
+
+    // The user's picture of each state is chosen by its own group: OFF
+    // Option3(6), ON1 Option3(2), ON2 Option3(5).
+    o.setOption3(1, true);
+    o.setOption3(6, true);
+    o.setOption3(3, true);
+    o.setOption3(5, true);
+    EXPECT_TRUE(o.panelPerState());
+    EXPECT_EQ((std::vector<bool>{o.userPanelChosen(0), o.userPanelChosen(1), o.userPanelChosen(2)}),
+              (std::vector<bool>{true, false, true}));
+
+    for (int i : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10}) o.setTxtSelectSound(i, "s" + std::to_string(i));
+    EXPECT_EQ(o.routeSettingSound(), "s0");
+    EXPECT_EQ(o.resetSound(), "s1");
+    EXPECT_EQ(o.preBroadcastSound(), "s3");
+    EXPECT_EQ(o.preBroadcastFlagSound(1), "s4");
+    EXPECT_EQ(o.preBroadcastFlagSound(3), "s6");
+    EXPECT_EQ(o.stepSound(), "s7");
+    EXPECT_EQ(o.stepFlagSound(1), "s8");
+    EXPECT_EQ(o.stepFlagSound(3), "s10");
+
+    o.setCheck3(2, 1);
+    o.setCheck3(4, 1);
+    o.setCombo4(2, 7);
+    o.setCombo4(4, 99);
+    EXPECT_EQ((std::vector<bool>{o.infoNumberShown(0), o.infoNumberShown(2), o.infoNumberCountsFromZero()}),
+              (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(o.infoNumberCell(2), 7);
+    EXPECT_EQ(o.infoDataColumn(), 99);
+
+    o.setOption4(2, true);
+    o.setLabel10("2030/04/01");
+    EXPECT_TRUE(o.ticketDateFixed());
+    EXPECT_FALSE(o.ticketDateFromSystem() || o.ticketDateKept());
+    EXPECT_EQ(o.fixedTicketDate(), "2030/04/01");
 }

@@ -3,6 +3,7 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/AppPaths.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable (nullptr: unsets it) for a scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -55,12 +34,12 @@ protected:
         testsupport::writeFile(dir_ + "/file", "x");
     }
     void TearDown() override {
-        platform::paths::setExecutablePathForTesting("");
         settings::setWritableProbeForTesting({});
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     std::string dir_;
+    std::optional<testsupport::ScopedExecutablePath> exe_;
 };
 
 }  // namespace
@@ -85,11 +64,11 @@ TEST_F(SettingsLocationTest, BesideAWritableExecutableElseInTheConfigurationFold
         {unwritable + "/Zuv4.bin", std::nullopt, dir_ + "/home/.config/Zuv4/Zuv4.in4", true},
         {unwritable + "/Other", std::nullopt, dir_ + "/home/.config/Zuv4/Other.in4", true},
     };
-    EnvVar home("HOME", dir_ + "/home");
+    testsupport::ScopedEnv home("HOME", dir_ + "/home");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable + " " + c.xdg.value_or("(unset)"));
-        EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
-        platform::paths::setExecutablePathForTesting(c.executable);
+        testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        exe_.emplace(c.executable);
         settings::SettingsLocation where = settings::settingsLocation();
         EXPECT_EQ(where.path, c.path);
         EXPECT_EQ(where.inConfigFolder, c.inConfigFolder);
@@ -128,10 +107,10 @@ TEST_F(SettingsLocationTest, WritableProbeTriesTheFolderItself) {
 TEST_F(SettingsLocationTest, ReadOnlyInstallSavesAndLoadsInTheConfigurationFolder) {
     const std::string bin = dir_ + "/usr/bin";
     fs::create_directories(bin);
-    platform::paths::setExecutablePathForTesting(bin + "/Zuv4");
+    exe_.emplace(bin + "/Zuv4");
     settings::setWritableProbeForTesting([bin](const std::string& folder) { return folder != bin; });
-    EnvVar home("HOME", dir_ + "/home");
-    EnvVar xdg("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::ScopedEnv home("HOME", dir_ + "/home");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
 
     const std::string expected = dir_ + "/home/.config/Zuv4/Zuv4.in4";
     EXPECT_EQ(settings::load().status, settings::LoadStatus::NoFile);
@@ -156,7 +135,7 @@ TEST_F(SettingsLocationTest, ReadOnlyInstallSavesAndLoadsInTheConfigurationFolde
 }
 
 TEST_F(SettingsLocationTest, InstalledSamplesAreFoundBesideTheProgramsPrefix) {
-    platform::paths::setExecutablePathForTesting(dir_ + "/prefix/bin/Zuv4");
+    exe_.emplace(dir_ + "/prefix/bin/Zuv4");
     fs::create_directories(dir_ + "/prefix/bin");
     EXPECT_EQ(settings::installedSamplesFolder(), "");
     fs::create_directories(dir_ + "/prefix/share/zuv4/samples/routes");
@@ -164,15 +143,15 @@ TEST_F(SettingsLocationTest, InstalledSamplesAreFoundBesideTheProgramsPrefix) {
 }
 
 TEST_F(SettingsLocationTest, InstalledProgramsAndReadOnlyCopiesUseTheConfigurationFolder) {
-    EnvVar home("HOME", dir_ + "/home");
-    EnvVar xdg("XDG_CONFIG_HOME", dir_ + "/xdg");
+    testsupport::ScopedEnv home("HOME", dir_ + "/home");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir_ + "/xdg");
     const std::string user = dir_ + "/xdg/Zuv4/Zuv4.in4";
 
     // Installed (its data beside it): the configuration folder even where
     // the folder may be written, as root may.
     fs::create_directories(dir_ + "/usr/bin");
     fs::create_directories(dir_ + "/usr/share/zuv4");
-    platform::paths::setExecutablePathForTesting(dir_ + "/usr/bin/Zuv4");
+    exe_.emplace(dir_ + "/usr/bin/Zuv4");
     settings::setWritableProbeForTesting([](const std::string&) { return true; });
     settings::SettingsLocation installed = settings::settingsLocation();
     EXPECT_TRUE(installed.installed);
@@ -183,7 +162,7 @@ TEST_F(SettingsLocationTest, InstalledProgramsAndReadOnlyCopiesUseTheConfigurati
 
     // A read-only copy reads the file beside it until the user has one.
     fs::create_directories(dir_ + "/copy");
-    platform::paths::setExecutablePathForTesting(dir_ + "/copy/Zuv4");
+    exe_.emplace(dir_ + "/copy/Zuv4");
     settings::setWritableProbeForTesting([](const std::string&) { return false; });
     EXPECT_EQ(settings::settingsLocation().readPath, user) << "nothing beside it";
     testsupport::writeFile(dir_ + "/copy/Zuv4.in4", "shipped");

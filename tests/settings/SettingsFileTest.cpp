@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,9 @@ TEST(SettingsFilePath, IsBesideTheExecutableAndNamedAfterIt) {
         {"/Zuv4", "/Zuv4.in4"},
     };
     for (const auto& c : cases) {
-        platform::paths::setExecutablePathForTesting(c.executable);
+        testsupport::ScopedExecutablePath exe(c.executable);
         EXPECT_EQ(settings::settingsFilePath(), c.expected);
     }
-    platform::paths::setExecutablePathForTesting("");
     settings::setWritableProbeForTesting({});
 }
 

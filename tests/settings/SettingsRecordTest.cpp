@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 
+#include "tests/support/Seams.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,11 +58,7 @@ std::string toHex(std::string_view bytes) {
 
 class FixedToday : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = platform::clock::setNowHandler([] { return platform::clock::DateTime{2024, 5, 6, 12, 0, 0}; });
-    }
-    void TearDown() override { platform::clock::setNowHandler(previous_); }
-    platform::clock::NowHandler previous_;
+    testsupport::ScopedClock today_{platform::clock::DateTime{2024, 5, 6, 12, 0, 0}};
 };
 
 // A record with a value of its own in every field, and the same record

@@ -1,5 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/Seams.h"
+
+#include "platform/Errors.h"
 #include "platform/Wait.h"
 
 #include <QTest>
@@ -15,14 +18,11 @@
 
 namespace testsupport {
 
-MessageRecorder::MessageRecorder(platform::MsgResult answer) : answer_(answer) {
-    previous_ = platform::setMessageHandler([this](const platform::MessageRequest& r) {
-        messages_.push_back(r);
-        return answer_;
-    });
-}
-
-MessageRecorder::~MessageRecorder() { platform::setMessageHandler(std::move(previous_)); }
+MessageRecorder::MessageRecorder(platform::MsgResult answer)
+    : answer_(answer), seam_([this](const platform::MessageRequest& r) {
+          messages_.push_back(r);
+          return answer_;
+      }) {}
 
 std::vector<std::string> MessageRecorder::texts() const {
     std::vector<std::string> t;
@@ -30,13 +30,30 @@ std::vector<std::string> MessageRecorder::texts() const {
     return t;
 }
 
-SleepRecorder::SleepRecorder() {
-    platform::wait::setSleepHandler([this](int ms) { sleeps_.push_back(ms); });
+SleepRecorder::SleepRecorder() : seam_([this](int ms) { sleeps_.push_back(ms); }) {}
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const platform::RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
 }
 
-SleepRecorder::~SleepRecorder() {
-    // Back to the suite's default: waits return at once.
-    platform::wait::setSleepHandler([](int) {});
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        ::setenv(name_, previous_->c_str(), 1);
+    else
+        ::unsetenv(name_);
 }
 
 double longestEventGapMs(int ms) {

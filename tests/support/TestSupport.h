@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the test suites.
 #include "platform/MessageBox.h"
+#include "tests/support/Seams.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,6 @@ namespace testsupport {
 class MessageRecorder {
 public:
     explicit MessageRecorder(platform::MsgResult answer = platform::MsgResult::Ok);
-    ~MessageRecorder();
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
@@ -23,19 +24,23 @@ public:
 private:
     std::vector<platform::MessageRequest> messages_;
     platform::MsgResult answer_;
-    platform::MessageHandler previous_;
+    Scoped<&platform::setMessageHandler> seam_;
 };
 
 // Records the waits asked for (they return at once) while it lives.
 class SleepRecorder {
 public:
     SleepRecorder();
-    ~SleepRecorder();
     const std::vector<int>& sleeps() const { return sleeps_; }
 
 private:
     std::vector<int> sleeps_;
+    ScopedSleep seam_;
 };
+
+// The number of the platform::RuntimeError that `f` raises; 0 when it
+// raises none.
+int errorOf(const std::function<void()>& f);
 
 // The source tree (for samples) and a fresh temporary folder per call, removed
 // with everything in it when the suite ends.

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "tests/tools/ToolRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -21,18 +22,10 @@
 
 namespace fs = std::filesystem;
 
+using tooltest::hy3Run;
+using tooltest::ToolRun;
+
 namespace {
-
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun hy3Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int code = hy3::run(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 bool sameRecords(const std::vector<fare::StopRow>& a, const std::vector<fare::StopRow>& b) {
     if (a.size() != b.size()) return false;

@@ -6,6 +6,7 @@
 #include "fare/FareCsv.h"
 #include "fare/FareTable.h"
 #include "platform/Cp932.h"
+#include "tests/tools/ToolRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,18 +90,19 @@ TEST(SampleRoutes, CommittedFilesAreBuiltFromTheirSources) {
     std::string tmp = testsupport::makeTempDir();
     for (const std::string& route : found) {
         SCOPED_TRACE(route);
-        std::ostringstream out, err;
-        ASSERT_EQ(hy3::run({"build", samplesDir() + route + ".csv", tmp + "/" + route + ".hy3"}, out, err), 0)
-            << err.str();
+        tooltest::ToolRun r = tooltest::hy3Run({"build", samplesDir() + route + ".csv", tmp + "/" + route + ".hy3"});
+        ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(testsupport::readFile(tmp + "/" + route + ".hy3"), testsupport::readFile(samplesDir() + route + ".hy3"))
             << "run samples/routes/build.sh";
 
         // The broadcast file is its UTF-8 source in code page 932 with CR LF.
         const std::string built = tmp + "/" + route + "tp.csv";
-        ASSERT_EQ(hy3::run({"tp-build", samplesDir() + route + "tp.utf8.csv", built}, out, err), 0) << err.str();
+        r = tooltest::hy3Run({"tp-build", samplesDir() + route + "tp.utf8.csv", built});
+        ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(testsupport::readFile(built), testsupport::readFile(samplesDir() + route + "tp.csv"))
             << "run samples/routes/build.sh";
-        ASSERT_EQ(hy3::run({"tp-check", built}, out, err), 0) << out.str();
+        r = tooltest::hy3Run({"tp-check", built});
+        ASSERT_EQ(r.code, 0) << r.out;
     }
     fs::remove_all(tmp);
 }

@@ -1,6 +1,7 @@
 #include "tools/hy3/GtfsCommand.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Csv.h"
 #include "tools/hy3/FileWrite.h"
 #include "tools/hy3/TripTimes.h"
 #include "media/EnglishNames.h"
@@ -219,13 +220,6 @@ std::string ownNumber(const Route& route) {
     return n.empty() ? n : std::to_string(std::stoi(n));
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string q = "\"";
-    for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
 // One pattern converted, and the number its files get.
 struct Conversion {
     const Route* route = nullptr;
@@ -367,11 +361,11 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
         english += c.data.englishNames.empty() ? 0 : 1;
         std::string briefs;
         for (const Warning& w : c.data.warnings) briefs += (briefs.empty() ? "" : "; ") + w.brief;
-        index += c.number + "," + csvField(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
-                 csvField(c.pattern.directionId) + "," + csvField(feed.stops[c.pattern.stops.front()].name) + "," +
-                 csvField(feed.stops[c.pattern.stops.back()].name) + "," +
+        index += c.number + "," + platform::csv::quoteField(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
+                 platform::csv::quoteField(c.pattern.directionId) + "," + platform::csv::quoteField(feed.stops[c.pattern.stops.front()].name) + "," +
+                 platform::csv::quoteField(feed.stops[c.pattern.stops.back()].name) + "," +
                  std::to_string(c.pattern.stops.size()) + "," + std::to_string(c.data.ticketCount) + "," +
-                 csvField(briefs) + "\n";
+                 platform::csv::quoteField(briefs) + "\n";
     }
     paths.push_back(dir + "index.csv");
     contents.push_back(index);

@@ -1,14 +1,10 @@
 #include "tools/hy3/GtfsCsv.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 namespace hy3::gtfs {
 namespace {
-
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::size_t kChunkBytes = 64 * 1024;
 
 std::string describe(const std::string& file, int line, const std::string& message) {
     std::string s = file;
@@ -46,33 +42,36 @@ int firstBadUtf8(std::string_view text) {
     return -1;
 }
 
-void trim(std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    s.erase(e);
-    s.erase(0, b);
+// Fields lenient as a feed is written: blanks dropped, text after a
+// closing quote kept, every field UTF-8, a record at most kMaxLineBytes.
+platform::csv::CsvOptions feedOptions(const std::string& file) {
+    platform::csv::CsvOptions o;
+    o.trimBlanks = true;
+    o.afterQuote = platform::csv::AfterQuote::Append;
+    o.maxRecordBytes = kMaxLineBytes;
+    o.onField = [file](const std::string& field, int line) {
+        if (int breaks = firstBadUtf8(field); breaks >= 0)
+            throw GtfsError(file, line + breaks, "the text is not UTF-8 (a GTFS feed is written in UTF-8)");
+    };
+    return o;
 }
-
-bool endsField(int c) { return c < 0 || c == ',' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
 GtfsError::GtfsError(std::string file, int line, const std::string& message)
     : std::runtime_error(describe(file, line, message)), file_(std::move(file)), line_(line), message_(message) {}
 
-std::size_t TextStream::read(char* into, std::size_t size) {
-    std::size_t n = std::min(size, text_.size());
-    std::memcpy(into, text_.data(), n);
-    text_.remove_prefix(n);
-    return n;
+CsvReader::CsvReader(std::string file, std::string_view text)
+    : file_(file), reader_(text, feedOptions(file)) {
+    readHeader();
 }
 
-CsvReader::CsvReader(std::string file, std::string_view text)
-    : CsvReader(std::move(file), std::make_unique<TextStream>(text)) {}
+CsvReader::CsvReader(std::string file, std::unique_ptr<ByteStream> in)
+    : file_(file), reader_(std::move(in), feedOptions(file)) {
+    readHeader();
+}
 
-CsvReader::CsvReader(std::string file, std::unique_ptr<ByteStream> in) : file_(std::move(file)), in_(std::move(in)) {
-    if (peek(0) == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF) pos_ += kBom.size();
+void CsvReader::readHeader() {
     CsvRow head;
     if (!readRecord(head)) throw GtfsError(file_, 0, "the file is empty (it has no header line)");
     // One pass over the names: a header may hold very many columns.
@@ -97,114 +96,19 @@ int CsvReader::requireColumn(std::string_view name) const {
 
 bool CsvReader::next(CsvRow& row) { return readRecord(row); }
 
-int CsvReader::refill(std::size_t ahead) {
-    while (!ended_ && pos_ + ahead >= buffer_.size()) {
-        // What was read already goes; the rest moves to the front.
-        buffer_.erase(0, pos_);
-        pos_ = 0;
-        std::size_t had = buffer_.size();
-        buffer_.resize(had + kChunkBytes);
-        std::size_t got = in_->read(buffer_.data() + had, kChunkBytes);
-        buffer_.resize(had + got);
-        if (got == 0) ended_ = true;
-    }
-    return pos_ + ahead < buffer_.size() ? static_cast<unsigned char>(buffer_[pos_ + ahead]) : -1;
-}
-
-void CsvReader::advance() { consume(1); }
-
-void CsvReader::consume(std::size_t bytes) {
-    pos_ += bytes;
-    recordBytes_ += bytes;
-    if (recordBytes_ > kMaxLineBytes)
-        throw GtfsError(file_, recordLine_,
-                        "the line is longer than " + std::to_string(kMaxLineBytes >> 20) +
-                            " MiB, far beyond any real feed");
-}
-
-void CsvReader::skipLineEnd() {
-    int c = peek();
-    if (c == '\r') {
-        advance();
-        if (peek() == '\n') advance();
-    } else if (c == '\n') {
-        advance();
-    } else {
-        return;
-    }
-    ++line_;
-}
-
 bool CsvReader::readRecord(CsvRow& row) {
-    // A line of blanks only is no row.
-    for (;;) {
-        recordLine_ = line_;
-        recordBytes_ = 0;
-        while (peek() == ' ' || peek() == '\t') advance();
-        int c = peek();
-        if (c < 0) return false;
-        if (c != '\r' && c != '\n') break;
-        skipLineEnd();
+    try {
+        if (!reader_.next(record_)) return false;
+    } catch (const platform::csv::CsvError& e) {
+        if (e.kind() == platform::csv::CsvError::Kind::TooLong)
+            throw GtfsError(file_, e.line(),
+                            "the line is longer than " + std::to_string(kMaxLineBytes >> 20) +
+                                " MiB, far beyond any real feed");
+        throw GtfsError(file_, e.line(), e.what());
     }
-
-    row.line = line_;
-    row.fields.clear();
-    for (;;) {
-        std::string field;
-        int fieldLine = line_;
-        while (peek() == ' ' || peek() == '\t') advance();
-        if (peek() == '"') {
-            advance();
-            for (;;) {
-                int c = peek();
-                if (c < 0) throw GtfsError(file_, fieldLine, "a quoted field is not closed");
-                if (c == '"') {
-                    if (peek(1) == '"') {
-                        field += '"';
-                        advance();
-                        advance();
-                        continue;
-                    }
-                    advance();
-                    break;
-                }
-                if (c == '\n' || (c == '\r' && peek(1) != '\n')) ++line_;
-                field += static_cast<char>(c);
-                advance();
-            }
-            // Anything between the closing quote and the next comma is kept
-            // as it stands rather than refused.
-            std::string rest;
-            for (int c = peek(); !endsField(c); c = peek()) {
-                rest += static_cast<char>(c);
-                advance();
-            }
-            trim(rest);
-            field += rest;
-        } else {
-            // Whole runs of the buffer at a time: most fields are unquoted.
-            for (;;) {
-                if (pos_ >= buffer_.size() && refill(0) < 0) break;
-                const char* b = buffer_.data() + pos_;
-                const char* e = buffer_.data() + buffer_.size();
-                const char* q = b;
-                while (q < e && *q != ',' && *q != '\r' && *q != '\n') ++q;
-                field.append(b, q);
-                consume(static_cast<std::size_t>(q - b));
-                if (q < e) break;
-            }
-            trim(field);
-        }
-        if (int breaks = firstBadUtf8(field); breaks >= 0)
-            throw GtfsError(file_, fieldLine + breaks, "the text is not UTF-8 (a GTFS feed is written in UTF-8)");
-        row.fields.push_back(std::move(field));
-        if (peek() == ',') {
-            advance();
-            continue;
-        }
-        skipLineEnd();
-        return true;
-    }
+    row.line = record_.line;
+    row.fields.swap(record_.fields);
+    return true;
 }
 
 CsvTable CsvTable::parse(const std::string& file, std::string_view text) {

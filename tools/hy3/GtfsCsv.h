@@ -9,6 +9,8 @@
 //
 // Files are read in pieces as the rows are taken, so that no file is ever
 // held whole in memory.
+#include "platform/Csv.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,23 +45,9 @@ private:
 };
 
 // Bytes read in pieces: a file, an entry of a zip archive, text in memory.
-class ByteStream {
-public:
-    virtual ~ByteStream() = default;
-    // Up to `size` bytes into `into`; 0 at the end. A fault (a read error,
-    // damaged data) is a GtfsError.
-    virtual std::size_t read(char* into, std::size_t size) = 0;
-};
-
-// Text in memory, which must outlive the stream.
-class TextStream : public ByteStream {
-public:
-    explicit TextStream(std::string_view text) : text_(text) {}
-    std::size_t read(char* into, std::size_t size) override;
-
-private:
-    std::string_view text_;
-};
+// A fault (a read error, damaged data) is a GtfsError.
+using ByteStream = platform::csv::CsvSource;
+using TextStream = platform::csv::CsvTextSource;
 
 struct CsvRow {
     int line = 0;  // where the row starts in its file
@@ -89,24 +77,11 @@ public:
     bool next(CsvRow& row);
 
 private:
-    // The byte `ahead` places on, or -1 past the end.
-    int peek(std::size_t ahead = 0) {
-        if (pos_ + ahead < buffer_.size()) return static_cast<unsigned char>(buffer_[pos_ + ahead]);
-        return refill(ahead);
-    }
-    int refill(std::size_t ahead);
-    void advance();
-    void consume(std::size_t bytes);  // moves past bytes the buffer holds
-    void skipLineEnd();
+    void readHeader();
     bool readRecord(CsvRow& row);
     std::string file_;
-    std::unique_ptr<ByteStream> in_;
-    std::string buffer_;
-    std::size_t pos_ = 0;
-    bool ended_ = false;
-    int line_ = 1;
-    int recordLine_ = 1;
-    std::size_t recordBytes_ = 0;
+    platform::csv::CsvReader reader_;
+    platform::csv::CsvRecord record_;
     std::vector<std::string> header_;
 };
 

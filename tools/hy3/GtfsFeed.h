@@ -17,9 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
+namespace platform::csv {
+class CsvSource;
+}
+
 namespace hy3::gtfs {
 
-class ByteStream;
+using ByteStream = platform::csv::CsvSource;
 class ZipArchive;
 
 // Where the files of a feed are read from: a folder, a .zip, or memory.

@@ -5,6 +5,7 @@
 #include "media/BroadcastFile.h"
 #include "media/EnglishNames.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
 #include "platform/TextEncoding.h"
 #include "tools/hy3/FileWrite.h"
 #include "tools/hy3/GtfsCommand.h"
@@ -45,12 +46,12 @@ int dump(const std::string& path, std::ostream& out, std::ostream& err) {
 // Reads a whole input file of at most maxBytes; on failure prints why,
 // naming the path.
 bool readInput(const std::string& path, std::size_t maxBytes, std::string& bytes, std::ostream& err) {
-    platform::text::FileBytes file = platform::text::readFileBytes(path, maxBytes);
-    if (!file.ok()) {
-        err << "hy3: " << path << ": " << platform::text::describe(file, maxBytes) << '\n';
+    platform::files::Failure failure;
+    const platform::files::ReadStatus status = platform::files::readFile(path, maxBytes, bytes, &failure);
+    if (status != platform::files::ReadStatus::Read) {
+        err << "hy3: " << path << ": " << platform::files::describe(status, failure, maxBytes) << '\n';
         return false;
     }
-    bytes = std::move(file.bytes);
     return true;
 }
 
