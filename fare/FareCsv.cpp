@@ -85,12 +85,14 @@ CsvParseResult parseFareCsv(std::string_view text) {
                                   std::to_string(kMaxNameBytes) + " fit");
         row.StopName = name;
 
+        // The fields of numbers: the ticket number and the cells, without the English name.
+        std::size_t numbersEnd = fields.size();
         if (fields.size() > kEnglishField) {
             std::string english(trimmed(fields[kEnglishField]));
             if (!english.empty()) result.englishNames[static_cast<int>(expected)] = english;
-            fields.pop_back();
+            numbersEnd = kEnglishField;
         }
-        for (std::size_t f = 2; f < fields.size(); ++f) {
+        for (std::size_t f = 2; f < numbersEnd; ++f) {
             std::string what = f == 2 ? std::string("ticket number") : "cell " + std::to_string(f - 2);
             std::int16_t value = 0;
             if (!trimmed(fields[f]).empty()) {

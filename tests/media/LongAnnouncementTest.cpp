@@ -33,7 +33,6 @@ TEST(LongAnnouncement, A300000CharacterEntryIsSpokenWithoutHoldingTheConsole) {
     testsupport::writeFile(dir + "/7tp.csv", platform::cp932::encode("\"" + text + "\",0,0\r\n次は、終点です。,0,0\r\n"));
 
     media::TapePorts ports;
-    ports.osInfo = [] { return std::string("Linux"); };
     media::mdlY_Tape tape(ports);
     tape.InitSpeech();
     ASSERT_TRUE(tape.SpeechAvailable()) << "espeak-ng with its Japanese voice and MeCab";

@@ -28,7 +28,6 @@ protected:
                                platform::cp932::encode("次は、市役所前です。,0,0\r\n次は、市役所前です。,0,0\r\n"));
         testsupport::writeFile(dir_ + "/5tpen.txt", "The next stop is Shiyakusho-mae.\n");
         media::TapePorts ports;
-        ports.osInfo = [] { return std::string("Linux"); };
         ports.english = [this] { return english_; };
         tape_ = std::make_unique<media::mdlY_Tape>(ports);
         tape_->InitSpeech();
