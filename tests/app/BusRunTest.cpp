@@ -12,6 +12,7 @@
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/ModalDialogs.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLineEdit>
@@ -36,10 +37,11 @@ protected:
         const std::string samples = testsupport::sourceDir() + "/samples/routes/";
         for (const char* f : {"12.hy3", "12tp.csv", "1.hy3", "1tp.csv"})
             std::filesystem::copy_file(samples + f, folder + "/" + f);
-        previousSender = media::mdlSndAPI::setCommandSender([this](const std::string& c) {
-            commands.push_back(c);
-            return 0;
-        });
+        sender = std::make_unique<testsupport::Scoped<&media::mdlSndAPI::setCommandSender>>(
+            [this](const std::string& c) {
+                commands.push_back(c);
+                return 0;
+            });
         sim = std::make_unique<app::Simulator>();
         sim->start();
         sim->options().setText2(0, folder);
@@ -47,7 +49,7 @@ protected:
     }
     void TearDown() override {
         sim.reset();
-        media::mdlSndAPI::setCommandSender(std::move(previousSender));
+        sender.reset();
         std::remove(settings::settingsFilePath().c_str());
         std::remove(settings::extraLocation().path.c_str());
     }
@@ -84,7 +86,8 @@ protected:
 
     std::string folder;
     std::vector<std::string> commands;
-    media::mdlSndAPI::CommandSender previousSender;
+    // The sound commands, recorded instead of played.
+    std::unique_ptr<testsupport::Scoped<&media::mdlSndAPI::setCommandSender>> sender;
     std::unique_ptr<app::Simulator> sim;
 };
 
