@@ -50,13 +50,15 @@ std::vector<Worker>& retiredWorkers() {
     return *workers;
 }
 
-// A finished worker has given back all it held; its thread is left to end
-// on its own.
+// A finished worker has given back all it held and only has its thread to
+// end, so joining it does not wait. Joined rather than left to end on its
+// own: a thread still ending when the program ends would take the last
+// reference to what it worked on with it.
 void joinFinishedWorkers() {
     auto& workers = retiredWorkers();
     std::erase_if(workers, [](Worker& w) {
         if (!*w.done) return false;
-        w.thread.detach();
+        w.thread.join();
         return true;
     });
 }
