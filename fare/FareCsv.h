@@ -13,11 +13,15 @@
 #include "fare/FareTable.h"
 
 #include <map>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fare {
+
+// The largest fare CSV read: 301 records of 150 cells are far below it.
+inline constexpr std::size_t kMaxFareCsvBytes = 64u * 1024 * 1024;
 
 struct CsvParseResult {
     std::vector<StopRow> records;

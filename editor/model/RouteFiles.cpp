@@ -1,9 +1,12 @@
 #include "editor/model/RouteFiles.h"
 
+#include "platform/FileIo.h"
+
 #include "editor/model/SafeSave.h"
 #include "fare/FareCsv.h"
 #include "fare/FareFile.h"
 #include "platform/AppPaths.h"
+#include "platform/FileIo.h"
 #include "tools/hy3/GtfsCsv.h"
 #include "tools/hy3/GtfsFeed.h"
 #include "tools/hy3/GtfsRoute.h"
@@ -38,16 +41,14 @@ bool isRouteNumber(const std::string& s) {
 // "00012" → "12", as the simulator names the files.
 std::string fileBase(const std::string& number) { return std::to_string(number.empty() ? 0 : std::stoi(number)); }
 
-bool readText(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": 開けません";
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = s.str();
-    return true;
+// A whole input file, with the limits and refusals of every reader of the
+// program (no folder, FIFO or device; at most `maxBytes`).
+bool readText(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error) {
+    platform::files::Failure failure;
+    const platform::files::ReadStatus status = platform::files::readFile(path, maxBytes, bytes, &failure);
+    if (status == platform::files::ReadStatus::Read) return true;
+    error = path + ": 開けません（" + platform::files::describe(status, failure, maxBytes) + "）";
+    return false;
 }
 
 void finish(Opened& o) {
@@ -115,8 +116,9 @@ Opened openFareFile(const std::string& path) {
 Opened openFareCsv(const std::string& path) {
     Opened o;
     std::string text;
-    if (!readText(path, text, o.error)) return o;
-    fare::CsvParseResult r = fare::parseFareCsv(text);
+    if (!readText(path, fare::kMaxFareCsvBytes, text, o.error)) return o;
+    // UTF-8 or Shift_JIS by the same rule as hy3 build; UTF-16 is refused.
+    fare::CsvParseResult r = fare::parseFareCsvBytes(text);
     if (!r.ok()) {
         o.error = path + ": " + r.error;
         return o;

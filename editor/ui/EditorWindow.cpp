@@ -1,6 +1,8 @@
 #include "editor/ui/EditorWindow.h"
 
 #include "editor/model/SimulatorLink.h"
+#include "fare/FareCsv.h"
+#include "platform/FileIo.h"
 #include "platform/Speech.h"
 
 #include <QAction>
@@ -29,8 +31,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <fstream>
-#include <sstream>
 
 namespace editor::ui {
 
@@ -38,12 +38,16 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// What a file holds now, to notice a change made meanwhile: bounded like
+// every read, and only a regular file counts as there.
 std::string fileBytes(const std::string& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    std::ostringstream s;
-    if (in) s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    platform::files::ReadOptions head;
+    head.truncate = true;
+    exists = platform::files::readFile(path, fare::kMaxFareCsvBytes, bytes, nullptr, head) ==
+             platform::files::ReadStatus::Read;
+    if (!exists) bytes.clear();
+    return bytes;
 }
 
 QString title() { return QStringLiteral("Zuv4 路線エディター"); }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -137,6 +139,25 @@ TEST_F(RouteFilesTest, BadFilesAreRefusedWithTheReason) {
 
     testsupport::writeFile(path("8.csv"), "1,a,1,x\n");
     EXPECT_FALSE(editor::openFareCsv(path("8.csv")).ok());
+
+    // A folder or a named pipe is refused at once, never waited on.
+    std::filesystem::create_directory(path("9.csv"));
+    ASSERT_EQ(::mkfifo(path("10.csv").c_str(), 0600), 0);
+    for (const char* name : {"9.csv", "10.csv"}) {
+        editor::Opened refused = editor::openFareCsv(path(name));
+        EXPECT_FALSE(refused.ok()) << name;
+        EXPECT_NE(refused.error.find(path(name)), std::string::npos) << refused.error;
+    }
+}
+
+TEST_F(RouteFilesTest, AFareCsvSavedAsShiftJisOpensLikeUtf8) {
+    // A spreadsheet's Shift_JIS CSV: 中央駅前 in code page 932.
+    const std::string name = "\x92\x86\x89\x9B\x89\x77\x91\x4F";
+    testsupport::writeFile(path("3.csv"), "1," + name + ",1\r\n2,b,2,170\r\n");
+    editor::Opened o = editor::openFareCsv(path("3.csv"));
+    ASSERT_TRUE(o.ok()) << o.error;
+    ASSERT_EQ(o.route.stops.size(), 2u);
+    EXPECT_EQ(o.route.stops[0].StopName, "中央駅前");
 }
 
 TEST_F(RouteFilesTest, SavingWritesBothFilesOrNeither) {

@@ -62,7 +62,8 @@ fi
 lintian_status=skipped
 if command -v lintian >/dev/null; then
   echo "--- lintian"
-  lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
+  # lintian leaves a file of its own in TMPDIR; keep it in our folder.
+  TMPDIR=$work lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
   lintian_status=checked
 fi
 

@@ -21,7 +21,6 @@ namespace {
 
 // A CSV for 301 records is a few hundred kilobytes; anything far larger is
 // not one.
-constexpr std::size_t kMaxCsvBytes = 64u * 1024 * 1024;
 
 int dump(const std::string& path, std::ostream& out, std::ostream& err) {
     std::string bytes;
@@ -57,7 +56,7 @@ bool readInput(const std::string& path, std::size_t maxBytes, std::string& bytes
 
 int build(const std::string& csvPath, const std::string& outPath, std::ostream& err) {
     std::string bytes;
-    if (!readInput(csvPath, kMaxCsvBytes, bytes, err)) return kFailed;
+    if (!readInput(csvPath, fare::kMaxFareCsvBytes, bytes, err)) return kFailed;
     fare::CsvParseResult parsed = fare::parseFareCsvBytes(bytes);
     if (!parsed.ok()) {
         err << "hy3: " << csvPath << ": " << parsed.error << '\n';
