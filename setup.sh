@@ -3,7 +3,9 @@
 #
 #   ./setup.sh run     install what is missing, build the simulator (not the
 #                      tests), start it with the sample routes
-#   ./setup.sh test    install what is missing, build, run every test suite
+#   ./setup.sh test    install what is missing, build, run every test suite,
+#                      then build the core alone (no Qt Gui or Widgets) and
+#                      run its suites there
 #   ./setup.sh build   install what is missing and build
 #
 # Packages come from Debian. The script works as root or through sudo and
@@ -65,6 +67,15 @@ run_tests() {
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 }
 
+# The core in a configuration where Qt Gui and Widgets are not looked for:
+# a core target whose link line names them stops it.
+test_core_alone() {
+  local core_dir="$BUILD_DIR-core"
+  cmake -S "$ROOT" -B "$core_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_CORE_ONLY=ON >/dev/null
+  cmake --build "$core_dir" -j "$(nproc)"
+  ctest --test-dir "$core_dir" --output-on-failure -j "$(nproc)"
+}
+
 run_program() {
   local exe="$BUILD_DIR/bin/Zuv4"
   if [ ! -x "$exe" ]; then
@@ -84,7 +95,7 @@ run_program() {
 
 case "${1:-build}" in
   run) install_packages; build runnable; run_program ;;  # not the tests and benchmarks
-  test) install_packages; build; run_tests ;;
+  test) install_packages; build; run_tests; test_core_alone ;;
   build) install_packages; build ;;
   *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
 esac

@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
 #include "settings/ExtraSettings.h"
-#include "settings/FrmOption.h"
+#include "settings/ui/FrmOption.h"
 #include "settings/Options.h"
 #include "settings/SettingsFile.h"
 

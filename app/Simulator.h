@@ -8,7 +8,7 @@
 #include "media/Tape.h"
 #include "platform/SpeechSettings.h"
 #include "settings/ExtraSettings.h"
-#include "settings/FrmOption.h"
+#include "settings/ui/FrmOption.h"
 #include "settings/Options.h"
 
 #include <QObject>

@@ -4,6 +4,7 @@
 #include "app/QtMessageBox.h"
 #include "app/Simulator.h"
 #include "app/WindowPlatform.h"
+#include "platform/ui/SpeechDialog.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     // Closing the console ends the program, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     app::installQtMessageBoxes();
+    platform::installSpeechAdjustDialog();
     app::Simulator simulator;
     simulator.start();
     app::startEditorLink(simulator);

@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 
-#include "media/PanelPictures.h"
+#include "media/ui/PanelPictures.h"
 #include "platform/Errors.h"
 
 #include <QGuiApplication>

@@ -4,16 +4,13 @@
 #include "platform/Audio.h"
 #include "platform/JapaneseReading.h"
 #include "platform/Romaji.h"
-#include "platform/SpeechDialog.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
-#include <QApplication>
-#include <QWidget>
-
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -281,10 +278,19 @@ std::vector<Speech::VoiceChoice> Speech::voices() const {
     return list;
 }
 
+namespace {
+speech::AdjustDialogHandler& adjustDialogHandler() {
+    static speech::AdjustDialogHandler handler;
+    return handler;
+}
+}  // namespace
+
+speech::AdjustDialogHandler speech::setAdjustDialogHandler(AdjustDialogHandler handler) {
+    return std::exchange(adjustDialogHandler(), std::move(handler));
+}
+
 void Speech::ShowAdjustDialog(handles::Handle owner, const std::string& title) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    SpeechAdjustDialog dialog(*this, handles::as<QWidget>(owner), QString::fromStdString(title));
-    dialog.exec();
+    if (adjustDialogHandler()) adjustDialogHandler()(*this, owner, title);
 }
 
 namespace {

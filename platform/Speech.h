@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,7 +63,8 @@ public:
     std::int32_t State() const { return state_; }
     // Slot 25: the adjustment dialog (rate, pitch, volume, voice, a test
     // button), modal, owned by the window of `owner`, titled `title`. OK keeps
-    // the values (speech::voiceSettingsStore()).
+    // the values (speech::voiceSettingsStore()). The window layer provides
+    // the dialog (speech::setAdjustDialogHandler); without it nothing opens.
     void ShowAdjustDialog(handles::Handle owner, const std::string& title);
 
     bool isSpeaking() const;
@@ -142,6 +144,13 @@ inline constexpr std::size_t kPieceChars = 120;
 // reading in ruby notation (《…》) nor between a word and its reading. The
 // pieces, put together, are the text.
 std::vector<std::string_view> speechPieces(std::string_view text, std::size_t maxChars = kPieceChars);
+
+// What Speech::ShowAdjustDialog opens: the window layer installs the dialog
+// (platform/ui/SpeechDialog.h), so that the voice itself needs no widgets.
+// Returns the handler it replaces.
+using AdjustDialogHandler =
+    std::function<void(Speech& speech, handles::Handle owner, const std::string& title)>;
+AdjustDialogHandler setAdjustDialogHandler(AdjustDialogHandler handler);
 }  // namespace speech
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // each state, user panels drawn unscaled from the top-left on the window's
 // grey, and the label colours, which change even when a picture fails.
 #include "app/Simulator.h"
-#include "media/PanelPictures.h"
+#include "media/ui/PanelPictures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 // answering at once. Driven through the real windows.
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
-#include "tests/app/ConsoleDoubles.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>

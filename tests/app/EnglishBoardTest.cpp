@@ -1,7 +1,7 @@
 // The next stop in English on the fare board: the names the console hands to
 // the strip (the route's NNNNNen.csv, else romanised), and the strip of the
 // running program switching between the two languages.
-#include "tests/app/ConsoleDoubles.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 
 #include "app/Simulator.h"
 #include "tests/app/DisplayMenu.h"

@@ -5,7 +5,7 @@
 // off, nothing is shown, and the file and its folder are untouched on disk.
 #include "app/Simulator.h"
 #include "platform/Cp932.h"
-#include "tests/app/ConsoleDoubles.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 #include "tests/app/RunningSimulator.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,8 +5,7 @@
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
-#include <QImage>
-#include <QWidget>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -54,18 +53,11 @@ TEST(Clock, Formats) {
 }
 
 TEST(Handles, WindowHandlesAreStableAndDieWithTheWindow) {
-    auto* w = new QWidget;
+    auto* w = new QObject;
     handles::Handle h = handles::forObject(w);
     EXPECT_NE(h, 0u);
     EXPECT_EQ(handles::forObject(w), h);
-    EXPECT_EQ(handles::as<QWidget>(h), w);
+    EXPECT_EQ(handles::as<QObject>(h), w);
     delete w;
     EXPECT_EQ(handles::object(h), nullptr);
-
-    QImage img(4, 4, QImage::Format_RGB32);
-    handles::Handle d = handles::forDevice(&img);
-    EXPECT_EQ(handles::device(d), &img);
-    EXPECT_EQ(handles::object(d), nullptr);  // a surface is no window
-    handles::releaseDevice(d);
-    EXPECT_EQ(handles::device(d), nullptr);
 }

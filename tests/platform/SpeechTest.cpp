@@ -2,18 +2,12 @@
 
 #include "platform/Audio.h"
 #include "platform/Handles.h"
-#include "platform/SpeechDialog.h"
 #include "tests/support/Seams.h"
+#include "tests/platform/SpeechVoice.h"
 #include "tests/support/TestSupport.h"
 #include "tests/platform/SoundLevel.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <QSlider>
 #include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -29,35 +23,6 @@ using platform::speech::VoiceSettings;
 namespace {
 
 using soundlevel::rms;
-
-// Every test keeps the voice's settings in a store of its own, as the
-// program keeps them in its settings file.
-class SpeechVoice : public ::testing::Test {
-protected:
-    void SetUp() override {
-        speech_ = Speech::create();
-        ASSERT_TRUE(speech_) << "espeak-ng with its Japanese voice and MeCab";
-    }
-    VoiceSettings stored_;
-    testsupport::ScopedVoiceSettingsStore store_{
-        {[this] { return stored_; }, [this](const VoiceSettings& v) { stored_ = v; }}};
-    std::unique_ptr<Speech> speech_;
-};
-
-// Runs `act` on the modal dialog once it is up, then closes it with OK or
-// Cancel.
-void onDialog(const std::function<void(QDialog*)>& act, bool ok) {
-    QTimer::singleShot(0, [=] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        act(d);
-        auto* box = d->findChild<QDialogButtonBox*>();
-        box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
-    });
-}
 
 }  // namespace
 
@@ -212,46 +177,3 @@ TEST(SpeechCreation, FailsWithoutTheDictionaryOrTheEngine) {
     EXPECT_FALSE(ok->lastSamples().empty());
 }
 
-TEST_F(SpeechVoice, AdjustmentDialogKeepsItsValuesOnOkOnly) {
-    QWidget console;
-    auto owner = platform::handles::forObject(&console);
-
-    onDialog(
-        [&](QDialog* d) {
-            EXPECT_EQ(d->windowTitle().toStdString(), "音声の調節");
-            EXPECT_EQ(d->parentWidget(), &console);
-            auto* voices = d->findChild<QComboBox*>("voiceCombo");
-            ASSERT_TRUE(voices);
-            EXPECT_GT(voices->count(), 1) << "Japanese and its variants";
-            EXPECT_EQ(voices->itemData(0).toString().toStdString(), "ja");
-            d->findChild<QSlider*>("rateSlider")->setValue(260);
-            d->findChild<QSlider*>("volumeSlider")->setValue(70);
-            voices->setCurrentIndex(voices->findData("ja+f3"));
-            // The test button speaks the sample with the values shown.
-            d->findChild<QPushButton*>("testButton")->click();
-            EXPECT_TRUE(speech_->isSpeaking());
-            EXPECT_FALSE(speech_->lastPronunciation().empty());
-        },
-        true);
-    speech_->ShowAdjustDialog(owner, "音声の調節");
-    EXPECT_FALSE(speech_->isSpeaking()) << "closing the dialog ends the sample";
-    VoiceSettings kept{260, platform::speech::kPitchDefault, 70, "ja+f3"};
-    EXPECT_EQ(speech_->settings(), kept);
-    EXPECT_EQ(stored_, kept);
-    // A voice made later starts with the kept settings.
-    auto later = Speech::create();
-    ASSERT_TRUE(later);
-    EXPECT_EQ(later->settings(), kept);
-
-    onDialog([](QDialog* d) { d->findChild<QSlider*>("rateSlider")->setValue(90); }, false);
-    speech_->ShowAdjustDialog(owner, "音声の調節");
-    EXPECT_EQ(speech_->settings(), kept);
-    EXPECT_EQ(stored_, kept);
-}
-
-TEST_F(SpeechVoice, AdjustmentDialogWithoutOwnerStillOpens) {
-    bool shown = false;
-    onDialog([&](QDialog* d) { shown = d->parentWidget() == nullptr; }, false);
-    speech_->ShowAdjustDialog(0, "調整");
-    EXPECT_TRUE(shown);
-}

@@ -1,4 +1,4 @@
-#include "settings/FrmOption.h"
+#include "settings/ui/FrmOption.h"
 
 #include "companion/Companion.h"
 #include "companion/plugin/PropertyLines.h"

@@ -1,4 +1,4 @@
-#include "media/TicketLabels.h"
+#include "media/ui/TicketLabels.h"
 
 #include "platform/Errors.h"
 #include "platform/Fonts.h"

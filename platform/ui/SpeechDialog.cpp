@@ -1,7 +1,9 @@
-#include "platform/SpeechDialog.h"
+#include "platform/ui/SpeechDialog.h"
 
+#include "platform/Handles.h"
 #include "platform/Speech.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -114,6 +116,14 @@ void SpeechAdjustDialog::accept() {
 void SpeechAdjustDialog::done(int result) {
     if (tested_) speech_.Stop();
     QDialog::done(result);
+}
+
+void installSpeechAdjustDialog() {
+    speech::setAdjustDialogHandler([](Speech& speech, handles::Handle owner, const std::string& title) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        SpeechAdjustDialog dialog(speech, handles::as<QWidget>(owner), QString::fromStdString(title));
+        dialog.exec();
+    });
 }
 
 }  // namespace platform

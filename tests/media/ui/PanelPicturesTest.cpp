@@ -1,6 +1,6 @@
 // User panel pictures: the three formats load at their own size, and each
 // way a load can fail gives its error number and message text.
-#include "media/PanelPictures.h"
+#include "media/ui/PanelPictures.h"
 #include "platform/Errors.h"
 #include "tests/support/TestSupport.h"
 

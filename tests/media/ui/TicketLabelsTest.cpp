@@ -1,6 +1,6 @@
 // The ticket-number labels above the fare cells, written onto real labels
 // for every numbering style, with and without the leading zero.
-#include "media/TicketLabels.h"
+#include "media/ui/TicketLabels.h"
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The console's operating logic: entry texts, keypad, the reset sequence and
 // its failures, stepping with its sounds, and clearing the display.
 #include "tests/support/TestSupport.h"
-#include "tests/app/ConsoleDoubles.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 
 #include "companion/Companion.h"
 

@@ -1,4 +1,4 @@
-#include "media/PanelPictures.h"
+#include "media/ui/PanelPictures.h"
 
 #include "platform/Errors.h"
 

@@ -39,4 +39,8 @@ private:
     bool tested_ = false;
 };
 
+// Makes Speech::ShowAdjustDialog open this dialog, modal, owned by the
+// owner's window (in a program with a QApplication; elsewhere nothing opens).
+void installSpeechAdjustDialog();
+
 }  // namespace platform

@@ -3,7 +3,7 @@
 // dialog following changes that reach the options from elsewhere (the
 // settings file sets them through the options model).
 #include "controls/Y_Degit.h"
-#include "settings/FrmOption.h"
+#include "settings/ui/FrmOption.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 

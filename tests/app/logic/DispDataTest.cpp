@@ -1,6 +1,6 @@
 // Composing the fare board for one stop: fares, late-night doubling,
 // information numbers, the ticket preview and the stop name.
-#include "tests/app/ConsoleDoubles.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 
 using namespace consoletest;
 
