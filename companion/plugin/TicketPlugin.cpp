@@ -1,8 +1,6 @@
 #include "companion/plugin/TicketPlugin.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -571,31 +569,18 @@ ParseResult loadTicketPlugin(const std::string& path) {
         return r;
     };
     if (path.empty()) return failWith("ファイル名が空です");
-    // Non-blocking, so that a named pipe put in its place cannot hang us.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failWith("ファイルを開けません");
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return failWith("通常のファイルではありません");
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
-        return failWith("ファイルが大きすぎます");
     std::string bytes;
-    bytes.resize(kMaxFileBytes + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failWith("ファイルを読めません");
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    platform::files::Failure failure;
+    switch (platform::files::readFile(path, kMaxFileBytes, bytes, &failure)) {
+    case platform::files::ReadStatus::Read: break;
+    case platform::files::ReadStatus::NotAFile: return failWith("通常のファイルではありません");
+    case platform::files::ReadStatus::TooLarge: return failWith("ファイルが大きすぎます");
+    case platform::files::ReadStatus::Failed:
+        // Opened but not read (a failing disk); anything else kept it shut.
+        if (failure.error == EIO) return failWith("ファイルを読めません");
+        [[fallthrough]];
+    case platform::files::ReadStatus::Missing: return failWith("ファイルを開けません");
     }
-    if (got > kMaxFileBytes) return failWith("ファイルが大きすぎます");
-    bytes.resize(got);
     return parseTicketPlugin(bytes);
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace companion::plugin;
 
@@ -226,11 +227,19 @@ TEST(PluginFormat, OnlyRegularFilesOfBoundedSizeAreRead) {
     // A named pipe must not hang the reader; a device, a folder, a missing
     // file and an empty name are no plug-ins either.
     ASSERT_EQ(mkfifo((dir + "/pipe.4SP").c_str(), 0600), 0);
-    for (std::string p : {dir + "/pipe.4SP", std::string("/dev/zero"), dir, dir + "/none.4SP", std::string()}) {
-        SCOPED_TRACE(p);
-        auto r = loadTicketPlugin(p);
+    struct Refused {
+        std::string path, says;
+    };
+    for (const Refused& c : std::vector<Refused>{{dir + "/pipe.4SP", "通常のファイルではありません"},
+                                                 {"/dev/zero", "通常のファイルではありません"},
+                                                 {dir, "通常のファイルではありません"},
+                                                 {dir + "/none.4SP", "ファイルを開けません"},
+                                                 {"", "ファイル名が空です"}}) {
+        SCOPED_TRACE(c.path);
+        auto r = loadTicketPlugin(c.path);
         EXPECT_FALSE(r.plugin);
         EXPECT_EQ(r.error.line, 0);
+        EXPECT_EQ(r.error.message, c.says);
     }
 
     // Just over the size limit, even though it is otherwise a good plug-in.
@@ -238,6 +247,7 @@ TEST(PluginFormat, OnlyRegularFilesOfBoundedSizeAreRead) {
     while (big.size() <= kMaxFileBytes) big += "# " + std::string(1000, 'x') + "\n";
     testsupport::writeFile(dir + "/big.4SP", big);
     EXPECT_FALSE(loadTicketPlugin(dir + "/big.4SP").plugin);
+    EXPECT_EQ(loadTicketPlugin(dir + "/big.4SP").error.message, "ファイルが大きすぎます");
 }
 
 TEST(PluginFormat, SamplesAreGoodPlugins) {
