@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const std::string& dir) {
-    std::map<std::string, std::pair<std::string, std::int64_t>> all;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        struct stat st {};
-        ::lstat(e.path().c_str(), &st);
-        const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-        all[e.path().string()] = {S_ISREG(st.st_mode) ? testsupport::readFile(e.path().string()) : "", mtime};
-    }
-    return all;
-}
-
 class RejectedBroadcastFile : public apptest::RunningSimulator {
 protected:
     void SetUp() override {
@@ -75,7 +64,7 @@ protected:
 }  // namespace
 
 TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedLeaveTheRouteWithoutAnnouncements) {
-    const auto disk = folderOnDisk(dir);
+    const auto disk = testsupport::folderOnDisk(dir);
     for (const char* route : {"201", "202", "203"}) {
         SCOPED_TRACE(std::string("route ") + route);
         reset("12");
@@ -101,14 +90,14 @@ TEST_F(RejectedBroadcastFile, FilesThatCannotBeOpenedLeaveTheRouteWithoutAnnounc
         EXPECT_EQ(sim->logic().state().CurrentIndex, 0);
     }
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_EQ(folderOnDisk(dir), disk);
+    EXPECT_EQ(testsupport::folderOnDisk(dir), disk);
     EXPECT_FALSE(fs::exists(dir + "/201tp.csv"));
 }
 
 TEST_F(RejectedBroadcastFile, AnUnreadableFileAnnouncesNoneOfItsLines) {
     reset("204");
     ASSERT_EQ(texts(), (std::vector<std::string>{"次は、中央駅前です", "次は本町です"}));
-    const auto disk = folderOnDisk(dir);
+    const auto disk = testsupport::folderOnDisk(dir);
 
     said.clear();
     reset("205");
@@ -123,5 +112,5 @@ TEST_F(RejectedBroadcastFile, AnUnreadableFileAnnouncesNoneOfItsLines) {
     EXPECT_TRUE(said.empty());
     EXPECT_EQ(sim->tape().GetCurrentEntry(), 0);
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_EQ(folderOnDisk(dir), disk);
+    EXPECT_EQ(testsupport::folderOnDisk(dir), disk);
 }

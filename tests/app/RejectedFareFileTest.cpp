@@ -7,6 +7,7 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "tests/app/RunningSimulator.h"
+#include "tests/fare/FareFileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -22,31 +23,21 @@ using app::Simulator;
 using testsupport::MessageRecorder;
 namespace fs = std::filesystem;
 
+using farebytes::kBeyond;
+using farebytes::kNoFile;
+using farebytes::kZero;
+using farebytes::le16;
+
 namespace {
-
-const std::string kNoFile = "指定した系統のデータがありません...";
-const std::string kZero = "指定した系統はデータの数が0(未登録)の可能性があります...";
-const std::string kBeyond = "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.";
-
-std::string le16(int v) {
-    auto u = static_cast<std::uint16_t>(v);
-    return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-}
 
 // A record written by hand: name, ticket number k, cells that differ from
 // those of the sample route.
 std::string record(int k) {
-    std::string name = platform::cp932::encode("壊れた停留所" + std::to_string(k));
-    std::string r = le16(static_cast<int>(name.size())) + name + le16(k);
-    for (int j = 1; j <= 150; ++j) r += le16(9000 + k + j);
-    return r;
+    return farebytes::record(platform::cp932::encode("壊れた停留所" + std::to_string(k)), k,
+                             [k](int j) { return 9000 + k + j; });
 }
 
-std::string records(int count, int present) {
-    std::string f = le16(count);
-    for (int k = 1; k <= present; ++k) f += record(k);
-    return f;
-}
+std::string records(int count, int present) { return farebytes::file(count, present, record); }
 
 // Everything a rejected file must leave alone.
 struct Snapshot {
@@ -59,40 +50,6 @@ struct Snapshot {
     bool back = false;
     bool forward = false;
 };
-
-// A file's content and time of last change, or nothing for a missing one.
-struct OnDisk {
-    bool exists = false;
-    std::string bytes;
-    timespec mtime{};
-};
-
-OnDisk onDisk(const std::string& path) {
-    OnDisk d;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return d;
-    d.exists = true;
-    d.mtime = st.st_mtim;
-    if (S_ISREG(st.st_mode)) d.bytes = testsupport::readFile(path);
-    return d;
-}
-
-std::map<std::string, OnDisk> folderOnDisk(const std::string& dir) {
-    std::map<std::string, OnDisk> all;
-    for (const auto& e : fs::directory_iterator(dir)) all[e.path().string()] = onDisk(e.path().string());
-    return all;
-}
-
-void expectSame(const std::map<std::string, OnDisk>& a, const std::map<std::string, OnDisk>& b) {
-    ASSERT_EQ(a.size(), b.size());
-    for (const auto& [path, d] : a) {
-        auto it = b.find(path);
-        ASSERT_NE(it, b.end()) << path;
-        EXPECT_EQ(it->second.bytes, d.bytes) << path;
-        EXPECT_EQ(it->second.mtime.tv_sec, d.mtime.tv_sec) << path;
-        EXPECT_EQ(it->second.mtime.tv_nsec, d.mtime.tv_nsec) << path;
-    }
-}
 
 class RejectedFareFile : public apptest::RunningSimulator {
 protected:
@@ -176,7 +133,7 @@ TEST_F(RejectedFareFile, EveryRejectedFileLeavesTheBoardTheTableAndTheDiskAsThey
     all.push_back({"999", "", "1", kNoFile});
 
     const Snapshot before = snapshot();
-    const auto disk = folderOnDisk(dir);
+    const auto disk = testsupport::folderOnDisk(dir);
     for (const Case& c : all) {
         SCOPED_TRACE(std::string("route ") + c.route);
         messages.clear();
@@ -187,7 +144,7 @@ TEST_F(RejectedFareFile, EveryRejectedFileLeavesTheBoardTheTableAndTheDiskAsThey
     }
     // Nothing was written, created or touched, and the missing file was not
     // made by the existence test.
-    expectSame(disk, folderOnDisk(dir));
+    EXPECT_EQ(testsupport::folderOnDisk(dir), disk);
     EXPECT_FALSE(fs::exists(dir + "/999.hy3"));
 
     // The route set before is still the one being driven.

@@ -45,19 +45,6 @@ SettingsRecord stateOf(Simulator& s) {
     return r;
 }
 
-// Name, content and time of last change of everything in a folder.
-std::map<std::string, std::pair<std::string, std::int64_t>> folderOnDisk(const std::string& dir) {
-    std::map<std::string, std::pair<std::string, std::int64_t>> all;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        struct stat st {};
-        ::lstat(e.path().c_str(), &st);
-        const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-        all[e.path().filename().string()] = {S_ISREG(st.st_mode) ? testsupport::readFile(e.path().string()) : "",
-                                             mtime};
-    }
-    return all;
-}
-
 class RejectedSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,12 +100,12 @@ TEST_F(RejectedSettingsFile, AnUnreadableFileAppliesNothingAndStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::writeFile(file(), c.bytes);
-        const auto disk = folderOnDisk(dir);
+        const auto disk = testsupport::folderOnDisk(dir);
         messages.clear();
         Simulator& s = start();
         EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(c.error)});
         EXPECT_EQ(stateOf(s), startUp);
-        EXPECT_EQ(folderOnDisk(dir), disk);
+        EXPECT_EQ(testsupport::folderOnDisk(dir), disk);
         sim.reset();
     }
 
@@ -131,11 +118,11 @@ TEST_F(RejectedSettingsFile, AnUnreadableFileAppliesNothingAndStaysAsItWas) {
     sim.reset();
     fs::remove(file());
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
-    const auto disk = folderOnDisk(dir);
+    const auto disk = testsupport::folderOnDisk(dir);
     messages.clear();
     EXPECT_EQ(stateOf(start()), startUp);
     EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(platform::err::kDeviceUnavailable)});
-    EXPECT_EQ(folderOnDisk(dir), disk);
+    EXPECT_EQ(testsupport::folderOnDisk(dir), disk);
 }
 
 TEST_F(RejectedSettingsFile, AValueAControlRefusesLeavesTheFileAsItWas) {
@@ -143,11 +130,11 @@ TEST_F(RejectedSettingsFile, AValueAControlRefusesLeavesTheFileAsItWas) {
     saved.DataFolders.Text2_0 = "/運賃";
     saved.PanelOptions.Combo2 = 12;  // one past the last ticket label style
     testsupport::writeFile(file(), settings::encode(saved));
-    const auto disk = folderOnDisk(dir);
+    const auto disk = testsupport::folderOnDisk(dir);
 
     Simulator& s = start();
     EXPECT_EQ(messages.texts(), std::vector<std::string>{failureText(platform::err::kInvalidPropertyValue)});
     EXPECT_EQ(s.options().Text2(0), "/運賃");  // applied before the refusal
     EXPECT_EQ(s.options().Combo2(), startUp.PanelOptions.Combo2);
-    EXPECT_EQ(folderOnDisk(dir), disk);
+    EXPECT_EQ(testsupport::folderOnDisk(dir), disk);
 }

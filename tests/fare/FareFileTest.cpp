@@ -3,6 +3,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "tests/fare/FareFileBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,9 @@ using fare::LoadResult;
 using fare::LoadStatus;
 using fare::StopRow;
 
+using namespace farebytes;
+
 namespace {
-
-const std::string kNoFile = "指定した系統のデータがありません...";
-const std::string kZero = "指定した系統はデータの数が0(未登録)の可能性があります...";
-const std::string kBeyond = "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.";
-
-// Fare file bytes written by hand, independent of the program's writer.
-std::string le16(int v) {
-    auto u = static_cast<std::uint16_t>(v);
-    return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-}
-
-std::string record(const std::string& nameCp932, int ticket, const std::function<int(int)>& cell) {
-    std::string r = le16(static_cast<int>(nameCp932.size())) + nameCp932 + le16(ticket);
-    for (int j = 1; j <= 150; ++j) r += le16(cell(j));
-    return r;
-}
 
 // Record k of a made-up route: a name, ticket number k and cells that tell
 // row and cell apart.
@@ -45,9 +32,7 @@ std::string routeRecord(int k, int salt = 0) {
 }
 
 std::string routeFile(int count, int records, int salt = 0) {
-    std::string f = le16(count);
-    for (int k = 1; k <= records; ++k) f += routeRecord(k, salt);
-    return f;
+    return file(count, records, [&](int k) { return routeRecord(k, salt); });
 }
 
 void expectRouteRow(const StopRow& row, int k, int salt = 0) {

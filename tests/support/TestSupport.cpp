@@ -5,6 +5,8 @@
 #include "platform/Errors.h"
 #include "platform/Wait.h"
 
+#include <sys/stat.h>
+
 #include <QTest>
 #include <QTimer>
 
@@ -134,6 +136,17 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+FolderSnapshot folderOnDisk(const std::string& dir) {
+    FolderSnapshot all;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        all[e.path().filename().string()] = {S_ISREG(st.st_mode) ? readFile(e.path().string()) : "", mtime};
+    }
+    return all;
 }
 
 }  // namespace testsupport

@@ -3,7 +3,9 @@
 #include "platform/MessageBox.h"
 #include "tests/support/Seams.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,5 +60,11 @@ double residentMb();
 // Whole-file helpers.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// What a folder holds, for checking that nothing in it changed: each
+// entry's name, its bytes (for a regular file) and its time of last change
+// in nanoseconds (of a link itself, not its target).
+using FolderSnapshot = std::map<std::string, std::pair<std::string, std::int64_t>>;
+FolderSnapshot folderOnDisk(const std::string& dir);
 
 }  // namespace testsupport

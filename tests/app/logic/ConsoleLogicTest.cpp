@@ -2,6 +2,7 @@
 // its failures, stepping with its sounds, and clearing the display.
 #include "tests/support/TestSupport.h"
 #include "tests/app/logic/ConsoleDoubles.h"
+#include "tests/fare/FareFileBytes.h"
 
 #include "companion/Companion.h"
 
@@ -9,13 +10,9 @@ using namespace consoletest;
 
 using testsupport::errorOf;
 
-namespace {
-
-const std::string kNoFile = "指定した系統のデータがありません...";
-const std::string kZeroRecords = "指定した系統はデータの数が0(未登録)の可能性があります...";
-const std::string kBeyondData = "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.";
-
-}  // namespace
+using farebytes::kBeyond;
+using farebytes::kNoFile;
+using farebytes::kZero;
 
 TEST(ConsoleEntryText, SectionRouteAndFolderTexts) {
     const std::pair<const char*, int> sections[] = {
@@ -118,8 +115,8 @@ TEST_F(ConsoleReset, StartSectionAgainstTheRecordCount) {
         int currentIndex;
     };
     const Case cases[] = {
-        {1, "", kBeyondData, 0},  {1, "1", kBeyondData, 0}, {10, "9", "", 8},
-        {10, "10", kBeyondData, 0}, {301, "300", "", 299}, {301, "999", "", 299},
+        {1, "", kBeyond, 0},  {1, "1", kBeyond, 0}, {10, "9", "", 8},
+        {10, "10", kBeyond, 0}, {301, "300", "", 299}, {301, "999", "", 299},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -178,7 +175,7 @@ TEST_F(ConsoleReset, FailureKeepsEverythingOfTheRouteOnTheBoard) {
         const char* section;
         std::string message;
     };
-    const Case failures[] = {{"99", "1", kNoFile}, {"50", "1", kZeroRecords}, {"1", "6", kBeyondData}};
+    const Case failures[] = {{"99", "1", kNoFile}, {"50", "1", kZero}, {"1", "6", kBeyond}};
     for (const auto& c : failures) {
         SCOPED_TRACE(c.route);
         log.clear();
