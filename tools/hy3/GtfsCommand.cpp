@@ -337,15 +337,27 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     BuildOptions options;
     options.missingAsZero = o.missingAsZero;
     std::vector<Conversion> all;
+    // A trip of one stop is valid GTFS but no fare file: it is left out
+    // rather than stopping the whole feed.
+    std::vector<std::string> skipped;
     for (const Route* r : routes)
         for (Pattern& p : routePatterns(feed, r->id)) {
+            if (p.stops.size() < 2) {
+                skipped.push_back("route " + r->id + ", pattern " + std::to_string(p.number) + " (trip " +
+                                  p.trips.front()->id + "): a single stop, " + feed.stops[p.stops.front()].name +
+                                  "; no fare file can be made of it, so it is not converted");
+                continue;
+            }
             Conversion c;
             c.route = r;
             c.data = buildRoute(feed, fares, r->id, p, *p.trips.front(), options);
             c.pattern = std::move(p);
             all.push_back(std::move(c));
         }
-    if (all.empty()) throw GtfsError("trips.txt", 0, "no route chosen has trips with stop times");
+    if (all.empty())
+        throw GtfsError("trips.txt", 0,
+                        skipped.empty() ? "no route chosen has trips with stop times"
+                                        : "no route chosen has a trip of two stops or more");
     assignNumbers(all);
 
     const std::string dir = platform::paths::withTrailingSlash(o.out);
@@ -371,7 +383,8 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     contents.push_back(index);
     if (!writeAll(paths, contents, o.force, err)) return kFailed;
 
-    std::size_t warnings = 0;
+    std::size_t warnings = skipped.size();
+    for (const std::string& s : skipped) err << "hy3: warning: " << s << '\n';
     for (const Conversion& c : all)
         for (const Warning& w : c.data.warnings) {
             err << "hy3: warning: " << w.detail << '\n';

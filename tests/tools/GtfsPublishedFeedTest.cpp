@@ -1,0 +1,82 @@
+// hy3 from-gtfs on feeds shaped as operators publish them: copies of the
+// sample feed with the oddities real feeds have, each converted whole.
+#include "tools/hy3/Hy3.h"
+
+#include "fare/FareFile.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tooltest::ToolRun;
+using tooltest::hy3Run;
+
+class GtfsPublishedFeedTest : public ::testing::Test {
+protected:
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    // A copy of the sample feed in `name`, with `files` replaced or added.
+    std::string feed(const std::string& name, const std::map<std::string, std::string>& files = {}) {
+        fs::copy(testsupport::sourceDir() + "/samples/gtfs", path(name));
+        for (const auto& [file, text] : files) testsupport::writeFile(path(name + "/" + file), text);
+        return path(name);
+    }
+    std::string sample(const std::string& file) {
+        return testsupport::readFile(testsupport::sourceDir() + "/samples/gtfs/" + file);
+    }
+    ToolRun all(const std::string& feedPath, const std::string& out) {
+        fs::create_directories(path(out));
+        return hy3Run({"from-gtfs", feedPath, "--all", "--out", path(out)});
+    }
+    // Each row's ticket number and cells 1 to 4 of a fare file written.
+    std::vector<std::vector<int>> cells(const std::string& file) {
+        std::vector<fare::StopRow> rows;
+        fare::LoadResult read = fare::readFareFile(testsupport::readFile(path(file)), rows);
+        EXPECT_TRUE(read.ok()) << read.message();
+        std::vector<std::vector<int>> out;
+        for (const fare::StopRow& r : rows) out.push_back({r.TicketNumber, r.Cells[1], r.Cells[2], r.Cells[3], r.Cells[4]});
+        return out;
+    }
+    std::string dir = testsupport::makeTempDir();
+};
+
+}  // namespace
+
+TEST_F(GtfsPublishedFeedTest, ATripOfOneStopIsLeftOutOfTheWholeFeed) {
+    // A trip that calls at one stop only (a run to the depot, say) is valid
+    // GTFS; it cannot be a fare file, but the rest of the feed converts.
+    std::string f = feed("one", {{"trips.txt", sample("trips.txt") + "R1,WD,R1-DEPOT,,0\n"},
+                                 {"stop_times.txt", sample("stop_times.txt") + "R1-DEPOT,09:30:00,09:30:00,S01,1,0,0\n"}});
+    ToolRun r = all(f, "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "hy3: warning: route R1, pattern 3 (trip R1-DEPOT): a single stop, 港町駅前; no fare file can be made "
+              "of it, so it is not converted\n");
+    EXPECT_NE(r.out.find("wrote 4 patterns as fare and broadcast files and " + path("out/index.csv") + ", 1 warning\n"),
+              std::string::npos)
+        << r.out;
+    // The other patterns are written as from the sample feed; the way back
+    // is pattern 4 now.
+    ASSERT_EQ(all(feed("sample"), "plain").code, 0);
+    std::map<std::string, std::string> written = tooltest::contents(path("out")), plain = tooltest::contents(path("plain"));
+    EXPECT_EQ(written.extract("index.csv").mapped(),
+              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n"
+              "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,\n"
+              "12,R1,2,0,港町駅前,市民病院前,5,3,\n"
+              "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,\n"
+              "11,R11,1,0,港町駅前,県立大学前,5,3,\n");
+    plain.erase("index.csv");
+    EXPECT_EQ(written, plain);
+
+    // Asked for by itself, the one-stop pattern is still refused.
+    r = hy3Run({"from-gtfs", f, "--route", "R1", "--pattern", "3", "--out", path("out"), "--force"});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_NE(r.err.find("a stop sequence needs at least two stops"), std::string::npos) << r.err;
+}
