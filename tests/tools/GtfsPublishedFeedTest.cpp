@@ -80,3 +80,30 @@ TEST_F(GtfsPublishedFeedTest, ATripOfOneStopIsLeftOutOfTheWholeFeed) {
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_NE(r.err.find("a stop sequence needs at least two stops"), std::string::npos) << r.err;
 }
+
+TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
+    // A second operator in the same feed names its zones as the first does;
+    // its cheaper fare from Z1 to Z2 is not one of route R1's.
+    std::string fares = sample("fare_attributes.txt");
+    std::string withAgency;
+    for (std::size_t at = 0, end; (end = fares.find('\n', at)) != std::string::npos; at = end + 1)
+        withAgency += fares.substr(at, end - at) + (at == 0 ? ",agency_id\n" : ",A1\n");
+    std::string f = feed("two", {{"routes.txt", sample("routes.txt") + "R9,B2,9,浜線,3\n"},
+                                 {"fare_attributes.txt", withAgency + "B150,150,JPY,0,0,,B2\n"},
+                                 {"fare_rules.txt", sample("fare_rules.txt") + "B150,,Z1,Z2,\n"},
+                                 {"trips.txt", sample("trips.txt") + "R9,WD,R9-1,,0\n"},
+                                 {"stop_times.txt", sample("stop_times.txt") + "R9-1,10:00:00,10:00:00,S01,1,0,0\n"
+                                                                               "R9-1,10:05:00,10:05:00,S03,2,0,0\n"}});
+    ToolRun r = all(f, "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(cells("out/9.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {2, 150, 0, 0, 0}}));
+    EXPECT_EQ(cells("out/1.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0},
+                                                                  {1, 170, 0, 0, 0},
+                                                                  {2, 210, 0, 0, 0},
+                                                                  {2, 210, 170, 0, 0},
+                                                                  {3, 250, 210, 0, 0},
+                                                                  {3, 250, 210, 170, 0},
+                                                                  {4, 300, 250, 210, 0},
+                                                                  {4, 300, 250, 210, 170}}));
+}

@@ -261,11 +261,13 @@ void readRoutes(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "routes.txt", true);
     int cId = t.requireColumn("route_id");
     int cShort = t.column("route_short_name"), cLong = t.column("route_long_name");
+    int cAgency = t.column("agency_id");
     for (CsvRow row; t.next(row);) {
         Route r;
         r.id = needed(t, row, cId, "route_id");
         r.shortName = CsvTable::field(row, cShort);
         r.longName = CsvTable::field(row, cLong);
+        r.agencyId = CsvTable::field(row, cAgency);
         r.line = row.line;
         auto known = f.routeIndex.find(r.id);
         addIndex(f.routeIndex, r.id, f.routes.size(), t, row, "route_id",
@@ -375,11 +377,12 @@ void readStopTimes(const FeedSource& files, Feed& f) {
 void readFares(const FeedSource& files, Feed& f) {
     CsvReader attrs = *reader(files, "fare_attributes.txt", true);
     int cId = attrs.requireColumn("fare_id"), cPrice = attrs.requireColumn("price");
-    int cCurrency = attrs.column("currency_type");
+    int cCurrency = attrs.column("currency_type"), cAgency = attrs.column("agency_id");
     for (CsvRow row; attrs.next(row);) {
         Fare fare;
         fare.id = needed(attrs, row, cId, "fare_id");
         fare.line = row.line;
+        fare.agencyId = CsvTable::field(row, cAgency);
         const std::string& priceText = needed(attrs, row, cPrice, "price");
         std::optional<int> yen = parseYen(priceText);
         if (!yen) throw GtfsError(attrs.file(), row.line, "price \"" + priceText + "\" is not a whole number of yen");

@@ -66,6 +66,7 @@ struct Route {
     std::string id;
     std::string shortName;
     std::string longName;
+    std::string agencyId;  // empty when routes.txt gives none
     int line = 0;
 };
 
@@ -88,6 +89,7 @@ struct Trip {
 struct Fare {
     std::string id;
     int price = 0;  // yen
+    std::string agencyId;  // the agency whose routes it is for; empty: any
     int line = 0;
 };
 

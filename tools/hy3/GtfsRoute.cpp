@@ -107,6 +107,10 @@ std::vector<int> FareFinder::fares(const std::string& routeId, const std::string
         std::string key = zoneKey(o, d);
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
     }
+    // In a feed of several agencies a fare is for the routes of its agency
+    // only, whatever zones the agencies share.
+    const Route* route = feed_.route(routeId);
+    const std::string agency = route ? route->agencyId : std::string();
     for (const std::string& key : keys) {
         auto it = byZones_.find(key);
         if (it == byZones_.end()) continue;
@@ -114,6 +118,7 @@ std::vector<int> FareFinder::fares(const std::string& routeId, const std::string
             if (!r->routeId.empty() && r->routeId != routeId) continue;
             const Fare* fare = feed_.fare(r->fareId);
             if (!fare) continue;
+            if (!agency.empty() && !fare->agencyId.empty() && fare->agencyId != agency) continue;
             std::pair<int, int> rank{r->routeId.empty() ? 1 : 0,
                                      (r->originId.empty() ? 1 : 0) + (r->destinationId.empty() ? 1 : 0)};
             if (!best || rank < *best) {

@@ -14,7 +14,8 @@
 //
 // A fare between two zones comes from fare_rules.txt: a rule matches when
 // each of its route_id, origin_id and destination_id is empty or equal to
-// the route and the two zones (rules with a contains_id are not used).
+// the route and the two zones, and its fare's agency_id is empty or that of
+// the route (rules with a contains_id are not used).
 // Rules naming the route come before rules without route_id; among those,
 // rules naming both zones before rules naming one, before rules naming
 // none. Rules that are equal so far and give different prices are how a
