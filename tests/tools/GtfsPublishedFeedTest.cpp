@@ -3,6 +3,7 @@
 #include "tools/hy3/Hy3.h"
 
 #include "fare/FareFile.h"
+#include "platform/Cp932.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 
@@ -106,4 +107,15 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
                                                                   {3, 250, 210, 170, 0},
                                                                   {4, 300, 250, 210, 0},
                                                                   {4, 300, 250, 210, 170}}));
+}
+
+TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {
+    std::string trips = sample("trips.txt");
+    trips.replace(trips.find("R1-0900,市民病院前"), std::string("R1-0900,市民病院前").size(), "R1-0900,市民病院前行");
+    ToolRun r = all(feed("suffix", {{"trips.txt", trips}}), "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string tape = platform::cp932::decode(testsupport::readFile(path("out/12tp.csv")));
+    EXPECT_EQ(tape.substr(0, tape.find("\r\n")),
+              "\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。次は、｜港町二丁目"
+              "《みなとまちにちょうめ》です。\",1,2");
 }

@@ -288,9 +288,17 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             if (stops[s]->name == headsignTrip.headsign) r = feed.stopReading(*stops[s]);
         // 「…行き」 is added below; a headsign that already ends so loses it.
         std::string bare = stripSuffix(head, {"行き", "行"});
+        // 「山の上団地行き」 is read as the stop 山の上団地 is, with no 「ゆき」 to drop.
+        bool readsSuffix = true;
+        const std::string bareName = stripSuffix(headsignTrip.headsign, {"行き", "行"});
+        for (std::size_t s = 0; !r && bare != head && s < n; ++s)
+            if (stops[s]->name == bareName) {
+                r = feed.stopReading(*stops[s]);
+                readsSuffix = false;
+            }
         if (r) {
             r->kana = writable(r->kana, "translations.txt", r->line, "the reading");
-            if (bare != head) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
+            if (bare != head && readsSuffix) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
         }
         destination = withReading(bare, r);
     }
