@@ -129,6 +129,18 @@ TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
         EXPECT_EQ(e.file(), "fare_rules.txt");
         EXPECT_NE(e.message().find("from zone \"A\" (停留所1) to zone \"C\" (停留所3)"), std::string::npos)
             << e.what();
+        EXPECT_EQ(e.message().find("contains_id"), std::string::npos) << e.what();
+    }
+    // Rules that price a ride by the zones it passes through are not used,
+    // and the message says so.
+    try {
+        build(oneTripFeed(stopsInZones("ABC"), distanceFares(), "F1,R,,,A\nF1,R,,,B\nF2,R,,,C\n"));
+        FAIL() << "contains_id rules are not used";
+    } catch (const GtfsError& e) {
+        EXPECT_NE(e.message().find("to zone \"B\" (停留所2); 3 rules give a contains_id, and such rules are not used "
+                                   "(--missing-as-zero"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

@@ -91,8 +91,10 @@ std::optional<TripTimes> timetable(const Trip& trip) {
 }  // namespace
 
 FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
-    for (const FareRule& r : feed.fareRules)
+    for (const FareRule& r : feed.fareRules) {
         if (r.containsId.empty()) byZones_[zoneKey(r.originId, r.destinationId)].push_back(&r);
+        else ++containsRules_;
+    }
 }
 
 std::vector<int> FareFinder::fares(const std::string& routeId, const std::string& origin,
@@ -249,10 +251,16 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             if (!yen) {
                 std::string what = "from zone \"" + from->zone + "\" (" + from->name + ") to zone \"" +
                                    stops[s]->zone + "\" (" + stops[s]->name + ")";
-                if (!options.missingAsZero)
+                if (!options.missingAsZero) {
+                    // Say so when the feed prices its rides by the zones they pass through.
+                    std::string unused;
+                    if (std::size_t k = fares.containsRules())
+                        unused = "; " + std::to_string(k) + (k == 1 ? " rule gives" : " rules give") +
+                                 " a contains_id, and such rules are not used";
                     throw GtfsError("fare_rules.txt", 0,
-                                    "no rule gives the fare on route " + routeId + " " + what +
+                                    "no rule gives the fare on route " + routeId + " " + what + unused +
                                         " (--missing-as-zero writes such cells as 0)");
+                }
                 auto key = std::make_pair(from->zone, stops[s]->zone);
                 auto [it, fresh] = zeroed.emplace(key, std::make_pair(what, 0));
                 if (fresh) zeroedOrder.push_back(key);

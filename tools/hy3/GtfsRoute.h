@@ -108,9 +108,12 @@ public:
     // The lowest of them; nothing when no rule matches.
     std::optional<int> fare(const std::string& routeId, const std::string& origin,
                             const std::string& destination) const;
+    // How many rules were left out for their contains_id.
+    std::size_t containsRules() const { return containsRules_; }
 
 private:
     const Feed& feed_;
+    std::size_t containsRules_ = 0;
     std::unordered_map<std::string, std::vector<const FareRule*>> byZones_;  // "origin\x1Fdestination"
 };
 
