@@ -107,6 +107,15 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
                                                                   {3, 250, 210, 170, 0},
                                                                   {4, 300, 250, 210, 0},
                                                                   {4, 300, 250, 210, 170}}));
+
+    // An agency_id that no route names is a slip of the feed, not another
+    // operator: its fare stays in use.
+    withAgency.clear();
+    for (std::size_t at = 0, end; (end = fares.find('\n', at)) != std::string::npos; at = end + 1)
+        withAgency += fares.substr(at, end - at) + (at == 0 ? ",agency_id\n" : ",8000020130001_0\n");
+    ASSERT_EQ(all(feed("slip", {{"fare_attributes.txt", withAgency}}), "slip-out").code, 0);
+    ASSERT_EQ(all(feed("sample"), "plain").code, 0);
+    EXPECT_EQ(tooltest::contents(path("slip-out")), tooltest::contents(path("plain")));
 }
 
 TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {

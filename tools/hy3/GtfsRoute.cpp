@@ -91,6 +91,8 @@ std::optional<TripTimes> timetable(const Trip& trip) {
 }  // namespace
 
 FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
+    for (const Route& r : feed.routes)
+        if (!r.agencyId.empty()) routeAgencies_.insert(r.agencyId);
     for (const FareRule& r : feed.fareRules) {
         if (r.containsId.empty()) byZones_[zoneKey(r.originId, r.destinationId)].push_back(&r);
         else ++containsRules_;
@@ -110,7 +112,8 @@ std::vector<int> FareFinder::fares(const std::string& routeId, const std::string
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
     }
     // In a feed of several agencies a fare is for the routes of its agency
-    // only, whatever zones the agencies share.
+    // only, whatever zones the agencies share. An agency_id that no route
+    // names (a slip in a feed of one agency) keeps the fare for every route.
     const Route* route = feed_.route(routeId);
     const std::string agency = route ? route->agencyId : std::string();
     for (const std::string& key : keys) {
@@ -120,7 +123,7 @@ std::vector<int> FareFinder::fares(const std::string& routeId, const std::string
             if (!r->routeId.empty() && r->routeId != routeId) continue;
             const Fare* fare = feed_.fare(r->fareId);
             if (!fare) continue;
-            if (!agency.empty() && !fare->agencyId.empty() && fare->agencyId != agency) continue;
+            if (!agency.empty() && fare->agencyId != agency && routeAgencies_.count(fare->agencyId)) continue;
             std::pair<int, int> rank{r->routeId.empty() ? 1 : 0,
                                      (r->originId.empty() ? 1 : 0) + (r->destinationId.empty() ? 1 : 0)};
             if (!best || rank < *best) {

@@ -14,8 +14,8 @@
 //
 // A fare between two zones comes from fare_rules.txt: a rule matches when
 // each of its route_id, origin_id and destination_id is empty or equal to
-// the route and the two zones, and its fare's agency_id is empty or that of
-// the route (rules with a contains_id are not used).
+// the route and the two zones, and its fare's agency_id is empty, that of
+// the route, or one no route names (rules with a contains_id are not used).
 // Rules naming the route come before rules without route_id; among those,
 // rules naming both zones before rules naming one, before rules naming
 // none. Rules that are equal so far and give different prices are how a
@@ -58,6 +58,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hy3::gtfs {
@@ -114,6 +115,7 @@ public:
 private:
     const Feed& feed_;
     std::size_t containsRules_ = 0;
+    std::unordered_set<std::string> routeAgencies_;  // the agency_ids routes.txt names
     std::unordered_map<std::string, std::vector<const FareRule*>> byZones_;  // "origin\x1Fdestination"
 };
 
