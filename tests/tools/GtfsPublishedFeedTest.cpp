@@ -128,3 +128,24 @@ TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {
               "\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。次は、｜港町二丁目"
               "《みなとまちにちょうめ》です。\",1,2");
 }
+
+TEST_F(GtfsPublishedFeedTest, AReadingCodePage932CannotHoldIsLeftOutWithAWarning) {
+    // ゔ is written as ヴ; a reading with 𠮷 is left out and the name is read
+    // by the dictionary, instead of stopping the feed.
+    std::string readings = sample("translations.txt");
+    readings.replace(readings.find("いもあらいざか"), std::string("いもあらいざか").size(), "ゔぃらいもあらいざか");
+    readings.replace(readings.find("しみんびょういんまえ"), std::string("しみんびょういんまえ").size(), "𠮷みん");
+    ToolRun r = all(feed("kana", {{"translations.txt", readings}}), "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string tape = platform::cp932::decode(testsupport::readFile(path("out/12tp.csv")));
+    EXPECT_NE(tape.find("\"次は、｜一口坂《ヴぃらいもあらいざか》です。\",1,1\r\n\"次は、終点、市民病院前です。\",1,2\r\n"),
+              std::string::npos)
+        << tape;
+    const std::string warning =
+        ": the reading \"𠮷みん\" of 市民病院前 (translations.txt, line 10) holds \"𠮷\" (U+20BB7), which code page "
+        "932 cannot hold; the name is read by the dictionary\n";
+    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning), std::string::npos) << r.err;
+    EXPECT_NE(testsupport::readFile(path("out/index.csv")).find("\n12,R1,2,0,港町駅前,市民病院前,5,3,reading of 市民病院前 not written\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("1 stop name has no reading in the feed"), std::string::npos) << r.out;
+}

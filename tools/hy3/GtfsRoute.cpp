@@ -36,6 +36,29 @@ std::string writable(const std::string& text, const std::string& file, int line,
     return platform::cp932::decode(*bytes);
 }
 
+// A reading as code page 932 writes it, hiragana it lacks (ゔ ゕ ゖ) as
+// katakana. A reading it still cannot hold is dropped with a warning, once
+// per name: the name is then read by the dictionary, as one without.
+std::optional<Reading> writableReading(std::optional<Reading> r, const std::string& name, const std::string& label,
+                                       std::vector<Warning>& warnings) {
+    if (!r) return r;
+    const std::string given = r->kana;
+    for (const auto& [hiragana, katakana] : {std::pair{"ゔ", "ヴ"}, {"ゕ", "ヵ"}, {"ゖ", "ヶ"}})
+        for (std::size_t at; (at = r->kana.find(hiragana)) != std::string::npos;)
+            r->kana.replace(at, std::string(hiragana).size(), katakana);
+    if (std::optional<std::string> bytes = platform::cp932::tryEncode(r->kana)) {
+        r->kana = platform::cp932::decode(*bytes);
+        return r;
+    }
+    std::string brief = "reading of " + name + " not written";
+    if (std::none_of(warnings.begin(), warnings.end(), [&](const Warning& w) { return w.brief == brief; }))
+        warnings.push_back({brief, label + ": the reading \"" + given + "\" of " + name + " (translations.txt, line " +
+                                       std::to_string(r->line) + ") holds " +
+                                       describeCharacter(platform::cp932::firstUnmappable(r->kana)) +
+                                       ", which code page 932 cannot hold; the name is read by the dictionary"});
+    return std::nullopt;
+}
+
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -284,9 +307,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     // The spoken names, each with its reading when the feed gives one.
     std::vector<std::string> spoken;
     for (std::size_t s = 0; s < n; ++s) {
-        std::optional<Reading> r = feed.stopReading(*stops[s]);
+        std::optional<Reading> r = writableReading(feed.stopReading(*stops[s]), stops[s]->name, label, data.warnings);
         if (!r || r->kana.empty()) data.unreadNames.push_back(stops[s]->name);
-        if (r) r->kana = writable(r->kana, "translations.txt", r->line, "the reading");
         spoken.push_back(withReading(names[s], r));
     }
     std::string destination;
@@ -307,10 +329,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                 r = feed.stopReading(*stops[s]);
                 readsSuffix = false;
             }
-        if (r) {
-            r->kana = writable(r->kana, "translations.txt", r->line, "the reading");
-            if (bare != head && readsSuffix) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
-        }
+        r = writableReading(r, headsignTrip.headsign, label, data.warnings);
+        if (r && bare != head && readsSuffix) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
         destination = withReading(bare, r);
     }
 

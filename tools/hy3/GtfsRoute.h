@@ -123,10 +123,10 @@ private:
 // names the headsign of `headsignTrip` (its last stop when it has none). A
 // feed read without fares, a sequence of fewer than two or more than 301
 // stops, more than 150 ticket numbers, two zones without a fare (unless
-// options.missingAsZero), a stop name or reading that code page 932 cannot
-// hold are GtfsErrors naming what is at fault. Warnings: fares chosen by the
-// length of the ride, cells written as 0, ticket numbers above the board's
-// 24 cells.
+// options.missingAsZero), a stop name that code page 932 cannot hold are
+// GtfsErrors naming what is at fault. Warnings: fares chosen by the length
+// of the ride, cells written as 0, ticket numbers above the board's 24
+// cells, readings that code page 932 cannot hold (left out).
 RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern,
                      const Trip& headsignTrip, const BuildOptions& options = {});
 // The same with the rules already indexed (quicker for many patterns).
