@@ -129,7 +129,7 @@ TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {
               "《みなとまちにちょうめ》です。\",1,2");
 }
 
-TEST_F(GtfsPublishedFeedTest, AReadingCodePage932CannotHoldIsLeftOutWithAWarning) {
+TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWithAWarning) {
     // ゔ is written as ヴ; a reading with 𠮷 is left out and the name is read
     // by the dictionary, instead of stopping the feed.
     std::string readings = sample("translations.txt");
@@ -148,4 +148,16 @@ TEST_F(GtfsPublishedFeedTest, AReadingCodePage932CannotHoldIsLeftOutWithAWarning
     EXPECT_NE(testsupport::readFile(path("out/index.csv")).find("\n12,R1,2,0,港町駅前,市民病院前,5,3,reading of 市民病院前 not written\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("1 stop name has no reading in the feed"), std::string::npos) << r.out;
+
+    // A headsign that cannot be written gives way to the last stop.
+    std::string trips = sample("trips.txt");
+    trips.replace(trips.find("R1-0900,市民病院前"), std::string("R1-0900,市民病院前").size(), "R1-0900,市民病院–前");
+    r = all(feed("head", {{"trips.txt", trips}}), "head-out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "hy3: warning: route R1, pattern 2 (trip R1-0900): the trip_headsign \"市民病院–前\" (trips.txt, line 6) "
+              "holds \"–\" (U+2013), which code page 932 cannot hold; the departure names the last stop instead\n");
+    tape = platform::cp932::decode(testsupport::readFile(path("head-out/12tp.csv")));
+    EXPECT_EQ(tape.rfind("\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。", 0), 0u)
+        << tape;
 }

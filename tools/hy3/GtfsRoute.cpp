@@ -312,7 +312,16 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         spoken.push_back(withReading(names[s], r));
     }
     std::string destination;
-    if (headsignTrip.headsign.empty() || headsignTrip.headsign == stops.back()->name) {
+    // A headsign that code page 932 cannot hold gives way to the last stop.
+    const bool headsignWritable = platform::cp932::tryEncode(headsignTrip.headsign).has_value();
+    if (!headsignWritable)
+        data.warnings.push_back(
+            {"headsign not written",
+             label + ": the trip_headsign \"" + headsignTrip.headsign + "\" (trips.txt, line " +
+                 std::to_string(headsignTrip.line) + ") holds " +
+                 describeCharacter(platform::cp932::firstUnmappable(headsignTrip.headsign)) +
+                 ", which code page 932 cannot hold; the departure names the last stop instead"});
+    if (headsignTrip.headsign.empty() || headsignTrip.headsign == stops.back()->name || !headsignWritable) {
         destination = spoken.back();
     } else {
         std::string head = writable(headsignTrip.headsign, "trips.txt", headsignTrip.line, "the trip_headsign");
