@@ -57,9 +57,11 @@ void finish(Opened& o) {
 }
 
 bool readBroadcastInto(const std::string& path, Opened& o) {
-    media::BroadcastData d = media::readBroadcastFile(path);
-    if (d.status == media::BroadcastStatus::CannotOpen) {
-        o.error = path + ": 開けません";
+    std::string bytes;
+    if (!readText(path, media::kMaxBroadcastFileBytes, bytes, o.error)) return false;
+    media::BroadcastData d = media::parseBroadcastData(bytes);
+    if (d.status == media::BroadcastStatus::Utf16) {
+        o.error = path + ": UTF-16 のファイルは読めません（UTF-8 か Shift_JIS で保存し直してください）";
         return false;
     }
     if (d.status == media::BroadcastStatus::TooManyFields) {
@@ -72,16 +74,22 @@ bool readBroadcastInto(const std::string& path, Opened& o) {
 }
 
 // Beside a fare file of a numbered route, its broadcast file if there is one.
-void readSiblingBroadcast(Opened& o) {
-    if (o.routeNumber.empty()) return;
+// One that is there but cannot be read fails the open: saving would replace
+// it with the route's (empty) announcements.
+bool readSiblingBroadcast(Opened& o) {
+    if (o.routeNumber.empty()) return true;
     fs::path dir = fs::path(o.farePath).parent_path();
     std::string bc = media::locateBroadcastFile(dir.string(), fileBase(o.routeNumber));
-    if (!platform::paths::fileExists(bc)) return;
+    std::error_code ec;
+    if (!fs::exists(bc, ec)) return true;
     Opened b;
-    if (readBroadcastInto(bc, b)) {
-        o.route.announcements = std::move(b.route.announcements);
-        o.broadcastPath = bc;
+    if (!readBroadcastInto(bc, b)) {
+        o.error = b.error + "\n放送ファイルを読めないため、運賃ファイルも開きません（保存で放送ファイルを消さないように）。";
+        return false;
     }
+    o.route.announcements = std::move(b.route.announcements);
+    o.broadcastPath = bc;
+    return true;
 }
 
 }  // namespace
@@ -108,7 +116,11 @@ Opened openFareFile(const std::string& path) {
     o.farePath = path;
     std::string stem = fs::path(path).stem().string();
     if (isRouteNumber(stem)) o.routeNumber = stem;
-    readSiblingBroadcast(o);
+    if (!readSiblingBroadcast(o)) {
+        Opened failed;
+        failed.error = o.error;
+        return failed;
+    }
     finish(o);
     return o;
 }
