@@ -194,6 +194,23 @@ TEST_F(EditorWindowX, ClosingAsksAboutUnsavedChangesAndSaves) {
               testsupport::readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
 }
 
+TEST_F(EditorWindowX, SavesTheBroadcastFileToTheFolderItCameFrom) {
+    // The fare file in a folder of its own, the broadcast file in the test's.
+    fs::create_directory(dir + "/fare");
+    fs::rename(dir + "/12.hy3", dir + "/fare/12.hy3");
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/fare/12.hy3"), QString::fromStdString(dir)));
+    EXPECT_EQ(w->document().route().announcements.size(), 23u);
+    ASSERT_TRUE(activate(w.get()));
+    type("165");
+    key("Return");
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }));
+    EXPECT_EQ(editor::openFareFile(dir + "/fare/12.hy3").route.stops[1].Cells[1], 165);
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"),
+              testsupport::readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
+    EXPECT_FALSE(fs::exists(dir + "/fare/12tp.csv"));
+}
+
 TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
     key("ctrl+s");  // our own save is no change from elsewhere

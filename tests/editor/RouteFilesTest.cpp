@@ -183,6 +183,21 @@ TEST_F(RouteFilesTest, ARouteWhoseBroadcastFileCannotBeReadIsNotOpened) {
     EXPECT_NE(folder.error.find(path("12tp.csv")), std::string::npos) << folder.error;
 }
 
+// The simulator's options may keep broadcast files in a folder of their own.
+TEST_F(RouteFilesTest, TheBroadcastFileIsReadFromTheFolderGiven) {
+    fs::create_directory(path("fare"));
+    fs::copy_file(samples() + "12.hy3", path("fare/12.hy3"));
+    fs::copy_file(samples() + "12tp.csv", path("12tp.csv"));
+    for (const editor::Opened& o : {editor::openFareFile(path("fare/12.hy3"), dir),
+                                    editor::openRouteInFolder(path("fare"), "12", dir)}) {
+        ASSERT_TRUE(o.ok()) << o.error;
+        EXPECT_EQ(o.route.stops.size(), 23u);
+        EXPECT_EQ(o.route.announcements.size(), 23u);
+        EXPECT_EQ(o.broadcastPath, path("12tp.csv"));
+    }
+    EXPECT_TRUE(editor::openFareFile(path("fare/12.hy3")).route.announcements.empty()) << "none beside the fare file";
+}
+
 TEST_F(RouteFilesTest, AFareCsvSavedAsShiftJisOpensLikeUtf8) {
     // A spreadsheet's Shift_JIS CSV: 中央駅前 in code page 932.
     const std::string name = "\x92\x86\x89\x9B\x89\x77\x91\x4F";
