@@ -270,6 +270,24 @@ TEST_F(EditorWindowX, AnnouncementsAreMadeFromTheStopsAndSpoken) {
     EXPECT_EQ(w->document().route().announcements.size(), 23u);
 }
 
+// A name may hold 65,535 bytes: the grid's row labels stay short, so the
+// fares stay in sight and the route opens at once.
+TEST_F(EditorWindowX, TheLongestNamesLeaveTheFaresInSight) {
+    editor::Opened o = editor::openFareFile(dir + "/12.hy3");
+    ASSERT_TRUE(o.ok());
+    o.route.stops[3].StopName = std::string(65535, 'x');
+    o.route.stops[4].StopName.clear();
+    for (int k = 0; k < 65535 / 2; ++k) o.route.stops[4].StopName += "長";  // two bytes each in the file
+    ASSERT_EQ(editor::saveRoute(o.route, dir + "/12.hy3", dir + "/12tp.csv"), "");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
+    settle(100);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(w->fareView()->verticalHeader()->width(), w->fareView()->width() / 2);
+    for (int row : {3, 4})
+        EXPECT_LT(w->fareView()->model()->headerData(row, Qt::Vertical).toString().size(), 40) << row;
+}
+
 TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
     // Route 12: 23 stops, the board's 24 cells hold every ticket.
     EXPECT_EQ(w->fareView()->model()->rowCount(), 23);
