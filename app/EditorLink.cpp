@@ -34,9 +34,10 @@ QString currentFareFile(Simulator& s) {
 
 }  // namespace
 
-bool startRouteEditor(const QString& file) {
+bool startRouteEditor(const QString& file, const QString& broadcastFolder) {
     const QString program = QString::fromStdString(platform::paths::executableDir()) + "/Zuv4Editor";
     QStringList args;
+    if (!file.isEmpty() && !broadcastFolder.isEmpty()) args << QStringLiteral("--broadcast-folder") << broadcastFolder;
     if (!file.isEmpty()) args << file;
     return QProcess::startDetached(program, args);
 }
@@ -64,7 +65,11 @@ void startEditorLink(Simulator& s) {
     std::string error;
     if (!server->listen(error)) delete server;
 
-    auto open = [&s] { startRouteEditor(currentFareFile(s)); };
+    // The broadcast folder of the options goes along: it need not be the fare
+    // file's, and the editor saves the announcements back where they came from.
+    auto open = [&s] {
+        startRouteEditor(currentFareFile(s), QString::fromStdString(absoluteFolder(s.options().broadcastFolder())));
+    };
     auto* key = new QShortcut(QKeySequence(Qt::Key_E), &s.console());
     key->setContext(Qt::ApplicationShortcut);
     QObject::connect(key, &QShortcut::activated, &s, open);

@@ -13,7 +13,8 @@ class Simulator;
 // start it. A second simulator of the same user leaves the link to the first.
 void startEditorLink(Simulator& simulator);
 
-// Starts Zuv4Editor beside this program, opening `file` when not empty.
-bool startRouteEditor(const QString& file);
+// Starts Zuv4Editor beside this program, opening `file` when not empty,
+// with its broadcast file looked for in `broadcastFolder` when that is given.
+bool startRouteEditor(const QString& file, const QString& broadcastFolder = {});
 
 }  // namespace app

@@ -57,9 +57,11 @@ void finish(Opened& o) {
 }
 
 bool readBroadcastInto(const std::string& path, Opened& o) {
-    media::BroadcastData d = media::readBroadcastFile(path);
-    if (d.status == media::BroadcastStatus::CannotOpen) {
-        o.error = path + ": 開けません";
+    std::string bytes;
+    if (!readText(path, media::kMaxBroadcastFileBytes, bytes, o.error)) return false;
+    media::BroadcastData d = media::parseBroadcastData(bytes);
+    if (d.status == media::BroadcastStatus::Utf16) {
+        o.error = path + ": UTF-16 のファイルは読めません（UTF-8 か Shift_JIS で保存し直してください）";
         return false;
     }
     if (d.status == media::BroadcastStatus::TooManyFields) {
@@ -71,17 +73,23 @@ bool readBroadcastInto(const std::string& path, Opened& o) {
     return true;
 }
 
-// Beside a fare file of a numbered route, its broadcast file if there is one.
-void readSiblingBroadcast(Opened& o) {
-    if (o.routeNumber.empty()) return;
-    fs::path dir = fs::path(o.farePath).parent_path();
-    std::string bc = media::locateBroadcastFile(dir.string(), fileBase(o.routeNumber));
-    if (!platform::paths::fileExists(bc)) return;
+// The broadcast file of a numbered route's fare file, if there is one.
+// One that is there but cannot be read fails the open: saving would replace
+// it with the route's (empty) announcements.
+bool readSiblingBroadcast(Opened& o, const std::string& broadcastFolder) {
+    if (o.routeNumber.empty()) return true;
+    const std::string dir = broadcastFolder.empty() ? fs::path(o.farePath).parent_path().string() : broadcastFolder;
+    std::string bc = media::locateBroadcastFile(dir, fileBase(o.routeNumber));
+    std::error_code ec;
+    if (!fs::exists(bc, ec)) return true;
     Opened b;
-    if (readBroadcastInto(bc, b)) {
-        o.route.announcements = std::move(b.route.announcements);
-        o.broadcastPath = bc;
+    if (!readBroadcastInto(bc, b)) {
+        o.error = b.error + "\n放送ファイルを読めないため、運賃ファイルも開きません（保存で放送ファイルを消さないように）。";
+        return false;
     }
+    o.route.announcements = std::move(b.route.announcements);
+    o.broadcastPath = bc;
+    return true;
 }
 
 }  // namespace
@@ -94,7 +102,7 @@ std::string broadcastFileName(const std::string& folder, const std::string& numb
     return platform::paths::withTrailingSlash(folder) + fileBase(number) + "tp.csv";
 }
 
-Opened openFareFile(const std::string& path) {
+Opened openFareFile(const std::string& path, const std::string& broadcastFolder) {
     Opened o;
     std::string bytes;
     fare::LoadResult r = fare::readFareFileBytes(path, bytes);
@@ -108,7 +116,11 @@ Opened openFareFile(const std::string& path) {
     o.farePath = path;
     std::string stem = fs::path(path).stem().string();
     if (isRouteNumber(stem)) o.routeNumber = stem;
-    readSiblingBroadcast(o);
+    if (!readSiblingBroadcast(o, broadcastFolder)) {
+        Opened failed;
+        failed.error = o.error;
+        return failed;
+    }
     finish(o);
     return o;
 }
@@ -141,7 +153,7 @@ Opened openBroadcastFile(const std::string& path) {
     return o;
 }
 
-Opened openRouteInFolder(const std::string& folder, const std::string& number) {
+Opened openRouteInFolder(const std::string& folder, const std::string& number, const std::string& broadcastFolder) {
     if (!isRouteNumber(number)) {
         Opened o;
         o.error = "系統番号は5桁までの数字です";
@@ -150,9 +162,9 @@ Opened openRouteInFolder(const std::string& folder, const std::string& number) {
     std::string farePath = fareFileName(folder, number);
     Opened o;
     if (platform::paths::fileExists(farePath)) {
-        o = openFareFile(farePath);
+        o = openFareFile(farePath, broadcastFolder);
     } else {
-        std::string bc = media::locateBroadcastFile(folder, fileBase(number));
+        std::string bc = media::locateBroadcastFile(broadcastFolder.empty() ? folder : broadcastFolder, fileBase(number));
         if (!platform::paths::fileExists(bc)) {
             o.error = "系統 " + number + " の運賃ファイルも放送ファイルも " + folder + " にありません";
             return o;
@@ -163,9 +175,9 @@ Opened openRouteInFolder(const std::string& folder, const std::string& number) {
     return o;
 }
 
-Opened openFile(const std::string& path) {
+Opened openFile(const std::string& path, const std::string& broadcastFolder) {
     std::string name = lower(fs::path(path).filename().string());
-    if (endsWith(name, ".hy3")) return openFareFile(path);
+    if (endsWith(name, ".hy3")) return openFareFile(path, broadcastFolder);
     if (endsWith(name, "tp.csv")) return openBroadcastFile(path);
     if (endsWith(name, ".csv")) return openFareCsv(path);
     if (endsWith(name, ".zip") || fs::is_directory(path)) {

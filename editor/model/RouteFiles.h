@@ -18,18 +18,23 @@ struct Opened {
     bool ok() const { return error.empty(); }
 };
 
-// A fare file; the broadcast file of the same number beside it is read too
-// when there is one. A file of 0 records opens as a route without stops.
-Opened openFareFile(const std::string& path);
+// A fare file; the broadcast file of the same number is read too when there
+// is one, from `broadcastFolder` (the simulator's own, which its options may
+// set apart from the fare folder) or, when that is empty, beside the fare
+// file. A file of 0 records opens as a route without stops.
+Opened openFareFile(const std::string& path, const std::string& broadcastFolder = {});
 // A fare CSV as hy3 build reads it.
 Opened openFareCsv(const std::string& path);
 // A broadcast file alone (the route has no stops then).
 Opened openBroadcastFile(const std::string& path);
 // Route `number` (leading zeros allowed) of a folder holding fare and
-// broadcast files, as the simulator looks them up.
-Opened openRouteInFolder(const std::string& folder, const std::string& number);
-// By the name: *.hy3, *tp.csv (a broadcast file) or another *.csv (a fare CSV).
-Opened openFile(const std::string& path);
+// broadcast files, as the simulator looks them up (the broadcast file in
+// `broadcastFolder` when that is given).
+Opened openRouteInFolder(const std::string& folder, const std::string& number,
+                         const std::string& broadcastFolder = {});
+// By the name: *.hy3, *tp.csv (a broadcast file) or another *.csv (a fare
+// CSV); `broadcastFolder` as for openFareFile.
+Opened openFile(const std::string& path, const std::string& broadcastFolder = {});
 
 // The stop sequences of a GTFS-JP feed (a folder or a .zip).
 struct GtfsPattern {

@@ -283,7 +283,7 @@ bool EditorWindow::askToKeepChanges() {
     }
 }
 
-void EditorWindow::adopt(Opened opened, const QString& saveFolder) {
+void EditorWindow::adopt(Opened opened, const QString& saveFolder, const QString& broadcastFolder) {
     known_.clear();
     for (const std::string& p : {opened.farePath, opened.broadcastPath}) {
         if (p.empty()) continue;
@@ -292,6 +292,7 @@ void EditorWindow::adopt(Opened opened, const QString& saveFolder) {
     }
     sourcePath_ = q(opened.farePath.empty() ? opened.broadcastPath : opened.farePath);
     saveFolder_ = saveFolder;
+    broadcastFolder_ = broadcastFolder;
     number_->setText(q(opened.routeNumber));
     doc_.reset(std::move(opened.route));
     watchFiles();
@@ -305,27 +306,27 @@ void EditorWindow::adopt(Opened opened, const QString& saveFolder) {
     showMessage(QStringLiteral("%1 を開きました").arg(sourcePath_));
 }
 
-bool EditorWindow::openPath(const QString& path) {
+bool EditorWindow::openPath(const QString& path, const QString& broadcastFolder) {
     if (!askToKeepChanges()) return false;
-    Opened o = openFile(path.toStdString());
+    Opened o = openFile(path.toStdString(), broadcastFolder.toStdString());
     if (!o.ok()) {
         QMessageBox::warning(this, title(), q(o.error));
         return false;
     }
     // A fare file is saved where it was; a CSV or a lone broadcast file asks.
     const bool fareFile = path.endsWith(".hy3", Qt::CaseInsensitive);
-    adopt(std::move(o), fareFile ? QFileInfo(path).absolutePath() : QString());
+    adopt(std::move(o), fareFile ? QFileInfo(path).absolutePath() : QString(), fareFile ? broadcastFolder : QString());
     return true;
 }
 
-bool EditorWindow::openRoute(const QString& folder, const QString& number) {
+bool EditorWindow::openRoute(const QString& folder, const QString& number, const QString& broadcastFolder) {
     if (!askToKeepChanges()) return false;
-    Opened o = openRouteInFolder(folder.toStdString(), number.toStdString());
+    Opened o = openRouteInFolder(folder.toStdString(), number.toStdString(), broadcastFolder.toStdString());
     if (!o.ok()) {
         QMessageBox::warning(this, title(), q(o.error));
         return false;
     }
-    adopt(std::move(o), QFileInfo(folder).absoluteFilePath());
+    adopt(std::move(o), QFileInfo(folder).absoluteFilePath(), broadcastFolder);
     return true;
 }
 
@@ -414,7 +415,8 @@ bool EditorWindow::save() {
             QMessageBox::Yes)
         return false;
     const std::string folder = saveFolder_.toStdString(), number = number_->text().toStdString();
-    const std::string farePath = fareFileName(folder, number), bcPath = broadcastFileName(folder, number);
+    const std::string farePath = fareFileName(folder, number),
+                      bcPath = broadcastFileName(broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
     if (std::string e = saveRoute(r, farePath, bcPath); !e.empty()) {
         QMessageBox::warning(this, title(), q(e));
         return false;
@@ -448,6 +450,7 @@ bool EditorWindow::saveAs() {
         return false;
     }
     saveFolder_ = info.absolutePath();
+    broadcastFolder_.clear();
     number_->setText(stem);
     return save();
 }
@@ -517,9 +520,9 @@ void EditorWindow::reloadFromDisk() {
         QMessageBox::question(this, title(), QStringLiteral("この変更を捨てて、ファイルを読み込み直しますか？")) !=
             QMessageBox::Yes)
         return;
-    const QString folder = saveFolder_, number = number_->text();
+    const QString folder = saveFolder_, bcFolder = broadcastFolder_, number = number_->text();
     doc_.markSaved();
-    if (!folder.isEmpty() && !number.isEmpty()) openRoute(folder, number);
+    if (!folder.isEmpty() && !number.isEmpty()) openRoute(folder, number, bcFolder);
     else if (!sourcePath_.isEmpty()) openPath(sourcePath_);
 }
 

@@ -33,9 +33,11 @@ public:
 
     // Opens a fare file, fare CSV or broadcast file; false (with a message
     // box) when it cannot be read. Unsaved changes are asked about first.
-    bool openPath(const QString& path);
+    // With `broadcastFolder`, a fare file's broadcast file is read from and
+    // saved to that folder instead of the fare file's own.
+    bool openPath(const QString& path, const QString& broadcastFolder = {});
     // Route `number` of a folder of fare and broadcast files.
-    bool openRoute(const QString& folder, const QString& number);
+    bool openRoute(const QString& folder, const QString& number, const QString& broadcastFolder = {});
     bool openGtfs(const QString& feed, const std::string& routeId, int pattern);
 
     // Saves the fare file and the broadcast file of the route together into
@@ -63,7 +65,7 @@ protected:
 private:
     void buildActions();
     void buildLayout();
-    void adopt(Opened opened, const QString& saveFolder);
+    void adopt(Opened opened, const QString& saveFolder, const QString& broadcastFolder = {});
     bool askToKeepChanges();
     void documentChanged();
     void showMessage(const QString& text, bool warn = false);
@@ -110,6 +112,7 @@ private:
     QLabel* diskText_ = nullptr;
 
     QString saveFolder_;                     // where save writes; empty: ask
+    QString broadcastFolder_;                // where save writes the broadcast file; empty: saveFolder_
     QString sourcePath_;                     // what was opened last, for the title
     std::map<std::string, std::string> known_;  // path -> bytes as last read or written
     QFileSystemWatcher watcher_;

@@ -12,6 +12,16 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QVariant& v) { return v.toString().toStdString(); }
 QBrush brush(unsigned rgb) { return QBrush(QColor::fromRgb(rgb)); }
 
+// A stop name as a label of the fare grid: a name may hold up to 65,535
+// bytes, and a label that long would push the fares out of sight (and take
+// seconds to measure).
+QString nameLabel(const std::string& name) {
+    constexpr int kLabelChars = 24;
+    QString n = q(name.size() > 4 * kLabelChars ? name.substr(0, 4 * kLabelChars) : name);
+    if (n.size() > kLabelChars || name.size() > 4 * kLabelChars) n = n.left(kLabelChars) + QChar(0x2026);
+    return n;
+}
+
 }  // namespace
 
 void RouteModel::refresh() {
@@ -123,7 +133,7 @@ QVariant FareModel::data(const QModelIndex& index, int role) const {
         if (!issued) return brush(colours::kNotIssued);
         return brush(cell <= kBoardCells ? colours::kBoard : colours::kStored);
     case Qt::ToolTipRole: {
-        QString tip = QStringLiteral("%1 で整理券 %2 番のお客様の運賃").arg(q(r.stops[static_cast<size_t>(row)].StopName)).arg(cell);
+        QString tip = QStringLiteral("%1 で整理券 %2 番のお客様の運賃").arg(nameLabel(r.stops[static_cast<size_t>(row)].StopName)).arg(cell);
         if (issue != CellIssue::None) tip += "\n" + q(describeIssue(issue));
         if (!r.isFareColumn(cell)) tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
         if (cell > kBoardCells) tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
@@ -154,7 +164,7 @@ QVariant FareModel::headerData(int section, Qt::Orientation o, int role) const {
     }
     if (role == Qt::DisplayRole && section >= 0 && section < static_cast<int>(r.stops.size())) {
         const Stop& st = r.stops[static_cast<size_t>(section)];
-        return QStringLiteral("%1 %2 [%3]").arg(section + 1).arg(q(st.StopName)).arg(st.TicketNumber);
+        return QStringLiteral("%1 %2 [%3]").arg(section + 1).arg(nameLabel(st.StopName)).arg(st.TicketNumber);
     }
     return QAbstractTableModel::headerData(section, o, role);
 }

@@ -194,6 +194,23 @@ TEST_F(EditorWindowX, ClosingAsksAboutUnsavedChangesAndSaves) {
               testsupport::readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
 }
 
+TEST_F(EditorWindowX, SavesTheBroadcastFileToTheFolderItCameFrom) {
+    // The fare file in a folder of its own, the broadcast file in the test's.
+    fs::create_directory(dir + "/fare");
+    fs::rename(dir + "/12.hy3", dir + "/fare/12.hy3");
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/fare/12.hy3"), QString::fromStdString(dir)));
+    EXPECT_EQ(w->document().route().announcements.size(), 23u);
+    ASSERT_TRUE(activate(w.get()));
+    type("165");
+    key("Return");
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }));
+    EXPECT_EQ(editor::openFareFile(dir + "/fare/12.hy3").route.stops[1].Cells[1], 165);
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"),
+              testsupport::readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
+    EXPECT_FALSE(fs::exists(dir + "/fare/12tp.csv"));
+}
+
 TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
     key("ctrl+s");  // our own save is no change from elsewhere
@@ -251,6 +268,24 @@ TEST_F(EditorWindowX, AnnouncementsAreMadeFromTheStopsAndSpoken) {
     EXPECT_NE(w->lastMessage().indexOf(QString::fromUtf8("ドドバシ")), -1) << w->lastMessage().toStdString();
     key("ctrl+z");
     EXPECT_EQ(w->document().route().announcements.size(), 23u);
+}
+
+// A name may hold 65,535 bytes: the grid's row labels stay short, so the
+// fares stay in sight and the route opens at once.
+TEST_F(EditorWindowX, TheLongestNamesLeaveTheFaresInSight) {
+    editor::Opened o = editor::openFareFile(dir + "/12.hy3");
+    ASSERT_TRUE(o.ok());
+    o.route.stops[3].StopName = std::string(65535, 'x');
+    o.route.stops[4].StopName.clear();
+    for (int k = 0; k < 65535 / 2; ++k) o.route.stops[4].StopName += "長";  // two bytes each in the file
+    ASSERT_EQ(editor::saveRoute(o.route, dir + "/12.hy3", dir + "/12tp.csv"), "");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
+    settle(100);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(w->fareView()->verticalHeader()->width(), w->fareView()->width() / 2);
+    for (int row : {3, 4})
+        EXPECT_LT(w->fareView()->model()->headerData(row, Qt::Vertical).toString().size(), 40) << row;
 }
 
 TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {

@@ -150,6 +150,54 @@ TEST_F(RouteFilesTest, BadFilesAreRefusedWithTheReason) {
     }
 }
 
+// Saving writes both files, so a fare file whose broadcast file is there but
+// unreadable must not open as a route without announcements: the save would
+// empty the broadcast file.
+TEST_F(RouteFilesTest, ARouteWhoseBroadcastFileCannotBeReadIsNotOpened) {
+    const std::string fare = readFile(samples() + "12.hy3");
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"UTF-16", std::string("\xFF\xFE" "a\0,\0" "1\0,\0" "1\0\r\0\n\0", 16), "UTF-16"},
+        {"four fields", "a,1,1\r\nb,1,1,1\r\n", "2行目"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(path("12.hy3"), fare);
+        testsupport::writeFile(path("12tp.csv"), c.bytes);
+        for (const editor::Opened& o : {editor::openFareFile(path("12.hy3")), editor::openRouteInFolder(dir, "12"),
+                                        editor::openBroadcastFile(path("12tp.csv"))}) {
+            EXPECT_FALSE(o.ok());
+            EXPECT_NE(o.error.find(path("12tp.csv")), std::string::npos) << o.error;
+            EXPECT_NE(o.error.find(c.reason), std::string::npos) << o.error;
+        }
+        EXPECT_EQ(readFile(path("12tp.csv")), c.bytes);
+    }
+    // One that is not a file at all is named as what it is.
+    fs::remove(path("12tp.csv"));
+    fs::create_directory(path("12tp.csv"));
+    editor::Opened folder = editor::openFareFile(path("12.hy3"));
+    EXPECT_FALSE(folder.ok());
+    EXPECT_NE(folder.error.find(path("12tp.csv")), std::string::npos) << folder.error;
+}
+
+// The simulator's options may keep broadcast files in a folder of their own.
+TEST_F(RouteFilesTest, TheBroadcastFileIsReadFromTheFolderGiven) {
+    fs::create_directory(path("fare"));
+    fs::copy_file(samples() + "12.hy3", path("fare/12.hy3"));
+    fs::copy_file(samples() + "12tp.csv", path("12tp.csv"));
+    for (const editor::Opened& o : {editor::openFareFile(path("fare/12.hy3"), dir),
+                                    editor::openRouteInFolder(path("fare"), "12", dir)}) {
+        ASSERT_TRUE(o.ok()) << o.error;
+        EXPECT_EQ(o.route.stops.size(), 23u);
+        EXPECT_EQ(o.route.announcements.size(), 23u);
+        EXPECT_EQ(o.broadcastPath, path("12tp.csv"));
+    }
+    EXPECT_TRUE(editor::openFareFile(path("fare/12.hy3")).route.announcements.empty()) << "none beside the fare file";
+}
+
 TEST_F(RouteFilesTest, AFareCsvSavedAsShiftJisOpensLikeUtf8) {
     // A spreadsheet's Shift_JIS CSV: 中央駅前 in code page 932.
     const std::string name = "\x92\x86\x89\x9B\x89\x77\x91\x4F";

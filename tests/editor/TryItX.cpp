@@ -119,6 +119,20 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
             if (id != first) second = id;
         return !second.isEmpty();
     }, 15000)) << "the editor started from the console shows route 12";
+    // It has the announcements of the simulator's broadcast folder, apart from
+    // the fare folder, and saves them back there: nothing is emptied or added.
+    const auto bcWritten = fs::last_write_time(bc + "/12tp.csv");
+    settle(800);
+    ASSERT_TRUE(waitFor([&] {
+        xdo({"windowactivate", "--sync", second});
+        return xdo({"getactivewindow"}) == second;
+    }, 10000));
+    key("ctrl+s");
+    settle(800);
+    key("Return");  // yes, save with the cell to be checked (990 before 170)
+    ASSERT_TRUE(waitFor([&] { return fs::last_write_time(bc + "/12tp.csv") != bcWritten; }, 10000));
+    EXPECT_EQ(testsupport::readFile(bc + "/12tp.csv"), testsupport::readFile(src + "/12tp.csv"));
+    EXPECT_FALSE(fs::exists(fare + "/12tp.csv"));
     const QString pid = xdo({"getwindowpid", second});
     ASSERT_FALSE(pid.isEmpty());
     QProcess::execute("kill", {pid});
