@@ -109,6 +109,9 @@ void DisplayZoom::forward(QMouseEvent* event) {
     const QPointF local = target->mapFrom(unit_, unitPoint);
     QMouseEvent copy(event->type(), local, target->mapToGlobal(local), event->button(), event->buttons(),
                      event->modifiers());
+    // With the real event's time: Qt takes a press's time as the start of
+    // the next double-click, and the cell's would otherwise never come.
+    copy.setTimestamp(event->timestamp());
     QCoreApplication::sendEvent(target, &copy);
 }
 
