@@ -259,7 +259,7 @@ TEST_F(WindowsTest, ShortcutsWorkWhicheverWindowWasClickedLast) {
     }
 }
 
-TEST_F(WindowsTest, TheMagnifiedDisplayOpensACellsDialogOnADoubleClick) {
+TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
     start();
     sim->busRun().setDisplayScale(2);
     app::DisplayZoom& zoom = sim->busRun().zoom();
@@ -275,6 +275,24 @@ TEST_F(WindowsTest, TheMagnifiedDisplayOpensACellsDialogOnADoubleClick) {
         EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); })) << "interval " << interval;
         pump(600);
     }
+
+    // A plain click on the surface leaves the keyboard to the shortcuts.
+    int fives = 0;
+    QObject::connect(c().CommandButton1(5), &QPushButton::clicked, [&] { ++fives; });
+    const QPoint surface(12, 150);
+    ASSERT_EQ(d().childAt(surface), nullptr);
+    pointAt(atUnit(surface));
+    xdo({"click", "1"});
+    pump(300);
+    xdo({"key", "5"});
+    EXPECT_TRUE(pump(1000, [&] { return fives == 1; }));
+
+    // A drag from the surface moves the magnified window.
+    const QPoint before = zoom.pos();
+    drag(atUnit(surface), QPoint(120, 60));
+    const int slack = QApplication::startDragDistance() * 2;
+    EXPECT_NEAR(zoom.x(), before.x() + 120, slack);
+    EXPECT_NEAR(zoom.y(), before.y() + 60, slack);
 }
 
 TEST_F(WindowsTest, ArrowKeysStepTheFaresAfterTheConsoleIsActivated) {
