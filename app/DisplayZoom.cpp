@@ -1,6 +1,7 @@
 #include "app/DisplayZoom.h"
 
 #include "app/Form1.h"
+#include "app/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -109,6 +110,9 @@ void DisplayZoom::forward(QMouseEvent* event) {
     const QPointF local = target->mapFrom(unit_, unitPoint);
     QMouseEvent copy(event->type(), local, target->mapToGlobal(local), event->button(), event->buttons(),
                      event->modifiers());
+    // With the real event's time: Qt takes a press's time as the start of
+    // the next double-click, and the cell's would otherwise never come.
+    copy.setTimestamp(event->timestamp());
     QCoreApplication::sendEvent(target, &copy);
 }
 
@@ -116,8 +120,9 @@ void DisplayZoom::mousePressEvent(QMouseEvent* event) {
     QPointF unitPoint;
     QWidget* child = toUnit(event->position(), unitPoint) ? unit_->childAt(unitPoint.toPoint()) : nullptr;
     if (!child) {
-        // The surface: move the window, as a press on the unit's own does.
-        if (event->button() == Qt::LeftButton && !fullScreen_ && windowHandle()) windowHandle()->startSystemMove();
+        // The surface: a drag moves the window, as on the unit's own surface,
+        // and only once the pointer moves.
+        if (event->button() == Qt::LeftButton && !fullScreen_) dragFrom_ = event->position().toPoint();
         event->accept();
         return;
     }
@@ -125,7 +130,13 @@ void DisplayZoom::mousePressEvent(QMouseEvent* event) {
     forward(event);
 }
 
+void DisplayZoom::mouseMoveEvent(QMouseEvent* event) {
+    placement::moveOnceDragged(*this, dragFrom_, *event);
+    event->accept();
+}
+
 void DisplayZoom::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragFrom_.reset();
     if (pressTarget_) forward(event);
     pressTarget_ = nullptr;
 }

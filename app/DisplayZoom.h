@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScreen;
 
@@ -43,6 +44,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +61,7 @@ private:
     bool fullScreen_ = false;
     QTimer refresh_;
     QPointer<QWidget> pressTarget_;
+    std::optional<QPoint> dragFrom_;  // a left press on the surface, until it moves
     std::function<void()> closeHandler_;
 };
 

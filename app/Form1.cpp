@@ -7,12 +7,10 @@
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWindow>
 
 // The resources are compiled into a static library and must be registered
 // once by hand, outside any namespace.
@@ -148,13 +146,7 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
-    // The window manager takes over only once the pointer really moves with
-    // the button held: handed a plain click, it could miss the release and
-    // keep moving the window (and the keyboard) until Esc.
-    if (dragFrom_ && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
-        dragFrom_.reset();
-        if (windowHandle()) windowHandle()->startSystemMove();
+    if (placement::moveOnceDragged(*this, dragFrom_, *event)) {
         event->accept();
         return;
     }

@@ -510,7 +510,15 @@ void FrmCtl::buildRunStrip() {
     cboRunInterval_->setFocusPolicy(Qt::NoFocus);
     for (int sec : {5, 10, 15, 20, 30, 45, 60, 90, 120}) cboRunInterval_->addItem(QString::number(sec) + u("秒"), sec);
     cboRunInterval_->setToolTip(u("停留所ごとの間隔（時刻表のない系統）"));
-    cmdStopRequest_ = button(runStrip_, "降車", QRect(232, 3, 44, 21), kKeyYellow, pgothic9);
+    // Each box as wide as its longest choice (×10, 120秒) needs, the next
+    // control after it.
+    int x = 116;
+    for (QComboBox* box : {cboRunSpeed_, cboRunInterval_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setGeometry(x, 3, std::max(box->width(), box->sizeHint().width()), 21);
+        x = box->geometry().right() + 5;
+    }
+    cmdStopRequest_ = button(runStrip_, "降車", QRect(x, 3, 44, 21), kKeyYellow, pgothic9);
     cmdStopRequest_->setEnabled(false);
     cmdStopRequest_->setContextMenuPolicy(Qt::CustomContextMenu);
     lblPosition_ = label(runStrip_, "", QRect(4, 26, px(5295) - 8, 17), pgothic9,

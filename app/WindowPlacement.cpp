@@ -1,6 +1,8 @@
 #include "app/WindowPlacement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -148,6 +150,15 @@ QRect workArea(const QWidget& w) {
     const QScreen* s = w.screen();
     if (!s) s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+bool moveOnceDragged(QWidget& w, std::optional<QPoint>& from, const QMouseEvent& event) {
+    if (!from || !(event.buttons() & Qt::LeftButton) ||
+        (event.position().toPoint() - *from).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    from.reset();
+    if (w.windowHandle()) w.windowHandle()->startSystemMove();
+    return true;
 }
 
 }  // namespace app::placement

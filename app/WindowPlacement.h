@@ -8,6 +8,9 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
+class QMouseEvent;
 class QWidget;
 
 namespace app::placement {
@@ -43,6 +46,14 @@ void restoreOuterCorner(QWidget& w, const QPoint& corner);
 // work area back inside it (a place still waiting for the window's mapping
 // included).
 void keepInsideWorkArea(QWidget& w);
+
+// A window moved by dragging its own surface: `from` holds where the left
+// button went down. The window manager is handed the move only once the
+// pointer has moved past the drag distance with the button held (a move
+// started on the press itself could keep the pointer and the keyboard after
+// a plain click, and the double-click that follows would be lost). True when
+// the move was started; `from` is then cleared.
+bool moveOnceDragged(QWidget& w, std::optional<QPoint>& from, const QMouseEvent& event);
 
 // The work area of the screen the window is on (the primary screen when
 // it is on none).

@@ -15,7 +15,10 @@
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -104,6 +107,24 @@ TEST_F(BusRunTest, RouteListFillsTheEntryFrameInFront) {
     click(c().Command1(0));
     EXPECT_EQ(sim->logic().state().RouteNumber, "00001");
     EXPECT_EQ(sim->logic().state().StartSection, 1);
+}
+
+TEST_F(BusRunTest, EveryChoiceOfTheRunsBoxesIsShownWhole) {
+    QWidget* previous = c().cmdRun();
+    for (QComboBox* box : {c().cboRunSpeed(), c().cboRunInterval()}) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.frame = box->hasFrame();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                << box->itemText(i).toStdString() << " is cut off";
+        EXPECT_LT(previous->geometry().right(), box->geometry().left()) << "overlaps the control before it";
+        previous = box;
+    }
+    EXPECT_LT(previous->geometry().right(), c().cmdStopRequest()->geometry().left());
+    EXPECT_LE(c().cmdStopRequest()->geometry().right(), c().width());
 }
 
 TEST_F(BusRunTest, RouteListReadsIndexCsvAndHalfWidthNames) {

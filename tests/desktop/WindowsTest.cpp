@@ -1,6 +1,8 @@
 // The two windows on a managed desktop: this suite runs on a private X
 // server with the openbox window manager (with-openbox.sh) and drives the
 // windows with real X input (xdotool), as a user's mouse and keyboard would.
+#include "app/BusRun.h"
+#include "app/DisplayZoom.h"
 #include "app/Simulator.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
@@ -255,6 +257,42 @@ TEST_F(WindowsTest, ShortcutsWorkWhicheverWindowWasClickedLast) {
         fives = expected;
         pump(500);
     }
+}
+
+TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
+    start();
+    sim->busRun().setDisplayScale(2);
+    app::DisplayZoom& zoom = sim->busRun().zoom();
+    ASSERT_TRUE(pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
+    pump(300);
+    auto atUnit = [&](const QPoint& unitPoint) { return zoom.mapToGlobal(unitPoint * 2); };
+
+    // A double-click on a cell opens its dialog, at a quick and a slow pace.
+    for (int interval : {100, 300}) {
+        testsupport::WhenModalShows cancel([](QDialog* dialog) { dialog->done(0); });
+        pointAt(atUnit(d().Degit(12)->geometry().center()));
+        xdo({"click", "--repeat", "2", "--delay", num(interval), "1"});
+        EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); })) << "interval " << interval;
+        pump(600);
+    }
+
+    // A plain click on the surface leaves the keyboard to the shortcuts.
+    int fives = 0;
+    QObject::connect(c().CommandButton1(5), &QPushButton::clicked, [&] { ++fives; });
+    const QPoint surface(12, 150);
+    ASSERT_EQ(d().childAt(surface), nullptr);
+    pointAt(atUnit(surface));
+    xdo({"click", "1"});
+    pump(300);
+    xdo({"key", "5"});
+    EXPECT_TRUE(pump(1000, [&] { return fives == 1; }));
+
+    // A drag from the surface moves the magnified window.
+    const QPoint before = zoom.pos();
+    drag(atUnit(surface), QPoint(120, 60));
+    const int slack = QApplication::startDragDistance() * 2;
+    EXPECT_NEAR(zoom.x(), before.x() + 120, slack);
+    EXPECT_NEAR(zoom.y(), before.y() + 60, slack);
 }
 
 TEST_F(WindowsTest, ArrowKeysStepTheFaresAfterTheConsoleIsActivated) {
