@@ -32,6 +32,12 @@ protected:
     std::string sample(const std::string& file) {
         return testsupport::readFile(testsupport::sourceDir() + "/samples/gtfs/" + file);
     }
+    // A sample file with the first `from` in it replaced by `to`.
+    std::string sample(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = sample(file);
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    }
     ToolRun all(const std::string& feedPath, const std::string& out) {
         fs::create_directories(path(out));
         return hy3Run({"from-gtfs", feedPath, "--all", "--out", path(out)});
@@ -119,9 +125,7 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
 }
 
 TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {
-    std::string trips = sample("trips.txt");
-    trips.replace(trips.find("R1-0900,市民病院前"), std::string("R1-0900,市民病院前").size(), "R1-0900,市民病院前行");
-    ToolRun r = all(feed("suffix", {{"trips.txt", trips}}), "out");
+    ToolRun r = all(feed("suffix", {{"trips.txt", sample("trips.txt", "R1-0900,市民病院前", "R1-0900,市民病院前行")}}), "out");
     ASSERT_EQ(r.code, 0) << r.err;
     std::string tape = platform::cp932::decode(testsupport::readFile(path("out/12tp.csv")));
     EXPECT_EQ(tape.substr(0, tape.find("\r\n")),
@@ -132,8 +136,7 @@ TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {
 TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWithAWarning) {
     // ゔ is written as ヴ; a reading with 𠮷 is left out and the name is read
     // by the dictionary, instead of stopping the feed.
-    std::string readings = sample("translations.txt");
-    readings.replace(readings.find("いもあらいざか"), std::string("いもあらいざか").size(), "ゔぃらいもあらいざか");
+    std::string readings = sample("translations.txt", "いもあらいざか", "ゔぃらいもあらいざか");
     readings.replace(readings.find("しみんびょういんまえ"), std::string("しみんびょういんまえ").size(), "𠮷みん");
     ToolRun r = all(feed("kana", {{"translations.txt", readings}}), "out");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -150,9 +153,7 @@ TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWi
     EXPECT_NE(r.out.find("1 stop name has no reading in the feed"), std::string::npos) << r.out;
 
     // A headsign that cannot be written gives way to the last stop.
-    std::string trips = sample("trips.txt");
-    trips.replace(trips.find("R1-0900,市民病院前"), std::string("R1-0900,市民病院前").size(), "R1-0900,市民病院–前");
-    r = all(feed("head", {{"trips.txt", trips}}), "head-out");
+    r = all(feed("head", {{"trips.txt", sample("trips.txt", "R1-0900,市民病院前", "R1-0900,市民病院–前")}}), "head-out");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err,
               "hy3: warning: route R1, pattern 2 (trip R1-0900): the trip_headsign \"市民病院–前\" (trips.txt, line 6) "
@@ -160,4 +161,16 @@ TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWi
     tape = platform::cp932::decode(testsupport::readFile(path("head-out/12tp.csv")));
     EXPECT_EQ(tape.rfind("\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。", 0), 0u)
         << tape;
+}
+
+TEST_F(GtfsPublishedFeedTest, EnglishNamesAreWrittenWithoutLongVowelMarks) {
+    // The board has no letter for ō: Nichōme is written Nichome, Ōdōri Odori.
+    std::string texts = sample("translations.txt", "Minatomachi 2-chome", "Minatomachi Nichōme");
+    texts.replace(texts.find("Shiomibashi"), std::string("Shiomibashi").size(), "ŌDÔRI Shiomibashi");
+    ToolRun r = all(feed("macron", {{"translations.txt", texts}}), "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string names = testsupport::readFile(path("out/1en.csv"));
+    EXPECT_NE(names.find("\n2,Minatomachi Nichome\n3,ODORI Shiomibashi\n"), std::string::npos) << names;
+    std::string tape = testsupport::readFile(path("out/1tpen.txt"));
+    EXPECT_EQ(tape.rfind("The next stop is Minatomachi Nichome.\nThe next stop is ODORI Shiomibashi.\n", 0), 0u) << tape;
 }

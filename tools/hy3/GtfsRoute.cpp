@@ -59,6 +59,19 @@ std::optional<Reading> writableReading(std::optional<Reading> r, const std::stri
     return std::nullopt;
 }
 
+// An English name with the long vowels of Hepburn (Ōdōri, Chūō) written
+// plain, as signs and the board's letters write them: the board has no
+// letter for ō and would show "?".
+std::string plainVowels(std::string text) {
+    static const std::pair<const char*, const char*> marked[] = {
+        {"ā", "a"}, {"ī", "i"}, {"ū", "u"}, {"ē", "e"}, {"ō", "o"}, {"Ā", "A"}, {"Ī", "I"}, {"Ū", "U"},
+        {"Ē", "E"}, {"Ō", "O"}, {"â", "a"}, {"î", "i"}, {"û", "u"}, {"ê", "e"}, {"ô", "o"}, {"Â", "A"},
+        {"Î", "I"}, {"Û", "U"}, {"Ê", "E"}, {"Ô", "O"}};
+    for (const auto& [from, to] : marked)
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::string(from).size(), to);
+    return text;
+}
+
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -364,7 +377,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         if (!english) continue;
         const int number = static_cast<int>(s + 1);
         std::string text, error;
-        if (!media::formatEnglishNames({{number, english->kana}}, text, error))
+        if (!media::formatEnglishNames({{number, plainVowels(english->kana)}}, text, error))
             throw GtfsError("translations.txt", english->line,
                             "the English name of " + stops[s]->name + " cannot be used (" +
                                 error.substr(error.find(": ") + 2) + ")");

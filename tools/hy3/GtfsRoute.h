@@ -32,7 +32,8 @@
 // Broadcast entries, one per stop: entry k is spoken when the bus leaves
 // stop k and announces stop k + 1, with link flag 1 so that it steps the
 // board to row k + 1. Entry 1 is worded as the departure (with the trip's
-// headsign, or the last stop when it has none), the entry before the last
+// headsign, or the last stop when it has none or one that code page 932
+// cannot hold), the entry before the last
 // announces the terminal, and the last entry is the arrival there (link
 // flag 0). Each stop name is followed by its kana reading from
 // translations.txt as ｜name《reading》, so the speech reads the whole name
@@ -46,7 +47,8 @@
 // first or last stop gives no time, or a feed without times, has none.
 //
 // English texts, when translations.txt gives English (en) names for stops
-// of the sequence: the name of each such stop, and for each entry that
+// of the sequence: the name of each such stop (long vowels written plain,
+// Ōdōri as Odori), and for each entry that
 // announces a next stop "The next stop is <its English name>." (none for
 // the arrival, nor for a next stop without an English name).
 #include "fare/FareTable.h"
