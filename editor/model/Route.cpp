@@ -143,6 +143,14 @@ std::vector<Problem> validate(const Route& route) {
             if (issue != CellIssue::None) problems.push_back({r + 1, c, describeIssue(issue)});
         }
     }
+    // A broadcast file read as UTF-8 may hold what code page 932, in which
+    // it is saved, cannot: named with its entry, so that it can be found.
+    for (std::size_t k = 0; k < route.announcements.size(); ++k) {
+        std::string bad = platform::cp932::firstUnmappable(route.announcements[k].Text);
+        if (!bad.empty())
+            problems.push_back({0, 0, "放送 " + std::to_string(k + 1) + " 番目: 「" + bad +
+                                          "」はシフトJIS（コードページ932）で書けない文字です"});
+    }
     return problems;
 }
 

@@ -76,8 +76,8 @@ struct Problem {
     std::string text;
 };
 // Everything that keeps the route from being saved or shown right: too
-// many or no stops, names code page 932 cannot hold, and every suspicious
-// fare cell.
+// many or no stops, names and announcements code page 932 cannot hold, and
+// every suspicious fare cell.
 std::vector<Problem> validate(const Route& route);
 
 // "" when the name can be written in a fare file; otherwise the reason,

@@ -2,6 +2,7 @@
 
 #include "editor/model/SimulatorLink.h"
 #include "fare/FareCsv.h"
+#include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 #include "platform/Speech.h"
 
@@ -319,8 +320,10 @@ bool EditorWindow::openPath(const QString& path, const QString& broadcastFolder)
     return true;
 }
 
-bool EditorWindow::openRoute(const QString& folder, const QString& number, const QString& broadcastFolder) {
+bool EditorWindow::openRoute(const QString& typedFolder, const QString& number, const QString& broadcastFolder) {
     if (!askToKeepChanges()) return false;
+    // "~/zuv4-routes" is the home folder's, as in the simulator's options.
+    const QString folder = q(platform::paths::expandHome(typedFolder.toStdString()));
     Opened o = openRouteInFolder(folder.toStdString(), number.toStdString(), broadcastFolder.toStdString());
     if (!o.ok()) {
         QMessageBox::warning(this, title(), q(o.error));

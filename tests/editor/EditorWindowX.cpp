@@ -6,6 +6,7 @@
 
 #include "editor/model/RouteFiles.h"
 #include "tests/editor/XInput.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
@@ -53,6 +54,14 @@ protected:
         view->scrollTo(i);
         settle(50);
         click(view->viewport(), view->visualRect(i).center(), 1, twice);
+    }
+    // 165 typed on the cell under the cursor (the first fare), and saved.
+    void typeFareAndSave() {
+        ASSERT_TRUE(activate(w.get()));
+        type("165");
+        key("Return");
+        key("ctrl+s");
+        ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }));
     }
     int fare(int row, int cell) const {
         return w->document().route().stops[static_cast<size_t>(row)].Cells[static_cast<size_t>(cell)];
@@ -200,11 +209,7 @@ TEST_F(EditorWindowX, SavesTheBroadcastFileToTheFolderItCameFrom) {
     fs::rename(dir + "/12.hy3", dir + "/fare/12.hy3");
     ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/fare/12.hy3"), QString::fromStdString(dir)));
     EXPECT_EQ(w->document().route().announcements.size(), 23u);
-    ASSERT_TRUE(activate(w.get()));
-    type("165");
-    key("Return");
-    key("ctrl+s");
-    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }));
+    typeFareAndSave();
     EXPECT_EQ(editor::openFareFile(dir + "/fare/12.hy3").route.stops[1].Cells[1], 165);
     EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"),
               testsupport::readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
@@ -245,6 +250,17 @@ TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
     EXPECT_EQ(w->document().route().stops.size(), 6u);
     EXPECT_EQ(w->document().route().announcements.size(), 6u);
     EXPECT_NE(w->windowTitle().indexOf("1.hy3"), -1) << w->windowTitle().toStdString();
+}
+
+TEST_F(EditorWindowX, AFolderTypedWithTildeIsInTheHomeFolder) {
+    testsupport::ScopedEnv home("HOME", dir);
+    // A refusal would show its message box: closed, so that the test fails.
+    QTimer::singleShot(3000, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    ASSERT_TRUE(w->openRoute("~/", "12"));
+    typeFareAndSave();
+    EXPECT_EQ(editor::openFareFile(dir + "/12.hy3").route.stops[1].Cells[1], 165);
 }
 
 TEST_F(EditorWindowX, AnnouncementsAreMadeFromTheStopsAndSpoken) {

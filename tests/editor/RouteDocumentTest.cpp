@@ -170,6 +170,14 @@ TEST(RouteDocumentTest, SuspiciousFaresAreFound) {
     EXPECT_NE(problems.front().text.find("302"), std::string::npos);
     EXPECT_EQ(problems.back().row, 302);
     EXPECT_TRUE(editor::validate(Route{}).size() == 1);
+
+    // An announcement read from a UTF-8 broadcast file: named by its entry.
+    Route spoken = smallRoute();
+    spoken.announcements = {{"次は、本町です。", 1, 1}, {"次は、ð ®·野家前です。", 1, 1}};  // 𠮷
+    problems = editor::validate(spoken);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].cell, 0) << "it keeps the route from being saved";
+    EXPECT_NE(problems[0].text.find("放送 2 番目"), std::string::npos) << problems[0].text;
 }
 
 TEST(RouteDocumentTest, FillHelpers) {
