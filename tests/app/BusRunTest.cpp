@@ -243,6 +243,32 @@ TEST_F(BusRunTest, MagnifiedDisplayIsTheUnitPixelsRepeated) {
     EXPECT_FALSE(bus().zoom().isVisible());
 }
 
+TEST_F(BusRunTest, MagnifiedDisplayIsDrawnAgainOnlyWhenTheUnitChanges) {
+    setRoute("12");
+    bus().setDisplayScale(2);
+    app::DisplayZoom& z = bus().zoom();
+    QTest::qWait(200);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    z.installEventFilter(&counter);
+    // The first stop's name fits the strip: nothing moves, nothing is drawn.
+    QTest::qWait(400);
+    EXPECT_EQ(counter.paints, 0);
+
+    sim->display().Degit(5)->setValue(controls::DegitValue(987.0));
+    QTest::qWait(200);
+    EXPECT_GE(counter.paints, 1);
+    const QImage one = sim->display().grab().toImage();
+    EXPECT_EQ(z.grab().toImage().convertToFormat(QImage::Format_RGB32),
+              one.scaled(one.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                  .convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(BusRunTest, ChoicesSurviveARestartAndADamagedFileGivesDefaults) {
     c().cboRunSpeed()->setCurrentIndex(4);
     c().cboRunInterval()->setCurrentIndex(0);
