@@ -11,6 +11,7 @@
 #include "media/SndAPI.h"
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
@@ -161,6 +162,22 @@ TEST_F(BusRunTest, PositionAfterResetStepsEndsAndClearedDisplay) {
     EXPECT_FALSE(c().cmdRun()->isEnabled());
     EXPECT_FALSE(c().cmdStopRequest()->isEnabled());
     EXPECT_FALSE(c().cmdRouteList()->isEnabled());
+}
+
+TEST_F(BusRunTest, PositionLineShortensLongNamesAndKeepsItsEnd) {
+    const std::string first = "市立総合医療センター前南口第二バスターミナル東", second = "県立こども科学館入口西通り商店街中央";
+    writeFile(folder + "/7.hy3", consoletest::fareFileBytes({{first, 1, {}}, {second, 2, {}}}));
+    setRoute("7");
+    click(c().Check1());
+    const QLabel* line = c().lblPosition();
+    const QString full = QString::fromStdString("系統7  1 / 2  " + first + " ▸ " + second + "  表示消去中");
+    EXPECT_TRUE(line->text().startsWith(QString::fromUtf8("系統7  1 / 2  市立"))) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8(" ▸ 県立")));
+    EXPECT_TRUE(line->text().endsWith(QString::fromUtf8("表示消去中")));
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+    EXPECT_EQ(line->toolTip(), full);
+    click(c().Check1());
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
 }
 
 TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
