@@ -5,6 +5,7 @@
 #include "app/RouteListDialog.h"
 #include "app/Simulator.h"
 #include "app/StopLamp.h"
+#include "app/WindowPlacement.h"
 #include "media/SndAPI.h"
 #include "platform/JapaneseReading.h"
 #include "platform/MessageBox.h"
@@ -391,7 +392,9 @@ void BusRun::applySettings(const settings::ExtraSettings& extra) {
     } else if (scale_ > 1) {
         setDisplayScale(scale_);
         const int x = static_cast<int>(extra.get(k::kDisplayZoomX)), y = static_cast<int>(extra.get(k::kDisplayZoomY));
-        if (x >= 0 && y >= 0) zoom_->move(x, y);
+        // As the unit's own place: one saved off every screen (a monitor
+        // since removed) comes back onto the nearest.
+        if (x >= 0 && y >= 0) placement::restoreOuterCorner(*zoom_, QPoint(x, y));
     }
     refresh();
 }
