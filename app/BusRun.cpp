@@ -5,6 +5,7 @@
 #include "app/RouteListDialog.h"
 #include "app/Simulator.h"
 #include "app/StopLamp.h"
+#include "app/WindowPlacement.h"
 #include "media/SndAPI.h"
 #include "platform/JapaneseReading.h"
 #include "platform/MessageBox.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -206,17 +208,33 @@ void BusRun::refresh() {
     c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
     c.cmdRouteList()->setEnabled(c.Frame1(0)->isEnabled() && c.Frame1(1)->isEnabled());
     c.cboRunInterval()->setEnabled(!run_->timing().trip);
-    c.lblPosition()->setText(QString::fromStdString(positionText()));
+    // Long stop names are shortened, each to its share of the line, so that
+    // the state at its end stays in sight; the tooltip has the whole line.
+    QLabel* line = c.lblPosition();
+    const QFontMetrics metrics(line->font());
+    auto width = [&metrics](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); };
+    const std::string full = positionText();
+    std::string shown = full;
+    if (width(full) > line->width()) {
+        const int names = row < sim_.logic().state().RecordCount ? 2 : 1;
+        const int room = std::max(0, (line->width() - width(positionText([](const std::string&) { return std::string(); }))) / names);
+        shown = positionText([&](const std::string& name) {
+            return metrics.elidedText(QString::fromStdString(name), Qt::ElideRight, room).toStdString();
+        });
+    }
+    line->setText(QString::fromStdString(shown));
+    line->setToolTip(shown == full ? QString() : QString::fromStdString(full));
 }
 
-std::string BusRun::positionText() const {
+std::string BusRun::positionText(const std::function<std::string(const std::string&)>& name) const {
     const int row = currentRow();
     if (row == 0) return {};
     const ConsoleState& s = sim_.logic().state();
     const auto& table = sim_.logic().table();
+    auto shown = [&name](const std::string& stop) { return name ? name(stop) : stop; };
     std::string text = "系統" + s.RouteNumber + "  " + std::to_string(row) + " / " + std::to_string(s.RecordCount) +
-                       "  " + table.row(row).StopName;
-    text += row < s.RecordCount ? " ▸ " + table.row(row + 1).StopName : "（終点）";
+                       "  " + shown(table.row(row).StopName);
+    text += row < s.RecordCount ? " ▸ " + shown(table.row(row + 1).StopName) : "（終点）";
     if (sim_.console().Check1()->isChecked()) text += "  表示消去中";
     if (run_->running()) text += "  運行中";
     return text;
@@ -374,7 +392,9 @@ void BusRun::applySettings(const settings::ExtraSettings& extra) {
     } else if (scale_ > 1) {
         setDisplayScale(scale_);
         const int x = static_cast<int>(extra.get(k::kDisplayZoomX)), y = static_cast<int>(extra.get(k::kDisplayZoomY));
-        if (x >= 0 && y >= 0) zoom_->move(x, y);
+        // As the unit's own place: one saved off every screen (a monitor
+        // since removed) comes back onto the nearest.
+        if (x >= 0 && y >= 0) placement::restoreOuterCorner(*zoom_, QPoint(x, y));
     }
     refresh();
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,8 +54,9 @@ public:
 
     TimedRun& run() { return *run_; }
     const StopRequest& stopRequest() const { return stopRequest_; }
-    // The text of the position line ("12  5 / 23  本町一丁目 ▸ 本町三丁目").
-    std::string positionText() const;
+    // The text of the position line ("12  5 / 23  本町一丁目 ▸ 本町三丁目"),
+    // with each stop name passed through `name` when one is given.
+    std::string positionText(const std::function<std::string(const std::string&)>& name = {}) const;
     // The stop-request chime in use.
     std::string stopRequestSound() const;
 

@@ -19,9 +19,15 @@ DisplayZoom::DisplayZoom(Form1* unit) : QWidget(nullptr, Qt::Window | Qt::Framel
     setWindowTitle(unit->windowTitle());
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The unit's controls repaint themselves (the scrolling name, the cells);
-    // the magnified picture follows at the rate of the strip's scroll.
+    // the magnified picture follows at the rate of the strip's scroll, and is
+    // drawn again only when it changed.
     refresh_.setInterval(30);
-    connect(&refresh_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        QImage now = unitPicture();
+        if (now == picture_) return;
+        picture_ = std::move(now);
+        update();
+    });
 }
 
 void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
@@ -50,6 +56,7 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
         show();
     }
     unit_->hide();
+    picture_ = unitPicture();
     refresh_.start();
     raise();
     update();
@@ -87,7 +94,8 @@ void DisplayZoom::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.fillRect(rect(), Qt::black);
-    p.drawImage(origin(), magnified());
+    const int n = effectiveScale();
+    p.drawImage(origin(), picture_.scaled(picture_.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 bool DisplayZoom::toUnit(const QPointF& p, QPointF& unitPoint) const {

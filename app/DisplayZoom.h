@@ -60,6 +60,7 @@ private:
     int scale_ = 1;
     bool fullScreen_ = false;
     QTimer refresh_;
+    QImage picture_;  // the unit as last shown here
     QPointer<QWidget> pressTarget_;
     std::optional<QPoint> dragFrom_;  // a left press on the surface, until it moves
     std::function<void()> closeHandler_;

@@ -11,6 +11,7 @@
 #include "media/SndAPI.h"
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
@@ -163,6 +164,22 @@ TEST_F(BusRunTest, PositionAfterResetStepsEndsAndClearedDisplay) {
     EXPECT_FALSE(c().cmdRouteList()->isEnabled());
 }
 
+TEST_F(BusRunTest, PositionLineShortensLongNamesAndKeepsItsEnd) {
+    const std::string first = "市立総合医療センター前南口第二バスターミナル東", second = "県立こども科学館入口西通り商店街中央";
+    writeFile(folder + "/7.hy3", consoletest::fareFileBytes({{first, 1, {}}, {second, 2, {}}}));
+    setRoute("7");
+    click(c().Check1());
+    const QLabel* line = c().lblPosition();
+    const QString full = QString::fromStdString("系統7  1 / 2  " + first + " ▸ " + second + "  表示消去中");
+    EXPECT_TRUE(line->text().startsWith(QString::fromUtf8("系統7  1 / 2  市立"))) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8(" ▸ 県立")));
+    EXPECT_TRUE(line->text().endsWith(QString::fromUtf8("表示消去中")));
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+    EXPECT_EQ(line->toolTip(), full);
+    click(c().Check1());
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+}
+
 TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
     // Route 1 has no tape entries linked in this copy: the run steps itself.
     writeFile(folder + "/1tp.csv", "");
@@ -241,6 +258,32 @@ TEST_F(BusRunTest, MagnifiedDisplayIsTheUnitPixelsRepeated) {
     EXPECT_TRUE(dialog.ran());
     bus().setDisplayScale(1);
     EXPECT_FALSE(bus().zoom().isVisible());
+}
+
+TEST_F(BusRunTest, MagnifiedDisplayIsDrawnAgainOnlyWhenTheUnitChanges) {
+    setRoute("12");
+    bus().setDisplayScale(2);
+    app::DisplayZoom& z = bus().zoom();
+    QTest::qWait(200);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    z.installEventFilter(&counter);
+    // The first stop's name fits the strip: nothing moves, nothing is drawn.
+    QTest::qWait(400);
+    EXPECT_EQ(counter.paints, 0);
+
+    sim->display().Degit(5)->setValue(controls::DegitValue(987.0));
+    QTest::qWait(200);
+    EXPECT_GE(counter.paints, 1);
+    const QImage one = sim->display().grab().toImage();
+    EXPECT_EQ(z.grab().toImage().convertToFormat(QImage::Format_RGB32),
+              one.scaled(one.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                  .convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(BusRunTest, ChoicesSurviveARestartAndADamagedFileGivesDefaults) {

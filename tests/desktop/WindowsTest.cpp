@@ -8,6 +8,7 @@
 #include "app/WindowPlacement.h"
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
+#include "settings/ExtraSettings.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Seams.h"
@@ -411,6 +412,31 @@ TEST_F(WindowsTest, AWindowSavedOffEveryScreenComesBackOntoIt) {
         k.check(outerFromX(c()), outerFromX(d()));
         exit(false);
     }
+}
+
+TEST_F(WindowsTest, AMagnifiedDisplaySavedOffEveryScreenComesBackOntoIt) {
+    start();
+    sim->busRun().setDisplayScale(2);
+    app::DisplayZoom& zoom = sim->busRun().zoom();
+    ASSERT_TRUE(pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
+    exit(true);
+    // Saved where a second monitor was.
+    const std::string conf = settings::extraLocation().path;
+    std::string text = testsupport::readFile(conf);
+    for (const char* key : {"zoom_x=", "zoom_y="}) {
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        text.replace(at, text.find('\n', at) - at, std::string(key) + (key[5] == 'x' ? "1900" : "1200"));
+    }
+    testsupport::writeFile(conf, text);
+    // Started again, the magnified window is shown instead of the unit.
+    sim = std::make_unique<Simulator>();
+    sim->start();
+    app::DisplayZoom& again = sim->busRun().zoom();
+    ASSERT_TRUE(pump(3000, [&] { return again.windowHandle() && again.windowHandle()->isExposed(); }));
+    pump(300);
+    const QRect shown = outerFromX(again);
+    EXPECT_TRUE(kScreen.contains(shown)) << shown.x() << "," << shown.y();
 }
 
 TEST_F(WindowsTest, ACloseRequestOnTheDisplayAsksTheExitQuestion) {
