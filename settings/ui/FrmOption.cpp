@@ -670,11 +670,18 @@ void FrmOption::Command7_Click() {
 
 void FrmOption::Command10_Click(int index) {
     // The folder opens in the desktop's file manager, as a file URL and never
-    // through a shell. Nothing is reported, whatever happens; an empty text
-    // names no folder.
+    // through a shell; an empty text names no folder. A folder that is not
+    // there, or a desktop without a file manager, is said rather than left
+    // as a button that does nothing.
     QString folder = QString::fromStdString(options_.Text2(index));
     if (folder.isEmpty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    std::string problem;
+    if (!QFileInfo(path).isDir())
+        problem = "フォルダー「" + path.toStdString() + "」が見つかりません。";
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        problem = "フォルダー「" + path.toStdString() + "」を開けませんでした。ファイルマネージャーが見つかりません。";
+    if (!problem.empty()) platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
 }
 
 void FrmOption::Command11_Click() {

@@ -476,6 +476,22 @@ TEST_F(FrmOptionTest, ExplorerButtonOpensTheFolderAsAFileUrl) {
     ASSERT_EQ(recorder.opened.size(), 1u);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(folder));
     EXPECT_TRUE(messages.messages().empty());
+
+    // A folder that is not there, and a desktop that opens no folder (the
+    // offscreen platform has no file manager), are said.
+    const struct {
+        QString folder;
+        const char* says;
+    } refused[] = {{folder + "/gone", "が見つかりません"}, {folder, "を開けませんでした"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.says);
+        messages.clear();
+        options.setText2(1, c.folder.toStdString());
+        click(dialog.Command10(1));
+        ASSERT_EQ(messages.texts().size(), 1u);
+        EXPECT_NE(messages.texts()[0].find(c.says), std::string::npos) << messages.texts()[0];
+        EXPECT_NE(messages.texts()[0].find(c.folder.toStdString()), std::string::npos);
+    }
 }
 
 }  // namespace
