@@ -92,7 +92,41 @@ bool readSiblingBroadcast(Opened& o, const std::string& broadcastFolder) {
     return true;
 }
 
+// One spelling per file: absolute, "." and ".." and links resolved as far
+// as the path exists.
+std::string pathKey(const std::string& path) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    if (ec) return path;
+    fs::path canonical = fs::weakly_canonical(abs, ec);
+    return (ec ? abs.lexically_normal() : canonical).string();
+}
+
 }  // namespace
+
+void BroadcastSource::reset(const std::string& readFrom) {
+    paths_.clear();
+    if (!readFrom.empty()) wrote(readFrom);
+}
+
+void BroadcastSource::wrote(const std::string& path) {
+    if (!holdsOurs(path)) paths_.push_back(pathKey(path));
+}
+
+bool BroadcastSource::holdsOurs(const std::string& path) const {
+    const std::string key = pathKey(path);
+    for (const std::string& p : paths_)
+        if (p == key) return true;
+    return false;
+}
+
+std::optional<int> BroadcastSource::entriesToReplace(const std::string& path) const {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)) || holdsOurs(path)) return std::nullopt;
+    Opened there;
+    if (!readBroadcastInto(path, there)) return -1;
+    return static_cast<int>(there.route.announcements.size());
+}
 
 std::string fareFileName(const std::string& folder, const std::string& number) {
     return platform::paths::withTrailingSlash(folder) + fileBase(number) + ".hy3";

@@ -4,6 +4,7 @@
 // of hy3 build, and one stop sequence of a GTFS-JP feed.
 #include "editor/model/Route.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,25 @@ std::string fareCsvText(const Route& route);
 std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath);
 // The fare CSV, safely.
 std::string saveFareCsv(const Route& route, const std::string& path);
+
+// Which broadcast files hold the announcements being edited: the one they
+// were read from and those the editor wrote them to since. Any other
+// broadcast file that exists holds announcements of its own, which writing
+// the route would replace: the editor asks first.
+class BroadcastSource {
+public:
+    // On opening a route; "" when no broadcast file was read.
+    void reset(const std::string& readFrom);
+    void wrote(const std::string& path);
+    bool holdsOurs(const std::string& path) const;
+    // The number of entries that writing `path` would replace (-1 when the
+    // file is there but cannot be read), or nothing when writing it needs
+    // no question: it is not there, or it holds our announcements.
+    std::optional<int> entriesToReplace(const std::string& path) const;
+
+private:
+    std::vector<std::string> paths_;  // as pathKey() gives them
+};
 
 // The file names of route `number` in a folder.
 std::string fareFileName(const std::string& folder, const std::string& number);

@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 
 namespace editor::ui {
 
@@ -284,6 +286,23 @@ bool EditorWindow::askToKeepChanges() {
     }
 }
 
+bool EditorWindow::mayReplaceBroadcast(const std::string& path) {
+    const std::optional<int> entries = broadcastSource_.entriesToReplace(path);
+    if (!entries) return true;
+    const QString there = *entries < 0
+                              ? QStringLiteral("放送ファイル %1 がすでにあります（読めないため、件数はわかりません）。").arg(q(path))
+                              : QStringLiteral("放送ファイル %1 には、すでに放送が %2 件あります。").arg(q(path), QString::number(*entries));
+    QMessageBox box(QMessageBox::Question, title(),
+                    there + QStringLiteral("\n編集中の放送はこのファイルから読んだものではありません。\n"
+                                           "このファイルの放送を、編集中の放送 %1 件で置き換えますか？")
+                                .arg(doc_.route().announcements.size()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("置き換える"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void EditorWindow::adopt(Opened opened, const QString& saveFolder, const QString& broadcastFolder) {
     known_.clear();
     for (const std::string& p : {opened.farePath, opened.broadcastPath}) {
@@ -291,6 +310,7 @@ void EditorWindow::adopt(Opened opened, const QString& saveFolder, const QString
         bool exists = false;
         known_[p] = fileBytes(p, exists);
     }
+    broadcastSource_.reset(opened.broadcastPath);
     sourcePath_ = q(opened.farePath.empty() ? opened.broadcastPath : opened.farePath);
     saveFolder_ = saveFolder;
     broadcastFolder_ = broadcastFolder;
@@ -420,10 +440,15 @@ bool EditorWindow::save() {
     const std::string folder = saveFolder_.toStdString(), number = number_->text().toStdString();
     const std::string farePath = fareFileName(folder, number),
                       bcPath = broadcastFileName(broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
+    if (!mayReplaceBroadcast(bcPath)) {
+        showMessage(QStringLiteral("保存しませんでした"), true);
+        return false;
+    }
     if (std::string e = saveRoute(r, farePath, bcPath); !e.empty()) {
         QMessageBox::warning(this, title(), q(e));
         return false;
     }
+    broadcastSource_.wrote(bcPath);
     known_.clear();
     for (const std::string& p : {farePath, bcPath}) {
         bool exists = false;
@@ -474,9 +499,18 @@ bool EditorWindow::tryIt() {
         number_->setFocus();
         return false;
     }
-    std::string e = tryOnSimulator(doc_.route(), number_->text().toStdString(), section_->value());
+    bool refused = false;
+    std::string written;
+    std::string e = tryOnSimulator(
+        doc_.route(), number_->text().toStdString(), section_->value(),
+        [&](const std::string& bcPath) { return !(refused = !mayReplaceBroadcast(bcPath)); }, &written);
+    if (!written.empty()) broadcastSource_.wrote(written);
     if (!e.empty()) {
         QMessageBox::warning(this, title(), QStringLiteral("シミュレーターで試せませんでした。\n") + q(e));
+        return false;
+    }
+    if (refused) {
+        showMessage(QStringLiteral("シミュレーターに送りませんでした"), true);
         return false;
     }
     showMessage(QStringLiteral("系統 %1 を区間 %2 でシミュレーターに送りました").arg(number_->text()).arg(section_->value()));

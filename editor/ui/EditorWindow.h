@@ -67,6 +67,9 @@ private:
     void buildLayout();
     void adopt(Opened opened, const QString& saveFolder, const QString& broadcastFolder = {});
     bool askToKeepChanges();
+    // Asks before a broadcast file that holds announcements of its own is
+    // replaced; true when it may be written.
+    bool mayReplaceBroadcast(const std::string& path);
     void documentChanged();
     void showMessage(const QString& text, bool warn = false);
     void updateTitle();
@@ -114,6 +117,7 @@ private:
     QString saveFolder_;                     // where save writes; empty: ask
     QString broadcastFolder_;                // where save writes the broadcast file; empty: saveFolder_
     QString sourcePath_;                     // what was opened last, for the title
+    BroadcastSource broadcastSource_;        // the broadcast files that hold our announcements
     std::map<std::string, std::string> known_;  // path -> bytes as last read or written
     QFileSystemWatcher watcher_;
     std::unique_ptr<platform::Speech> speech_;

@@ -216,6 +216,64 @@ TEST_F(EditorWindowX, SavesTheBroadcastFileToTheFolderItCameFrom) {
     EXPECT_FALSE(fs::exists(dir + "/fare/12tp.csv"));
 }
 
+// A fare CSV holds no announcements: saving it as route 12 into a folder
+// with a 12tp.csv of its own asks before that file is replaced.
+TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
+    const std::string samples = testsupport::sourceDir() + "/samples/routes/";
+    fs::create_directory(dir + "/other");
+    fs::copy_file(samples + "12.csv", dir + "/12.csv");
+    fs::copy_file(samples + "1tp.csv", dir + "/other/12tp.csv");
+    const std::string theirs = testsupport::readFile(dir + "/other/12tp.csv");
+    const size_t theirEntries = editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.size();
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.csv")));
+    ASSERT_TRUE(w->document().route().announcements.empty());
+
+    QString question;
+    auto answer = [&](QMessageBox::StandardButton which) {
+        answerNextBox([&, which](QMessageBox* b) {
+            question = b->text();
+            screenshot("editor-replace-broadcast");
+            return b->button(which);
+        });
+    };
+    // Save (as): the file name typed into the file dialog, then the question.
+    QTimer::singleShot(500, [&] {
+        waitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        key("ctrl+a");
+        type(QString::fromStdString(dir + "/other/12.hy3"));
+        key("Return");
+        answer(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); }));
+    EXPECT_NE(question.indexOf(QString::fromStdString(dir + "/other/12tp.csv")), -1) << question.toStdString();
+    EXPECT_NE(question.indexOf(QStringLiteral("すでに放送が %1 件").arg(theirEntries)), -1) << question.toStdString();
+    settle(300);
+    EXPECT_EQ(testsupport::readFile(dir + "/other/12tp.csv"), theirs) << "No keeps it byte for byte";
+    EXPECT_FALSE(fs::exists(dir + "/other/12.hy3")) << "and writes no fare file either";
+    EXPECT_EQ(w->lastMessage(), QStringLiteral("保存しませんでした"));
+
+    // Asked again on the next save; replaced on yes.
+    question.clear();
+    answer(QMessageBox::Yes);
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return fs::exists(dir + "/other/12.hy3"); }));
+    EXPECT_FALSE(question.isEmpty());
+    EXPECT_TRUE(editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.empty());
+
+    // Written there, it holds ours: saving again asks nothing (a question
+    // would be closed, so that the test fails; the timer ends with the test).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    guard.start(3000);
+    ASSERT_EQ(w->document().setCell(1, 1, "165"), "");
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }, 2000)) << "saved without a question";
+}
+
 TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
     key("ctrl+s");  // our own save is no change from elsewhere

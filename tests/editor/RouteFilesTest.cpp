@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -231,6 +232,46 @@ TEST_F(RouteFilesTest, SavingWritesBothFilesOrNeither) {
     editor::Opened again = editor::openFareCsv(path("12.csv"));
     ASSERT_TRUE(again.ok()) << again.error;
     expectSameRecords(again.route.stops, o.route.stops);
+}
+
+// Writing a route replaces its broadcast file: only the one its
+// announcements came from (or were written to since) goes without a question.
+TEST_F(RouteFilesTest, ABroadcastFileTheAnnouncementsDidNotComeFromIsAskedAbout) {
+    for (const char* f : {"12.hy3", "12tp.csv"}) fs::copy_file(samples() + f, path(f));
+    fs::create_directory(path("other"));
+    fs::copy_file(samples() + "12tp.csv", path("other/12tp.csv"));
+    fs::create_directory_symlink(dir, path("link"));
+    ASSERT_EQ(editor::saveFareCsv(editor::openFareFile(path("12.hy3")).route, path("12.csv")), "");
+
+    editor::BroadcastSource fromFare, fromCsv;
+    fromFare.reset(editor::openFareFile(path("12.hy3")).broadcastPath);
+    fromCsv.reset(editor::openFareCsv(path("12.csv")).broadcastPath);
+    const struct {
+        const char* what;
+        const editor::BroadcastSource& source;
+        std::string target;
+        std::optional<int> entries;
+    } cases[] = {
+        {"the one read", fromFare, path("12tp.csv"), std::nullopt},
+        {"the one read, spelled otherwise", fromFare, dir + "/./other/../12tp.csv", std::nullopt},
+        {"the one read, through a link", fromFare, path("link/12tp.csv"), std::nullopt},
+        {"another folder's", fromFare, path("other/12tp.csv"), 23},
+        {"one that is not there", fromFare, path("other/5tp.csv"), std::nullopt},
+        {"none was read (a fare CSV)", fromCsv, path("12tp.csv"), 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.source.entriesToReplace(c.target), c.entries);
+    }
+
+    // Once written there, it holds ours; opening another route forgets that.
+    fromCsv.wrote(path("12tp.csv"));
+    EXPECT_EQ(fromCsv.entriesToReplace(path("link/12tp.csv")), std::nullopt);
+    fromCsv.reset("");
+    EXPECT_EQ(fromCsv.entriesToReplace(path("12tp.csv")), 23);
+    // One that cannot be read is still asked about, without a count.
+    testsupport::writeFile(path("other/12tp.csv"), "a,1,1\r\nb,1,1,1\r\n");
+    EXPECT_EQ(fromFare.entriesToReplace(path("other/12tp.csv")), -1);
 }
 
 }  // namespace

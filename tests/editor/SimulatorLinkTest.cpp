@@ -127,4 +127,23 @@ TEST_F(SimulatorLinkTest, TryItWritesTheRouteAndResets) {
     EXPECT_EQ(resetsSoFar(), std::vector<std::string>{"12@5"});
 }
 
+TEST_F(SimulatorLinkTest, TryItRefusedBeforeWritingLeavesTheSimulatorAlone) {
+    editor::Opened o = editor::openFareFile(testsupport::sourceDir() + "/samples/routes/12.hy3");
+    ASSERT_TRUE(o.ok());
+    ASSERT_TRUE(startServer()) << listenError;
+    testsupport::writeFile(fare + "/12.hy3", "old fares");
+    testsupport::writeFile(broadcast + "/12tp.csv", "old,1,1\r\n");
+    std::string asked, wrote;
+    EXPECT_EQ(editor::tryOnSimulator(o.route, "12", 5, [&](const std::string& p) { asked = p; return false; }, &wrote), "");
+    EXPECT_EQ(asked, broadcast + "/12tp.csv");
+    EXPECT_EQ(wrote, "");
+    EXPECT_EQ(readFile(fare + "/12.hy3"), "old fares");
+    EXPECT_EQ(readFile(broadcast + "/12tp.csv"), "old,1,1\r\n");
+
+    ASSERT_EQ(editor::tryOnSimulator(o.route, "12", 5, [](const std::string&) { return true; }, &wrote), "");
+    EXPECT_EQ(wrote, broadcast + "/12tp.csv");
+    EXPECT_EQ(readFile(broadcast + "/12tp.csv"), readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
+    EXPECT_EQ(resetsSoFar(), std::vector<std::string>{"12@5"}) << "reset only after the files are written";
+}
+
 }  // namespace
