@@ -312,10 +312,14 @@ TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
 
 TEST_F(EditorWindowX, AFolderTypedWithTildeIsInTheHomeFolder) {
     testsupport::ScopedEnv home("HOME", dir);
-    // A refusal would show its message box: closed, so that the test fails.
-    QTimer::singleShot(3000, [] {
+    // A refusal would show its message box: closed, so that the test fails
+    // (the timer ends with the test, so it never closes the next one's).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
+    guard.start(3000);
     ASSERT_TRUE(w->openRoute("~/", "12"));
     typeFareAndSave();
     EXPECT_EQ(editor::openFareFile(dir + "/12.hy3").route.stops[1].Cells[1], 165);
