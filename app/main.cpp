@@ -3,11 +3,10 @@
 #include "app/EditorLink.h"
 #include "app/QtMessageBox.h"
 #include "app/Simulator.h"
+#include "app/Startup.h"
 #include "app/WindowPlatform.h"
-#include "platform/ui/SpeechDialog.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <iostream>
 #include <vector>
@@ -27,16 +26,8 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     QApplication app(count, args.data());
-    QApplication::setApplicationName("Zuv4");
-    // The menu entry and the icon that window systems show for our windows.
-    QGuiApplication::setDesktopFileName("io.github.zuv4.Zuv4");
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
-    // Closing the console ends the program, not the last window.
-    QApplication::setQuitOnLastWindowClosed(false);
+    app::setUpApplication();
     app::installQtMessageBoxes();
-    platform::installSpeechAdjustDialog();
     app::Simulator simulator;
     simulator.start();
     app::startEditorLink(simulator);

@@ -22,6 +22,7 @@
 // first start (the sample-settings tool beside this program writes it),
 // with the sample routes, chimes and ticket plug-in.
 #include "app/Simulator.h"
+#include "app/Startup.h"
 #include "fare/FareFile.h"
 #include "media/TapePorts.h"
 #include "platform/Cp932.h"
@@ -33,7 +34,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QIcon>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -248,12 +248,7 @@ int startupChild(int argc, char** argv, std::int64_t spawnNs) {
     const std::int64_t mainNs = g_mainNs;
     // What the program's main does before the simulator starts.
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Zuv4");
-    QGuiApplication::setDesktopFileName("io.github.zuv4.Zuv4");
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
-    QApplication::setQuitOnLastWindowClosed(false);
+    app::setUpApplication();
     routeMessages();
     // The system's voice, timed: when the engine began and ended loading.
     std::int64_t speechBegin = 0, speechEnd = 0;

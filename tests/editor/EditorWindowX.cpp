@@ -6,6 +6,7 @@
 
 #include "editor/model/RouteFiles.h"
 #include "tests/editor/XInput.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
@@ -261,14 +262,11 @@ TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     EXPECT_FALSE(question.isEmpty());
     EXPECT_TRUE(editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.empty());
 
-    // Written there, it holds ours: saving again asks nothing (a question
-    // would be closed, so that the test fails; the timer ends with the test).
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    // Written there, it holds ours: saving again asks nothing.
+    testsupport::WhenModalShows noQuestion([](QDialog* d) {
+        ADD_FAILURE() << "asked again";
+        d->done(QDialog::Rejected);
     });
-    guard.start(3000);
     ASSERT_EQ(w->document().setCell(1, 1, "165"), "");
     key("ctrl+s");
     ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }, 2000)) << "saved without a question";
@@ -312,14 +310,11 @@ TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
 
 TEST_F(EditorWindowX, AFolderTypedWithTildeIsInTheHomeFolder) {
     testsupport::ScopedEnv home("HOME", dir);
-    // A refusal would show its message box: closed, so that the test fails
-    // (the timer ends with the test, so it never closes the next one's).
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    // A refusal would show its message box.
+    testsupport::WhenModalShows noRefusal([](QDialog* d) {
+        ADD_FAILURE() << "refused";
+        d->done(QDialog::Rejected);
     });
-    guard.start(3000);
     ASSERT_TRUE(w->openRoute("~/", "12"));
     typeFareAndSave();
     EXPECT_EQ(editor::openFareFile(dir + "/12.hy3").route.stops[1].Cells[1], 165);
