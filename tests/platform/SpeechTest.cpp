@@ -7,14 +7,11 @@
 #include "tests/support/TestSupport.h"
 #include "tests/platform/SoundLevel.h"
 
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <thread>
 
 using platform::Speech;

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 using platform::Speech;
 using platform::speech::VoiceSettings;
