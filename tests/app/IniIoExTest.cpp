@@ -701,8 +701,7 @@ TEST_F(IniIoExTest, NamesCodePage932SpellsAnotherWayFindTheirFilesAfterARestart)
     testsupport::WhenModalShows pick([&](QDialog* shown) {
         auto* d = qobject_cast<QFileDialog*>(shown);
         ASSERT_NE(d, nullptr);
-        d->setDirectory(QString::fromStdString(fares));
-        d->selectFile(QString::fromStdString(sound));
+        testsupport::typeFileName(d, QString::fromStdString(sound));
         shown->accept();
     });
     dialog.cmdSelectSound(0)->click();

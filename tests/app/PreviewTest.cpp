@@ -139,8 +139,7 @@ protected:
             WhenModalShows picker([&](QDialog* d) {
                 auto* fd = qobject_cast<QFileDialog*>(d);
                 ASSERT_NE(fd, nullptr);
-                fd->setDirectory(QString::fromStdString(fs::path(path).parent_path().string()));
-                fd->selectFile(QString::fromStdString(path));
+                testsupport::typeFileName(fd, QString::fromStdString(path));
                 d->accept();
             });
             click(dlg().Command1());

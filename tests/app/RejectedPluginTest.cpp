@@ -4,6 +4,7 @@
 // size; only the console's company list is left empty, so that no company
 // of the refused file is offered. The file stays untouched on disk.
 #include "app/Simulator.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -26,27 +27,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Picks `path` in the next file dialog that opens.
-class PickInNextDialog {
-public:
-    explicit PickInNextDialog(const std::string& path) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this, path] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            timer_.stop();
-            d->setDirectory(QString::fromStdString(fs::path(path).parent_path().string()));
-            d->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(d)->accept();
-            picked_ = true;
-        });
-        timer_.start();
-    }
-    bool picked() const { return picked_; }
-
-private:
-    QTimer timer_;
-    bool picked_ = false;
-};
+testsupport::WhenModalShows pickInNextDialog(const std::string& path) {
+    return testsupport::WhenModalShows([path](QDialog* shown) {
+        auto* d = qobject_cast<QFileDialog*>(shown);
+        ASSERT_NE(d, nullptr);
+        testsupport::typeFileName(d, QString::fromStdString(path));
+        shown->accept();
+    });
+}
 
 std::string withLine(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
@@ -80,10 +68,10 @@ protected:
     }
 
     void choose(const std::string& path) {
-        PickInNextDialog pick(path);
+        testsupport::WhenModalShows pick = pickInNextDialog(path);
         ASSERT_TRUE(sim->optionsDialog().Command1()->isEnabled());
         sim->optionsDialog().Command1()->click();
-        ASSERT_TRUE(pick.picked());
+        ASSERT_TRUE(pick.ran());
     }
     Shown shown() {
         Shown s;

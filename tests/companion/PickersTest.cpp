@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,8 +67,7 @@ TEST_F(PickersTest, FilePickerShowsTheFiltersAndTitleAndReturnsThePickedPath) {
         EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(d->nameFilters(), (QStringList{"Waveサウンド(*.wav) (*.wav)", "MP3サウンド(*.mp3) (*.mp3)",
                                                  "MIDIシーケンス(*.mid) (*.mid)"}));
-        d->setDirectory(dir_);
-        d->selectFile(picked);
+        testsupport::typeFileName(d, picked);
         static_cast<QDialog*>(d)->accept();
     });
     std::string path = companion::Kv3FileDlg(hwnd_, 0, kSoundFilter, "", "サウンドの選択");
@@ -107,13 +107,11 @@ TEST_F(PickersTest, PickedNamesAreRefusedWhenCodePage932LacksACharacterAndComeBa
         WhenModalShows pick([&](QDialog* shown) {
             auto* d = qobject_cast<QFileDialog*>(shown);
             ASSERT_NE(d, nullptr);
-            d->setDirectory(dir_);
-            d->selectFile(bad);
+            testsupport::typeFileName(d, bad);
             shown->accept();
             // Refused: the picker is still open for another choice.
             stayedOpen = shown->isVisible();
-            d->setDirectory(folder);
-            d->selectFile(good);
+            testsupport::typeFileName(d, good);
             shown->accept();
         });
         EXPECT_EQ(companion::Kv3FileDlg(hwnd_, 0, filter, "", "サウンドの選択"), good.toStdString());
@@ -122,6 +120,20 @@ TEST_F(PickersTest, PickedNamesAreRefusedWhenCodePage932LacksACharacterAndComeBa
         ASSERT_EQ(messages.texts().size(), 1u);
         EXPECT_NE(messages.texts()[0].find(named), std::string::npos) << messages.texts()[0];
     }
+}
+
+TEST_F(PickersTest, AWarningOpenedInsideThePickerFailsTheTestInsteadOfHangingIt) {
+    // A name that is not there: the picker's own "file not found" opens
+    // inside it, and the watcher closes it and names it.
+    const auto pickMissing = [&] {
+        WhenModalShows pick([&](QDialog* shown) {
+            testsupport::typeFileName(qobject_cast<QFileDialog*>(shown), dir_ + "/missing.wav");
+            shown->accept();
+            shown->reject();
+        });
+        EXPECT_EQ(companion::Kv3FileDlg(hwnd_, 0, kSoundFilter, "", "サウンドの選択"), "");
+    };
+    EXPECT_NONFATAL_FAILURE(pickMissing(), "missing.wav");
 }
 
 TEST_F(PickersTest, FolderPickerReturnsThePickedFolderOrNothing) {
@@ -134,8 +146,7 @@ TEST_F(PickersTest, FolderPickerReturnsThePickedFolderOrNothing) {
         EXPECT_EQ(d->windowTitle(), "フォルダーを選択してください");
         EXPECT_EQ(d->parentWidget(), &owner_);
         EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
-        d->setDirectory(dir_);
-        d->selectFile(folder);
+        testsupport::typeFileName(d, folder);
         static_cast<QDialog*>(d)->accept();
     });
     EXPECT_EQ(companion::Kv3FolderDlg(hwnd_, "フォルダーを選択してください"), folder.toStdString());

@@ -42,13 +42,15 @@ done
 [ -n "$xvfb_pid" ] || { echo "with-openbox: no free X display" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$n"
 
-# openbox with its stock configuration, whatever the user's own says.
+# openbox with its stock configuration, whatever the user's own says, and
+# its session and log files in the temporary folder, not the user's home.
 rc=/etc/xdg/openbox/rc.xml
-mkdir -p "$tmp/config"
+mkdir -p "$tmp/home" "$tmp/config" "$tmp/cache"
+wm_env="HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache"
 if [ -f "$rc" ]; then
-  XDG_CONFIG_HOME="$tmp/config" openbox --config-file "$rc" >"$tmp/wm.log" 2>&1 &
+  env $wm_env openbox --config-file "$rc" >"$tmp/wm.log" 2>&1 &
 else
-  XDG_CONFIG_HOME="$tmp/config" openbox >"$tmp/wm.log" 2>&1 &
+  env $wm_env openbox >"$tmp/wm.log" 2>&1 &
 fi
 wm_pid=$!
 # The window manager runs once the root window names it.

@@ -2,6 +2,7 @@
 // (ZUV_TEST_WINDOWS) get a QApplication and the services' windows; the
 // core's suites a QCoreApplication, so that none of them can open a window.
 #include "platform/Wait.h"
+#include "tests/support/TestSupport.h"
 
 #ifdef ZUV_TEST_WINDOWS
 #include "platform/ui/SpeechDialog.h"
@@ -20,6 +21,7 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    testsupport::isolateUserFolders();
     TestApplication app(argc, argv);
 #ifdef ZUV_TEST_WINDOWS
     platform::installSpeechAdjustDialog();

@@ -81,10 +81,7 @@ double residentMb() {
     return 0;
 }
 
-std::string sourceDir() {
-    const char* d = std::getenv("ZUV_SOURCE_DIR");
-    return d ? d : ".";
-}
+std::string sourceDir() { return ZUV_SOURCE_DIR; }
 
 namespace {
 
@@ -124,6 +121,23 @@ std::string makeTempDir() {
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     tempDirs().add(tmpl);
     return tmpl;
+}
+
+std::string isolateUserFolders() {
+    const std::string home = makeTempDir();
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", ""},
+        {"XDG_CONFIG_HOME", "/.config"},
+        {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_CACHE_HOME", "/.cache"},
+    };
+    for (const auto& [name, under] : folders) {
+        const std::string dir = home + under;
+        std::filesystem::create_directories(dir);
+        ::setenv(name, dir.c_str(), 1);
+    }
+    return home;
 }
 
 std::string readFile(const std::string& path) {

@@ -44,10 +44,16 @@ private:
 // raises none.
 int errorOf(const std::function<void()>& f);
 
-// The source tree (for samples) and a fresh temporary folder per call, removed
-// with everything in it when the suite ends.
+// The source tree (for samples), compiled in, and a fresh temporary folder
+// per call, removed with everything in it when the suite ends.
 std::string sourceDir();
 std::string makeTempDir();
+
+// Gives the suite a home and configuration folders of its own (HOME and the
+// XDG folders), so that no test reads or writes the user's files, and no two
+// suites running at once share Qt's own settings (file-dialog history,
+// custom colours). The spawned programs inherit them. Returns the home.
+std::string isolateUserFolders();
 
 // How responsive the user-interface thread is: runs the event loop for ms
 // milliseconds with a 10 ms timer and returns the longest time between two

@@ -37,8 +37,7 @@ std::function<void(QDialog*)> pick(const QString& path) {
     return [path](QDialog* shown) {
         auto* d = qobject_cast<QFileDialog*>(shown);
         ASSERT_NE(d, nullptr);
-        d->setDirectory(QFileInfo(path).absolutePath());
-        d->selectFile(path);
+        testsupport::typeFileName(d, path);
         shown->accept();
     };
 }
