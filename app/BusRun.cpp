@@ -11,7 +11,7 @@
 #include "platform/MessageBox.h"
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/TripTimes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -245,8 +245,8 @@ void BusRun::loadTrip() {
     t.trip.reset();
     if (currentRow() > 0) {
         const std::string path = dataFolder(sim_.options().Text2(0)) +
-                                 hy3::tripTimesFileName(sim_.logic().state().RouteFileName);
-        hy3::TripTimesResult times = hy3::readTripTimesFile(path);
+                                 gtfs::tripTimesFileName(sim_.logic().state().RouteFileName);
+        gtfs::TripTimesResult times = gtfs::readTripTimesFile(path);
         // A damaged timetable runs on the fixed interval; the console says so
         // in the interval's tooltip rather than stopping the operator.
         if (times.ok() && !times.times.stops.empty()) t.trip = std::move(times.times);

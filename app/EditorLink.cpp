@@ -1,7 +1,7 @@
 #include "app/EditorLink.h"
 
 #include "app/Simulator.h"
-#include "editor/model/SimulatorLink.h"
+#include "simlink/SimulatorLink.h"
 #include "platform/AppPaths.h"
 
 #include <QApplication>
@@ -43,9 +43,9 @@ bool startRouteEditor(const QString& file, const QString& broadcastFolder) {
 }
 
 void startEditorLink(Simulator& s) {
-    editor::link::Server::Handlers h;
+    simlink::Server::Handlers h;
     h.folders = [&s] {
-        return editor::link::Folders{absoluteFolder(s.options().fareFolder()), absoluteFolder(s.options().broadcastFolder())};
+        return simlink::Folders{absoluteFolder(s.options().fareFolder()), absoluteFolder(s.options().broadcastFolder())};
     };
     h.reset = [&s](const std::string& route, int section) {
         // As if typed on the keypad and reset there.
@@ -61,7 +61,7 @@ void startEditorLink(Simulator& s) {
                    ? std::string("シミュレーターでダイアログが開いています。閉じてからもう一度試してください")
                    : std::string();
     };
-    auto* server = new editor::link::Server(h, &s);
+    auto* server = new simlink::Server(h, &s);
     std::string error;
     if (!server->listen(error)) delete server;
 

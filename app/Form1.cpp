@@ -179,7 +179,7 @@ void Form1::Degit_DblClick(int index) {
         std::int16_t zero = cell->ZeroMode(), shift = cell->Shift(), fill = cell->FillZero();
         for (int i = 1; i <= 24; ++i) {
             controls::Y_Degit* d = Degit(i);
-            controls::DegitValue v = d->Value();
+            fare::DegitValue v = d->Value();
             d->setShift(shift);
             d->setFillZero(fill);
             d->setZeroMode(zero);

@@ -72,7 +72,7 @@ public:
             s_.display().Timer1()->stop();
     }
     bool TimeDegitVisible(int Index) const override { return s_.display().TimeDegit(Index)->isVisible(); }
-    void setTimeDegitValue(int Index, const controls::DegitValue& v) override {
+    void setTimeDegitValue(int Index, const fare::DegitValue& v) override {
         s_.display().TimeDegit(Index)->setValue(v);
     }
 

@@ -72,7 +72,7 @@ struct LargeFeed {
 
 void run(benchmark::State& state, const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    if (hy3::gtfs::runFromGtfs(args, out, err) != 0) state.SkipWithError(err.str().c_str());
+    if (hy3::runFromGtfs(args, out, err) != 0) state.SkipWithError(err.str().c_str());
 }
 
 void BM_GtfsListWholeFeed(benchmark::State& state) {

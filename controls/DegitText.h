@@ -5,13 +5,15 @@
 // shift work on a copy, and what is lit is the last Keta characters of the
 // result. Plain code, shared by the control and the digit settings dialog's
 // preview.
-#include "controls/DegitValue.h"
+#include "fare/DegitValue.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace controls::degittext {
+
+using fare::DegitValue;
 
 // The value as a number: a number as it is, or a text that reads as a
 // decimal number (" 0", "12", "-1", "1.5", "1e2"; spaces around allowed).

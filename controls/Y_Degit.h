@@ -5,7 +5,7 @@
 // with the value drawn over them right-aligned in DegitForeColor on
 // BackColor. The face is a persistent image that every redraw replaces and
 // paintEvent only copies, so what was drawn stays until the next drawing.
-#include "controls/DegitValue.h"
+#include "fare/DegitValue.h"
 #include "controls/PropertyBag.h"
 #include "platform/Handles.h"
 
@@ -17,6 +17,9 @@
 #include <string>
 
 namespace controls {
+
+using fare::DegitValue;
+
 
 class Y_Degit : public QWidget {
     Q_OBJECT

@@ -11,17 +11,17 @@
 
 #include "fare/FareFile.h"
 #include "media/EnglishNames.h"
-#include "tools/hy3/TripTimes.h"
-#include "tools/hy3/GtfsCsv.h"
-#include "tools/hy3/GtfsFeed.h"
-#include "tools/hy3/GtfsRoute.h"
-#include "tools/hy3/GtfsZip.h"
+#include "gtfs/TripTimes.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsRoute.h"
+#include "gtfs/GtfsZip.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-using namespace hy3::gtfs;
+using namespace gtfs;
 
 namespace {
 
@@ -60,7 +60,7 @@ void checkRoute(const Pattern& p, const RouteData& d) {
     // The timetable and the English names read back as written.
     if (d.times) {
         FUZZ_CHECK(d.times->stops.size() == n);
-        hy3::TripTimesResult back = hy3::parseTripTimes(hy3::formatTripTimes(*d.times));
+        gtfs::TripTimesResult back = gtfs::parseTripTimes(gtfs::formatTripTimes(*d.times));
         FUZZ_CHECK(back.ok() && back.times.stops.size() == n);
     }
     FUZZ_CHECK(d.tapeEnglish.size() == (d.englishNames.empty() ? 0 : n));

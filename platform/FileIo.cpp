@@ -216,6 +216,68 @@ bool saveFile(const std::string& path, std::string_view bytes, Failure* failure,
 
 namespace {
 
+// A second name for an existing file, so that it can be put back; empty
+// when there is no file at `path`.
+std::string keepOld(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    std::string keep = path + ".old.XXXXXX";
+    int fd = ::mkstemp(keep.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    ::unlink(keep.c_str());
+    return ::link(path.c_str(), keep.c_str()) == 0 ? keep : std::string();
+}
+
+}  // namespace
+
+bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
+                       Failure* failure) {
+    std::vector<std::string> temps;
+    auto dropTemps = [&] {
+        for (const std::string& t : temps)
+            if (!t.empty()) ::unlink(t.c_str());
+    };
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string t = writeTemporary(paths[i], i < contents.size() ? contents[i] : std::string(), failure);
+        if (t.empty()) {
+            if (failure) failure->path = paths[i];
+            dropTemps();
+            return false;
+        }
+        temps.push_back(t);
+    }
+    std::vector<std::string> kept;
+    for (const std::string& p : paths) kept.push_back(keepOld(followLinks(p)));
+    auto dropKept = [&] {
+        for (const std::string& k : kept)
+            if (!k.empty()) ::unlink(k.c_str());
+    };
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (replaceWithTemporary(temps[i], paths[i], failure)) {
+            temps[i].clear();
+            continue;
+        }
+        temps[i].clear();  // replaceWithTemporary removed it
+        if (failure) failure->path = paths[i];
+        // Put back what was already replaced.
+        for (std::size_t k = 0; k < i; ++k) {
+            const std::string target = followLinks(paths[k]);
+            if (!kept[k].empty() && ::rename(kept[k].c_str(), target.c_str()) == 0)
+                kept[k].clear();
+            else if (kept[k].empty())
+                ::unlink(target.c_str());
+        }
+        dropTemps();
+        dropKept();
+        return false;
+    }
+    dropKept();
+    return true;
+}
+
+namespace {
+
 std::string fileKind(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a named pipe";

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::files {
 
@@ -57,6 +58,14 @@ bool saveFile(const std::string& path, std::string_view bytes, Failure* failure 
 std::string writeTemporary(const std::string& path, std::string_view bytes, Failure* failure = nullptr,
                            const SaveOptions& options = {});
 bool replaceWithTemporary(const std::string& temporary, const std::string& path, Failure* failure = nullptr);
+
+// Replaces the files at `paths` with `contents`, all or none: every new
+// file is written to its temporary file first, and only when all were
+// written are they renamed into place. Should a rename fail, the files
+// already put in place are put back as they were. False with `failure`
+// naming the path (one of `paths`) and the cause.
+bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
+                       Failure* failure = nullptr);
 
 // The file a path names once symbolic links are followed (the path itself
 // when it is no link). A dangling link gives the path it points to.

@@ -3,7 +3,7 @@
 // the controls behind them. The windows implement them; the adapters at the
 // end of this file wrap a control that already has the same members, so a
 // window passes its Y_Degit and ChimeiCtl_C2 controls without extra code.
-#include "controls/DegitValue.h"
+#include "fare/DegitValue.h"
 #include "platform/Handle.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace app {
 class DegitPort {
 public:
     virtual ~DegitPort() = default;
-    virtual void setValue(const controls::DegitValue& New_Value) = 0;
+    virtual void setValue(const fare::DegitValue& New_Value) = 0;
     // nMode -1: every segment lit (lamp test); 0: blank.
     virtual void ResetDegit(std::int16_t nMode) = 0;
 };
@@ -89,7 +89,7 @@ public:
     // The clock of the display window.
     virtual void setTimer1Enabled(bool New_Enabled) = 0;
     virtual bool TimeDegitVisible(int Index) const = 0;
-    virtual void setTimeDegitValue(int Index, const controls::DegitValue& New_Value) = 0;
+    virtual void setTimeDegitValue(int Index, const fare::DegitValue& New_Value) = 0;
 };
 
 // A digit control with setValue and ResetDegit as a DegitPort.
@@ -97,7 +97,7 @@ template <class Control>
 class DegitPortOf final : public DegitPort {
 public:
     explicit DegitPortOf(Control& c) : c_(c) {}
-    void setValue(const controls::DegitValue& New_Value) override { c_.setValue(New_Value); }
+    void setValue(const fare::DegitValue& New_Value) override { c_.setValue(New_Value); }
     void ResetDegit(std::int16_t nMode) override { c_.ResetDegit(nMode); }
 
 private:

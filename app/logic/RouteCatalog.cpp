@@ -2,7 +2,7 @@
 
 #include "fare/FareFile.h"
 #include "platform/FileIo.h"
-#include "tools/hy3/GtfsCsv.h"
+#include "gtfs/GtfsCsv.h"
 
 #include <QList>
 #include <QString>
@@ -36,16 +36,16 @@ std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
     std::string bytes;
     if (platform::files::readFile(file.string(), kMaxIndexBytes, bytes) != platform::files::ReadStatus::Read) return out;
     try {
-        hy3::gtfs::CsvReader reader("index.csv", bytes);
+        gtfs::CsvReader reader("index.csv", bytes);
         const int cNumber = reader.requireColumn("number");
         const int cRoute = reader.column("route_id");
         const int cFirst = reader.column("first_stop");
         const int cLast = reader.column("last_stop");
         const int cStops = reader.column("stops");
-        auto field = [](const hy3::gtfs::CsvRow& row, int c) -> std::string {
+        auto field = [](const gtfs::CsvRow& row, int c) -> std::string {
             return c >= 0 && c < static_cast<int>(row.fields.size()) ? row.fields[static_cast<size_t>(c)] : std::string();
         };
-        hy3::gtfs::CsvRow row;
+        gtfs::CsvRow row;
         while (reader.next(row)) {
             RouteEntry e;
             e.number = field(row, cNumber);

@@ -11,7 +11,7 @@
 // tape has one left, and ends the run. Times come
 // from a fixed interval or from the trip's timetable, divided by the speed
 // factor. Any manual step, reset or 表示消去 pauses the run.
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/TripTimes.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,7 @@ struct RunTiming {
     int intervalSeconds = 20;  // fixed mode: dwell at each stop; no travel time
     int speed = 1;             // 1..10
     // When set (a route from GTFS), the trip's times instead of the interval.
-    std::optional<hy3::TripTimes> trip;
+    std::optional<gtfs::TripTimes> trip;
 };
 
 class TimedRun {

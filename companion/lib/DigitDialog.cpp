@@ -37,7 +37,7 @@ constexpr int kResultOk = 2;
 constexpr int kPreviewSize = 2;
 
 struct Sample {
-    controls::DegitValue value;
+    fare::DegitValue value;
     const char* caption;
 };
 
@@ -145,10 +145,10 @@ public:
 private:
     static const std::array<Sample, 4>& samples() {
         static const std::array<Sample, 4> s = {{
-            {controls::DegitValue(5LL), "5 のとき"},
-            {controls::DegitValue(0LL), "0 のとき"},
-            {controls::DegitValue(-1LL), "-1 のとき"},
-            {controls::DegitValue(std::string()), "空白のとき"},
+            {fare::DegitValue(5LL), "5 のとき"},
+            {fare::DegitValue(0LL), "0 のとき"},
+            {fare::DegitValue(-1LL), "-1 のとき"},
+            {fare::DegitValue(std::string()), "空白のとき"},
         }};
         return s;
     }

@@ -7,9 +7,9 @@
 #include "fare/FareFile.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
-#include "tools/hy3/GtfsCsv.h"
-#include "tools/hy3/GtfsFeed.h"
-#include "tools/hy3/GtfsRoute.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsRoute.h"
 
 #include <filesystem>
 #include <fstream>
@@ -227,23 +227,23 @@ Opened openFile(const std::string& path, const std::string& broadcastFolder) {
 std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::string& error) {
     std::vector<GtfsPattern> out;
     try {
-        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(*hy3::gtfs::openFeed(feedPath), false);
-        for (const hy3::gtfs::Route& r : feed.routes) {
+        gtfs::Feed feed = gtfs::parseFeed(*gtfs::openFeed(feedPath), false);
+        for (const gtfs::Route& r : feed.routes) {
             std::string number = isRouteNumber(r.shortName) ? r.shortName : isRouteNumber(r.id) ? r.id : "";
-            for (const hy3::gtfs::Pattern& p : hy3::gtfs::routePatterns(feed, r.id)) {
+            for (const gtfs::Pattern& p : gtfs::routePatterns(feed, r.id)) {
                 GtfsPattern g;
                 g.routeId = r.id;
                 g.pattern = p.number;
                 g.number = number;
-                const hy3::gtfs::Stop* first = &feed.stops[p.stops.front()];
-                const hy3::gtfs::Stop* last = &feed.stops[p.stops.back()];
+                const gtfs::Stop* first = &feed.stops[p.stops.front()];
+                const gtfs::Stop* last = &feed.stops[p.stops.back()];
                 g.label = (r.shortName.empty() ? r.id : r.shortName) + " " + r.longName + "  " +
                           (first ? first->name : "") + " → " + (last ? last->name : "") + "（" +
                           std::to_string(p.stops.size()) + "停留所）";
                 out.push_back(std::move(g));
             }
         }
-    } catch (const hy3::gtfs::GtfsError& e) {
+    } catch (const gtfs::GtfsError& e) {
         error = e.what();
     }
     return out;
@@ -252,20 +252,20 @@ std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::stri
 Opened openGtfsPattern(const std::string& feedPath, const std::string& routeId, int pattern) {
     Opened o;
     try {
-        hy3::gtfs::Feed feed = hy3::gtfs::parseFeed(*hy3::gtfs::openFeed(feedPath), true);
-        const hy3::gtfs::Route* route = feed.route(routeId);
-        if (!route) throw hy3::gtfs::GtfsError("routes.txt", 0, "there is no route \"" + routeId + "\"");
-        std::vector<hy3::gtfs::Pattern> patterns = hy3::gtfs::routePatterns(feed, routeId);
+        gtfs::Feed feed = gtfs::parseFeed(*gtfs::openFeed(feedPath), true);
+        const gtfs::Route* route = feed.route(routeId);
+        if (!route) throw gtfs::GtfsError("routes.txt", 0, "there is no route \"" + routeId + "\"");
+        std::vector<gtfs::Pattern> patterns = gtfs::routePatterns(feed, routeId);
         if (pattern < 1 || static_cast<size_t>(pattern) > patterns.size())
-            throw hy3::gtfs::GtfsError("", 0, "route " + routeId + " has no pattern " + std::to_string(pattern));
-        const hy3::gtfs::Pattern& p = patterns[static_cast<size_t>(pattern - 1)];
-        hy3::gtfs::RouteData data = hy3::gtfs::buildRoute(feed, routeId, p, *p.trips.front());
+            throw gtfs::GtfsError("", 0, "route " + routeId + " has no pattern " + std::to_string(pattern));
+        const gtfs::Pattern& p = patterns[static_cast<size_t>(pattern - 1)];
+        gtfs::RouteData data = gtfs::buildRoute(feed, routeId, p, *p.trips.front());
         o.route.stops = stopsOf(data.rows);
-        for (const hy3::gtfs::Announcement& a : data.announcements)
+        for (const gtfs::Announcement& a : data.announcements)
             o.route.announcements.push_back({a.text, a.linkFlag, a.soundFlag});
         o.routeNumber = isRouteNumber(route->shortName) ? route->shortName : isRouteNumber(route->id) ? route->id : "";
         finish(o);
-    } catch (const hy3::gtfs::GtfsError& e) {
+    } catch (const gtfs::GtfsError& e) {
         o = Opened{};
         o.error = e.what();
     }
@@ -279,12 +279,12 @@ std::string encodeFare(const Route& route, std::string& error) {
 }
 
 std::string encodeBroadcast(const Route& route, std::string& error) {
-    std::vector<hy3::gtfs::Announcement> entries;
+    std::vector<gtfs::Announcement> entries;
     for (const media::AnnouncementEntry& e : route.announcements) entries.push_back({e.Text, e.LinkFlag, e.SoundFlag});
     try {
         error.clear();
-        return hy3::gtfs::encodeBroadcastFile(entries);
-    } catch (const hy3::gtfs::GtfsError& e) {
+        return gtfs::encodeBroadcastFile(entries);
+    } catch (const gtfs::GtfsError& e) {
         error = e.what();
         return "";
     }

@@ -1,6 +1,6 @@
 #include "editor/ui/EditorWindow.h"
 
-#include "editor/model/SimulatorLink.h"
+#include "editor/model/TryIt.h"
 #include "fare/FareCsv.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"

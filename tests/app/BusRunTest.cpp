@@ -277,7 +277,7 @@ TEST_F(BusRunTest, MagnifiedDisplayIsDrawnAgainOnlyWhenTheUnitChanges) {
     QTest::qWait(400);
     EXPECT_EQ(counter.paints, 0);
 
-    sim->display().Degit(5)->setValue(controls::DegitValue(987.0));
+    sim->display().Degit(5)->setValue(fare::DegitValue(987.0));
     QTest::qWait(200);
     EXPECT_GE(counter.paints, 1);
     const QImage one = sim->display().grab().toImage();

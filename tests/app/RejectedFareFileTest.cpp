@@ -45,7 +45,7 @@ struct Snapshot {
     std::int16_t RecordCount = 0;
     std::int16_t CurrentIndex = 0;
     std::string TicketDate;
-    std::vector<controls::DegitValue> cells;
+    std::vector<fare::DegitValue> cells;
     QImage strip;
     bool back = false;
     bool forward = false;

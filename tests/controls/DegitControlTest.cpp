@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using controls::DegitValue;
+using fare::DegitValue;
 using controls::PropertyBag;
 using controls::Y_Degit;
 

@@ -17,7 +17,7 @@
 
 #include <functional>
 
-using controls::DegitValue;
+using fare::DegitValue;
 using controls::Y_Degit;
 
 namespace {

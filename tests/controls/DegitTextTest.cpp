@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using controls::DegitValue;
+using fare::DegitValue;
 using controls::degittext::Format;
 using controls::degittext::litText;
 using controls::degittext::numberOf;

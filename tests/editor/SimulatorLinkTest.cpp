@@ -2,7 +2,8 @@
 // folder of this user alone, the requests and their answers, and try it
 // writing the route into the simulator's folders.
 #include "editor/model/RouteFiles.h"
-#include "editor/model/SimulatorLink.h"
+#include "editor/model/TryIt.h"
+#include "simlink/SimulatorLink.h"
 
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
@@ -38,14 +39,14 @@ protected:
     // A simulator's side on a thread of its own, since the editor's side waits.
     bool startServer() {
         thread = new QThread;
-        editor::link::Server::Handlers h;
-        h.folders = [this] { return editor::link::Folders{fare + "/", broadcast + "/"}; };
+        simlink::Server::Handlers h;
+        h.folders = [this] { return simlink::Folders{fare + "/", broadcast + "/"}; };
         h.busy = [this] { return busy.load() ? std::string("a dialog is open") : std::string(); };
         h.reset = [this](const std::string& route, int section) {
             std::lock_guard<std::mutex> lock(mutex);
             resets.push_back(route + "@" + std::to_string(section));
         };
-        server = new editor::link::Server(h);
+        server = new simlink::Server(h);
         server->moveToThread(thread);
         thread->start();
         bool ok = false;
@@ -72,7 +73,7 @@ protected:
     std::string listenError;
     std::optional<testsupport::ScopedEnv> runtimeDir;
     QThread* thread = nullptr;
-    editor::link::Server* server = nullptr;
+    simlink::Server* server = nullptr;
     std::mutex mutex;
     std::vector<std::string> resets;
     std::atomic<bool> busy{false};
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(SimulatorLinkTest, SocketLivesInAFolderOfThisUserAlone) {
     std::string error;
-    std::string path = editor::link::socketPath(error);
+    std::string path = simlink::socketPath(error);
     EXPECT_EQ(path, runtime + "/zuv4/editor-link") << error;
     struct stat st {};
     ASSERT_EQ(::stat((runtime + "/zuv4").c_str(), &st), 0);
@@ -91,27 +92,27 @@ TEST_F(SimulatorLinkTest, SocketLivesInAFolderOfThisUserAlone) {
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may connect";
 
-    editor::link::Server second({});
+    simlink::Server second({});
     EXPECT_FALSE(second.listen(error)) << "a second simulator does not take the link over";
     stopServer();
 
     ::chmod((runtime + "/zuv4").c_str(), 0755);
-    EXPECT_EQ(editor::link::socketPath(error), "");
+    EXPECT_EQ(simlink::socketPath(error), "");
     EXPECT_NE(error, "");
 }
 
 TEST_F(SimulatorLinkTest, RequestsAndAnswers) {
-    editor::link::Folders f;
-    EXPECT_NE(editor::link::askFolders(f, 500), "") << "no simulator running";
+    simlink::Folders f;
+    EXPECT_NE(simlink::askFolders(f, 500), "") << "no simulator running";
     ASSERT_TRUE(startServer()) << listenError;
-    ASSERT_EQ(editor::link::askFolders(f), "");
+    ASSERT_EQ(simlink::askFolders(f), "");
     EXPECT_EQ(f.fare, fare + "/");
     EXPECT_EQ(f.broadcast, broadcast + "/");
-    EXPECT_EQ(editor::link::askReset("00012", 3), "");
-    EXPECT_NE(editor::link::askReset("12", 301), "");
-    EXPECT_NE(editor::link::askReset("12a", 1), "");
+    EXPECT_EQ(simlink::askReset("00012", 3), "");
+    EXPECT_NE(simlink::askReset("12", 301), "");
+    EXPECT_NE(simlink::askReset("12a", 1), "");
     busy = true;
-    EXPECT_EQ(editor::link::askReset("12", 1), "a dialog is open");
+    EXPECT_EQ(simlink::askReset("12", 1), "a dialog is open");
     EXPECT_EQ(resetsSoFar(), std::vector<std::string>{"00012@3"});
 }
 

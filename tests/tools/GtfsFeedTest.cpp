@@ -1,9 +1,9 @@
 // Reading GTFS feeds: lenient CSV, folders and .zip archives, and the checks
 // that refuse a faulty feed without writing anything.
 #include "tools/hy3/GtfsCommand.h"
-#include "tools/hy3/GtfsCsv.h"
-#include "tools/hy3/GtfsFeed.h"
-#include "tools/hy3/GtfsZip.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsZip.h"
 #include "tools/hy3/Hy3.h"
 
 #include "tests/support/TestSupport.h"
@@ -26,7 +26,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using namespace hy3::gtfs;
+using namespace gtfs;
 
 namespace {
 

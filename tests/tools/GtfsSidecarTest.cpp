@@ -3,7 +3,7 @@
 // announcements (NNNNNen.csv, NNNNNtpen.txt) from the feed's translations,
 // and the English names of the fare CSV's column after cell 150 from build.
 #include "tools/hy3/Hy3.h"
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/TripTimes.h"
 
 #include "media/EnglishNames.h"
 #include "tests/support/TestSupport.h"
@@ -129,7 +129,7 @@ TEST_F(GtfsSidecarTest, OnePatternWritesTimetableAndEnglishTextsBesideUntouchedF
     EXPECT_EQ(e["5tp.csv"], o["5tp.csv"]);
 
     // The program's own readers take them as written.
-    hy3::TripTimesResult times = hy3::readTripTimesFile(path("en/5tt.csv"));
+    gtfs::TripTimesResult times = gtfs::readTripTimesFile(path("en/5tt.csv"));
     ASSERT_TRUE(times.ok()) << times.error;
     EXPECT_EQ(times.times.dwellSeconds(1), 90);
     EXPECT_EQ(times.times.travelSeconds(1), 270);

@@ -32,4 +32,12 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes, std::
     return false;
 }
 
+bool writeFilesReplacing(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
+                         std::string& error) {
+    platform::files::Failure failure;
+    if (platform::files::saveFilesTogether(paths, contents, &failure)) return true;
+    error = failure.path + ": " + reason(failure);
+    return false;
+}
+
 }  // namespace hy3

@@ -2,6 +2,7 @@
 // Writing output files so that a failure never leaves a partial file behind:
 // hy3's names for the program's one safe save (platform/FileIo.h).
 #include <string>
+#include <vector>
 
 namespace hy3 {
 
@@ -17,5 +18,10 @@ bool replaceWithTemporary(const std::string& temporary, const std::string& path,
 
 // Both: replaces the file at `path` with the bytes, atomically.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& error);
+
+// Replaces the files at `paths` with `contents`, all or none; on failure
+// `error` names the path and the cause.
+bool writeFilesReplacing(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
+                         std::string& error);
 
 }  // namespace hy3

@@ -3,13 +3,13 @@
 #include "platform/AppPaths.h"
 #include "platform/Csv.h"
 #include "tools/hy3/FileWrite.h"
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/TripTimes.h"
 #include "media/EnglishNames.h"
 
 #include "fare/FareFile.h"
-#include "tools/hy3/GtfsCsv.h"
-#include "tools/hy3/GtfsFeed.h"
-#include "tools/hy3/GtfsRoute.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsRoute.h"
 #include "tools/hy3/Hy3.h"
 
 #include <fcntl.h>
@@ -23,7 +23,9 @@
 #include <optional>
 #include <set>
 
-namespace hy3::gtfs {
+namespace hy3 {
+using namespace ::gtfs;
+
 namespace {
 
 struct Options {
@@ -140,62 +142,7 @@ void list(const Feed& feed, const std::string& onlyRoute, std::ostream& out) {
     }
 }
 
-// A second name for an existing file, so that it can be put back; empty
-// when there is no file at `path`.
-std::string keepOld(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    std::string keep = path + ".old.XXXXXX";
-    int fd = ::mkstemp(keep.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    ::unlink(keep.c_str());
-    return ::link(path.c_str(), keep.c_str()) == 0 ? keep : std::string();
-}
-
 }  // namespace
-
-bool writeFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
-                        std::string& error) {
-    std::vector<std::string> temps;
-    auto dropTemps = [&] {
-        for (const std::string& t : temps)
-            if (!t.empty()) ::unlink(t.c_str());
-    };
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        std::string t = writeTemporaryBeside(paths[i], contents[i], error);
-        if (t.empty()) {
-            error = paths[i] + ": " + error;
-            dropTemps();
-            return false;
-        }
-        temps.push_back(t);
-    }
-    std::vector<std::string> kept;
-    for (const std::string& p : paths) kept.push_back(keepOld(p));
-    auto dropKept = [&] {
-        for (const std::string& k : kept)
-            if (!k.empty()) ::unlink(k.c_str());
-    };
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        std::string why;
-        if (replaceWithTemporary(temps[i], paths[i], why)) {
-            temps[i].clear();
-            continue;
-        }
-        error = paths[i] + ": " + why;
-        // Put back what was already replaced.
-        for (std::size_t k = 0; k < i; ++k) {
-            if (!kept[k].empty() && ::rename(kept[k].c_str(), paths[k].c_str()) == 0) kept[k].clear();
-            else if (kept[k].empty()) ::unlink(paths[k].c_str());
-        }
-        dropTemps();
-        dropKept();
-        return false;
-    }
-    dropKept();
-    return true;
-}
 
 std::string fromGtfsUsage() {
     return "  hy3 from-gtfs FEED --list [--route ID]\n"
@@ -280,7 +227,7 @@ bool writeAll(const std::vector<std::string>& paths, const std::vector<std::stri
         }
     }
     std::string error;
-    if (!writeFilesTogether(paths, contents, error)) {
+    if (!writeFilesReplacing(paths, contents, error)) {
         err << "hy3: " << error << '\n';
         return false;
     }
@@ -510,4 +457,4 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 }
 
-}  // namespace hy3::gtfs
+}  // namespace hy3

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace hy3::gtfs {
+namespace hy3 {
 
 // The arguments after "from-gtfs". Returns the tool's exit codes (Hy3.h).
 int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -29,11 +29,4 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
 // The lines of the usage text about from-gtfs.
 std::string fromGtfsUsage();
 
-// Writes the files at `paths` with `contents`: each to a temporary file
-// beside it first; only when all were written are they renamed into place.
-// Should a rename fail, the files already put in place are put back as they
-// were. On failure `error` names the path and the cause.
-bool writeFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
-                        std::string& error);
-
-}  // namespace hy3::gtfs
+}  // namespace hy3

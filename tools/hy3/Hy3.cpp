@@ -84,7 +84,7 @@ int build(const std::string& csvPath, const std::string& outPath, std::ostream& 
     const std::string stem = outPath.size() > 4 && outPath.compare(outPath.size() - 4, 4, ".hy3") == 0
                                  ? outPath.substr(0, outPath.size() - 4)
                                  : outPath;
-    if (!gtfs::writeFilesTogether({outPath, stem + "en.csv"}, {encoded.bytes, names}, error)) {
+    if (!writeFilesReplacing({outPath, stem + "en.csv"}, {encoded.bytes, names}, error)) {
         err << "hy3: " << error << '\n';
         return kFailed;
     }
@@ -209,7 +209,7 @@ std::string usage() {
            "                              write a broadcast file (code page 932,\n"
            "                              CR LF) from a CSV of the same lines\n"
            "  hy3 --help                  show this text\n" +
-           gtfs::fromGtfsUsage() +
+           fromGtfsUsage() +
            "\n"
            "CSV lines: record number, stop name, ticket number, cell 1 .. cell 150\n"
            "(UTF-8 or Shift_JIS; cells not given are 0; blank lines and lines\n"
@@ -227,7 +227,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (args.size() == 2 && args[0] == "tp-check") return checkBroadcast(args[1], out, err);
     if (args.size() == 3 && args[0] == "tp-build") return buildBroadcast(args[1], args[2], err);
     if (!args.empty() && args[0] == "from-gtfs")
-        return gtfs::runFromGtfs(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+        return runFromGtfs(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     err << usage();
     return kUsage;
 }

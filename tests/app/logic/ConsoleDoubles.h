@@ -25,7 +25,7 @@ namespace consoletest {
 
 using Log = std::vector<std::string>;
 
-inline std::string show(const controls::DegitValue& v) {
+inline std::string show(const fare::DegitValue& v) {
     if (const auto* n = std::get_if<long long>(&v)) return std::to_string(*n);
     if (const auto* d = std::get_if<double>(&v)) return "d" + std::to_string(*d);
     return "\"" + std::get<std::string>(v) + "\"";
@@ -34,7 +34,7 @@ inline std::string show(const controls::DegitValue& v) {
 class FakeDegit : public app::DegitPort {
 public:
     FakeDegit(Log& log, int index) : log_(log), index_(index) {}
-    void setValue(const controls::DegitValue& v) override {
+    void setValue(const fare::DegitValue& v) override {
         shown = show(v);
         log_.push_back("Degit(" + std::to_string(index_) + ")=" + shown);
     }
@@ -125,7 +125,7 @@ public:
     std::int16_t Check2Value() const override { return check2; }
     void setTimer1Enabled(bool e) override { enable("Timer1", e); }
     bool TimeDegitVisible(int i) const override { return timeVisible.at(i); }
-    void setTimeDegitValue(int i, const controls::DegitValue& v) override {
+    void setTimeDegitValue(int i, const fare::DegitValue& v) override {
         log_.push_back("TimeDegit(" + std::to_string(i) + ")=" + show(v));
     }
 

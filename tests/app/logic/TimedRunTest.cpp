@@ -137,7 +137,7 @@ TEST(TimedRun, ManualActionsPauseButTheRunsOwnStepsDoNot) {
 }
 
 TEST(TimedRun, TripTimesGiveDwellAndTravelScaledBySpeed) {
-    auto parsed = hy3::parseTripTimes(
+    auto parsed = gtfs::parseTripTimes(
         "stop,arrival,departure\n"
         "1,07:58:00,08:00:00\n"
         "2,08:03:00,08:03:20\n"

@@ -1,16 +1,16 @@
 // Ticket numbers and fare cells built from small hand-made feeds: where
 // ticket numbers are issued, which fare rule wins, and the limits of a fare
 // file.
-#include "tools/hy3/GtfsCsv.h"
-#include "tools/hy3/GtfsFeed.h"
-#include "tools/hy3/GtfsRoute.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/GtfsRoute.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace hy3::gtfs;
+using namespace gtfs;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/hy3/GtfsZip.h"
+#include "gtfs/GtfsZip.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-namespace hy3::gtfs {
+namespace gtfs {
 namespace {
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
@@ -177,4 +177,4 @@ std::string ZipArchive::read(const std::string& entry) const {
     return out;
 }
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

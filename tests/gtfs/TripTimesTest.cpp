@@ -1,18 +1,18 @@
 // The trip timetable file beside a fare file.
 #include "tests/support/TestSupport.h"
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/TripTimes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(TripTimes, RoundTripAndTimesPastMidnight) {
-    hy3::TripTimes t;
-    t.stops = {{hy3::parseTripTime("23:58:00"), hy3::parseTripTime("23:59:30")},
-               {hy3::parseTripTime("24:05:00"), hy3::parseTripTime("24:05:00")}};
-    const std::string text = hy3::formatTripTimes(t);
+    gtfs::TripTimes t;
+    t.stops = {{gtfs::parseTripTime("23:58:00"), gtfs::parseTripTime("23:59:30")},
+               {gtfs::parseTripTime("24:05:00"), gtfs::parseTripTime("24:05:00")}};
+    const std::string text = gtfs::formatTripTimes(t);
     EXPECT_EQ(text, "stop,arrival,departure\r\n1,23:58:00,23:59:30\r\n2,24:05:00,24:05:00\r\n");
-    auto back = hy3::parseTripTimes(text);
+    auto back = gtfs::parseTripTimes(text);
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_EQ(back.times.dwellSeconds(1), 90);
     EXPECT_EQ(back.times.travelSeconds(1), 330);
@@ -33,7 +33,7 @@ TEST(TripTimes, FaultsNameTheLine) {
         {"stop,arrival\n1,08:00:00\n", "line 0: no column \"departure\""},
     };
     for (const auto& c : cases) {
-        auto r = hy3::parseTripTimes(c.text);
+        auto r = gtfs::parseTripTimes(c.text);
         EXPECT_FALSE(r.ok());
         EXPECT_TRUE(r.times.stops.empty());
         if (std::string(c.error).rfind("line 0", 0) == 0)
@@ -45,12 +45,12 @@ TEST(TripTimes, FaultsNameTheLine) {
 
 TEST(TripTimes, FileMissingIsNoErrorOtherKindsAreRefused) {
     const std::string dir = testsupport::makeTempDir();
-    auto none = hy3::readTripTimesFile(dir + "/12tt.csv");
+    auto none = gtfs::readTripTimesFile(dir + "/12tt.csv");
     EXPECT_TRUE(none.ok());
     EXPECT_TRUE(none.times.stops.empty());
-    EXPECT_FALSE(hy3::readTripTimesFile(dir).ok());  // a folder
+    EXPECT_FALSE(gtfs::readTripTimesFile(dir).ok());  // a folder
     testsupport::writeFile(dir + "/1tt.csv", "stop,arrival,departure\n1,08:00:00,08:00:10\n");
-    auto one = hy3::readTripTimesFile(dir + "/1tt.csv");
+    auto one = gtfs::readTripTimesFile(dir + "/1tt.csv");
     ASSERT_TRUE(one.ok()) << one.error;
     EXPECT_EQ(one.times.dwellSeconds(1), 10);
 }

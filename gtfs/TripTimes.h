@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hy3 {
+namespace gtfs {
 
 struct TripStopTime {
     long long arrival = 0;    // seconds after midnight of the service day
@@ -51,4 +51,4 @@ inline std::string tripTimesFileName(const std::string& route) { return route + 
 // empty error), a larger file than any timetable needs is refused.
 TripTimesResult readTripTimesFile(const std::string& path);
 
-}  // namespace hy3
+}  // namespace gtfs

@@ -1,12 +1,12 @@
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/TripTimes.h"
 
 #include "platform/FileIo.h"
-#include "tools/hy3/GtfsCsv.h"
+#include "gtfs/GtfsCsv.h"
 
 #include <charconv>
 #include <cstdio>
 
-namespace hy3 {
+namespace gtfs {
 
 namespace {
 // 301 stops of about 30 bytes each; anything far larger is no timetable.
@@ -108,4 +108,4 @@ TripTimesResult readTripTimesFile(const std::string& path) {
     return r;
 }
 
-}  // namespace hy3
+}  // namespace gtfs

@@ -1,15 +1,15 @@
-#include "tools/hy3/GtfsRoute.h"
+#include "gtfs/GtfsRoute.h"
 
 #include "media/EnglishNames.h"
 #include "platform/Cp932.h"
-#include "tools/hy3/GtfsCsv.h"
+#include "gtfs/GtfsCsv.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <tuple>
 
-namespace hy3::gtfs {
+namespace gtfs {
 namespace {
 
 // A character as messages name it: "𠮷" (U+20BB7).
@@ -415,4 +415,4 @@ std::string encodeBroadcastFile(const std::vector<Announcement>& entries) {
     return *bytes;
 }
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hy3::gtfs {
+namespace gtfs {
 
 // Limits of what a feed may hold, far beyond any real feed: a feed file
 // larger than kMaxFileBytes, files read that are larger than kMaxFeedBytes
@@ -104,4 +104,4 @@ private:
     std::vector<CsvRow> rows_;
 };
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

@@ -4,7 +4,7 @@
 // archive's central directory is trusted for names; each entry's data is
 // inflated in pieces as it is read, never beyond the size the directory
 // states, and checked against its CRC-32 at its end.
-#include "tools/hy3/GtfsCsv.h"
+#include "gtfs/GtfsCsv.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace hy3::gtfs {
+namespace gtfs {
 
 class ZipArchive {
 public:
@@ -54,4 +54,4 @@ private:
     std::unordered_map<std::string, std::size_t> byName_;  // the first entry of each name
 };
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

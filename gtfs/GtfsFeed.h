@@ -21,7 +21,7 @@ namespace platform::csv {
 class CsvSource;
 }
 
-namespace hy3::gtfs {
+namespace gtfs {
 
 using ByteStream = platform::csv::CsvSource;
 class ZipArchive;
@@ -160,4 +160,4 @@ struct Pattern {
 // times of the route's trips, however many patterns there are.
 std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId);
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

@@ -1,9 +1,9 @@
-#include "tools/hy3/GtfsCsv.h"
+#include "gtfs/GtfsCsv.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-namespace hy3::gtfs {
+namespace gtfs {
 namespace {
 
 std::string describe(const std::string& file, int line, const std::string& message) {
@@ -138,4 +138,4 @@ const std::string& CsvTable::field(const CsvRow& row, int column) {
     return row.fields[static_cast<std::size_t>(column)];
 }
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

@@ -21,7 +21,7 @@
 class QLocalServer;
 class QLocalSocket;
 
-namespace editor::link {
+namespace simlink {
 
 // The socket's path, making its folder when needed; empty with `error` set
 // when the folder cannot be made or is not safe.
@@ -60,18 +60,4 @@ private:
     QLocalServer* server_ = nullptr;
 };
 
-}  // namespace editor::link
-
-namespace editor {
-struct Route;
-// Try it: writes the route as route `number` into the running simulator's
-// fare and broadcast folders (both files together) and has it reset to
-// that route at stop `section` (1-based). "" when done, else the reason.
-// `mayWrite`, when given, is asked first with the broadcast file's path;
-// when it says no, nothing is written or reset and "" is returned.
-// `wroteBroadcast` gets the broadcast file's path once the files are
-// written (also when the reset fails after).
-std::string tryOnSimulator(const Route& route, const std::string& number, int section,
-                           const std::function<bool(const std::string& broadcastPath)>& mayWrite = {},
-                           std::string* wroteBroadcast = nullptr);
-}  // namespace editor
+}  // namespace simlink

@@ -1,8 +1,8 @@
-#include "tools/hy3/GtfsFeed.h"
+#include "gtfs/GtfsFeed.h"
 
-#include "tools/hy3/GtfsCsv.h"
-#include "tools/hy3/GtfsZip.h"
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/GtfsCsv.h"
+#include "gtfs/GtfsZip.h"
+#include "gtfs/TripTimes.h"
 
 #include "platform/AppPaths.h"
 
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <set>
 
-namespace hy3::gtfs {
+namespace gtfs {
 namespace {
 
 std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
@@ -585,4 +585,4 @@ std::vector<Pattern> routePatterns(const Feed& feed, const std::string& routeId)
     return patterns;
 }
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs

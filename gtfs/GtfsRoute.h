@@ -52,8 +52,8 @@
 // announces a next stop "The next stop is <its English name>." (none for
 // the arrival, nor for a next stop without an English name).
 #include "fare/FareTable.h"
-#include "tools/hy3/GtfsFeed.h"
-#include "tools/hy3/TripTimes.h"
+#include "gtfs/GtfsFeed.h"
+#include "gtfs/TripTimes.h"
 
 #include <cstdint>
 #include <map>
@@ -63,7 +63,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace hy3::gtfs {
+namespace gtfs {
 
 inline constexpr int kMaxTickets = fare::kCellCount;  // 150
 inline constexpr int kMaxStops = fare::kRowCount;     // 301
@@ -139,4 +139,4 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
 // code page 932.
 std::string encodeBroadcastFile(const std::vector<Announcement>& entries);
 
-}  // namespace hy3::gtfs
+}  // namespace gtfs
