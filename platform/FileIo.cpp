@@ -17,6 +17,10 @@ namespace platform::files {
 namespace {
 
 constexpr std::string_view kTemporaryInfix = ".tmp";
+constexpr std::string_view kKeptInfix = ".old.";
+// Beside each file of a save of several files while it runs: the journal
+// (beside the first file) or a pointer to it (beside the others).
+constexpr std::string_view kJournalSuffix = ".together";
 constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
 constexpr int kMaxLinks = 40;                // as the kernel allows
 
@@ -91,11 +95,17 @@ bool makeFolders(const std::string& folder, Failure* failure) {
     return true;
 }
 
+// A temporary file of `target` ("<name>.tmpXXXXXX"), or the second name of
+// its old content that a save of several files kept ("<name>.old.XXXXXX").
 bool isTemporaryOf(const std::string& entry, const std::string& target) {
-    if (entry.size() != target.size() + kTemporaryInfix.size() + kTemporarySuffix) return false;
     if (entry.compare(0, target.size(), target) != 0) return false;
-    if (entry.compare(target.size(), kTemporaryInfix.size(), kTemporaryInfix) != 0) return false;
-    for (std::size_t i = target.size() + kTemporaryInfix.size(); i < entry.size(); ++i) {
+    std::string_view infix;
+    for (std::string_view candidate : {kTemporaryInfix, kKeptInfix})
+        if (entry.size() == target.size() + candidate.size() + kTemporarySuffix &&
+            entry.compare(target.size(), candidate.size(), candidate) == 0)
+            infix = candidate;
+    if (infix.empty()) return false;
+    for (std::size_t i = target.size() + infix.size(); i < entry.size(); ++i) {
         char c = entry[i];
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!ok) return false;
@@ -141,13 +151,14 @@ std::string followLinks(const std::string& path) {
     return current;
 }
 
-std::string writeTemporary(const std::string& path, std::string_view bytes, Failure* failure,
-                           const SaveOptions& options) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        fail(failure, ENOENT, path);
-        return {};
-    }
-    const std::string target = followLinks(path);
+namespace {
+
+void settleTogether(const std::string& target);
+
+// writeTemporary for a target whose links are followed already and whose
+// unfinished save of several files, if any, is settled.
+std::string writeTemporaryFor(const std::string& target, std::string_view bytes, Failure* failure,
+                              const SaveOptions& options) {
     if (options.makeFolders && !makeFolders(folderOf(target), failure)) return {};
 
     // The mode of the file being replaced, or what a new file would get. A
@@ -198,6 +209,19 @@ std::string writeTemporary(const std::string& path, std::string_view bytes, Fail
     return temp;
 }
 
+}  // namespace
+
+std::string writeTemporary(const std::string& path, std::string_view bytes, Failure* failure,
+                           const SaveOptions& options) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        fail(failure, ENOENT, path);
+        return {};
+    }
+    const std::string target = followLinks(path);
+    settleTogether(target);
+    return writeTemporaryFor(target, bytes, failure, options);
+}
+
 bool replaceWithTemporary(const std::string& temporary, const std::string& path, Failure* failure) {
     const std::string target = followLinks(path);
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -214,65 +238,278 @@ bool saveFile(const std::string& path, std::string_view bytes, Failure* failure,
     return !temp.empty() && replaceWithTemporary(temp, path, failure);
 }
 
+// Saving several files together.
+//
+// All the new files are written to temporary files first; then a journal
+// beside the first file records which temporary file goes where and marks
+// the set committed, and only then are they renamed into place. A journal
+// is found from any file of the set: beside each of the others lies a
+// pointer to it. Whoever next reads or saves one of the files settles an
+// unfinished set first: a committed one is renamed into place (the new
+// set), an uncommitted one is dropped (the old set). The writer holds an
+// exclusive lock on the journal until it is done, so that a reader waits
+// for a live save and never settles it.
 namespace {
 
-// A second name for an existing file, so that it can be put back; empty
-// when there is no file at `path`.
-std::string keepOld(const std::string& path) {
+constexpr std::string_view kJournalMagic = "zuv4-together 1";
+constexpr std::string_view kPointerMagic = "zuv4-together-see 1";
+constexpr std::size_t kMaxJournalBytes = 1 << 20;
+constexpr std::size_t kStateOffset = kJournalMagic.size() + 1;
+
+// The journal's states, one byte at a fixed place.
+constexpr char kPrepared = 'P', kCommitted = 'C', kRollingBack = 'R';
+
+struct Member {
+    std::string target, temporary, kept;  // kept: the old file's second name, "" when there was none
+};
+
+SaveStepHandler& saveStepHandler() {
+    static SaveStepHandler handler;
+    return handler;
+}
+
+void step(std::string_view name, std::size_t index = 0) {
+    if (saveStepHandler()) saveStepHandler()(name, index);
+}
+
+std::string journalBeside(const std::string& target) { return target + std::string(kJournalSuffix); }
+
+// NUL-separated fields: no path holds a NUL.
+std::string journalText(char state, const std::vector<Member>& members) {
+    std::string text(kJournalMagic);
+    text += '\0';
+    text += state;
+    text += '\0';
+    text += std::to_string(members.size());
+    text += '\0';
+    for (const Member& m : members) {
+        for (const std::string* f : {&m.target, &m.temporary, &m.kept}) {
+            text += *f;
+            text += '\0';
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> fieldsOf(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        fields.push_back(text.substr(start, end - start));
+    return fields;
+}
+
+bool parseJournal(const std::string& text, char& state, std::vector<Member>& members) {
+    std::vector<std::string> f = fieldsOf(text);
+    if (f.size() < 3 || f[0] != kJournalMagic || f[1].size() != 1) return false;
+    state = f[1][0];
+    std::size_t n = 0;
+    for (char c : f[2]) {
+        if (c < '0' || c > '9' || n > 10000) return false;
+        n = n * 10 + std::size_t(c - '0');
+    }
+    if (f.size() != 3 + 3 * n) return false;
+    members.clear();
+    for (std::size_t i = 0; i < n; ++i) members.push_back({f[3 + 3 * i], f[4 + 3 * i], f[5 + 3 * i]});
+    return true;
+}
+
+bool readSmall(int fd, std::string& text) {
+    text.clear();
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, std::size_t(n));
+        at += n;
+        if (text.size() > kMaxJournalBytes) return false;
+    }
+}
+
+bool exists(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    std::string keep = path + ".old.XXXXXX";
-    int fd = ::mkstemp(keep.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    ::unlink(keep.c_str());
-    return ::link(path.c_str(), keep.c_str()) == 0 ? keep : std::string();
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Writes a small file in place under `path` through a temporary name:
+// `path` appears whole or not at all. With `exclusive`, an existing file
+// at `path` is left alone and the call fails (EEXIST). The open file is
+// returned, locked, or -1.
+int placeSmallFile(const std::string& path, std::string_view bytes, bool exclusive) {
+    std::string temp = path + std::string(kTemporaryInfix) + "XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return -1;
+    auto drop = [&] {
+        int e = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = e;
+        return -1;
+    };
+    if (::flock(fd, LOCK_EX) != 0) return drop();  // a live save's, not to be removed
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return drop();
+    if (exclusive) {
+        if (::link(temp.c_str(), path.c_str()) != 0) return drop();
+        ::unlink(temp.c_str());
+    } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+        return drop();
+    }
+    syncFolder(folderOf(path));
+    return fd;
+}
+
+// Finishes what a journal says: renames a committed set into place, puts
+// back the old files of one rolling back, drops one never committed; then
+// removes the journal, its pointers and the kept old files.
+void finishJournal(const std::string& journal, char state, const std::vector<Member>& members) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        if (state == kCommitted) {
+            if (exists(m.temporary) && ::rename(m.temporary.c_str(), m.target.c_str()) == 0)
+                syncFolder(folderOf(m.target));
+        } else if (state == kRollingBack) {
+            const bool renamedIn = !exists(m.temporary);
+            if (!m.kept.empty() && exists(m.kept)) {
+                if (::rename(m.kept.c_str(), m.target.c_str()) == 0) syncFolder(folderOf(m.target));
+            } else if (m.kept.empty() && renamedIn) {
+                ::unlink(m.target.c_str());  // new in this set: there was no old file
+            }
+        }
+        if (!m.temporary.empty()) ::unlink(m.temporary.c_str());
+        if (!m.kept.empty()) ::unlink(m.kept.c_str());
+    }
+    for (std::size_t i = 1; i < members.size(); ++i) ::unlink(journalBeside(members[i].target).c_str());
+    ::unlink(journal.c_str());
+    if (!members.empty()) syncFolder(folderOf(journal));
+}
+
+// Settles an unfinished save of several files that `target` belongs to,
+// waiting for one that is still running.
+void settleTogether(const std::string& target) {
+    const std::string beside = journalBeside(target);
+    if (!exists(beside)) return;
+    std::string journal = beside;
+    {
+        Fd fd(::open(beside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        std::string text;
+        if (fd.fd < 0 || !readSmall(fd.fd, text)) return;
+        std::vector<std::string> f = fieldsOf(text);
+        if (f.size() == 2 && f[0] == kPointerMagic) journal = f[1];
+    }
+    Fd fd(::open(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0) {
+        // A pointer whose journal is gone: the save ended, or ended its
+        // clean-up before this pointer.
+        if (journal != beside && errno == ENOENT) ::unlink(beside.c_str());
+        return;
+    }
+    while (::flock(fd.fd, LOCK_EX) != 0)
+        if (errno != EINTR) return;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || st.st_nlink == 0) return;  // finished while we waited
+    std::string text;
+    char state = 0;
+    std::vector<Member> members;
+    if (!readSmall(fd.fd, text) || !parseJournal(text, state, members)) return;  // not ours: left alone
+    finishJournal(journal, state, members);
 }
 
 }  // namespace
 
+SaveStepHandler setSaveStepHandler(SaveStepHandler handler) {
+    SaveStepHandler old = std::move(saveStepHandler());
+    saveStepHandler() = std::move(handler);
+    return old;
+}
+
 bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
                        Failure* failure) {
-    std::vector<std::string> temps;
-    auto dropTemps = [&] {
-        for (const std::string& t : temps)
-            if (!t.empty()) ::unlink(t.c_str());
-    };
+    std::vector<Member> members;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        std::string t = writeTemporary(paths[i], i < contents.size() ? contents[i] : std::string(), failure);
-        if (t.empty()) {
-            if (failure) failure->path = paths[i];
-            dropTemps();
-            return false;
-        }
-        temps.push_back(t);
+        if (paths[i].empty() || paths[i].find('\0') != std::string::npos) return fail(failure, ENOENT, paths[i]);
+        Member m{followLinks(paths[i]), {}, {}};
+        for (const Member& earlier : members)
+            if (earlier.target == m.target) return fail(failure, EINVAL, paths[i]);
+        members.push_back(std::move(m));
     }
-    std::vector<std::string> kept;
-    for (const std::string& p : paths) kept.push_back(keepOld(followLinks(p)));
-    auto dropKept = [&] {
-        for (const std::string& k : kept)
-            if (!k.empty()) ::unlink(k.c_str());
+    if (members.empty()) return true;
+    for (const Member& m : members) {
+        settleTogether(m.target);
+        removeAbandonedTemporaries(journalBeside(m.target));  // a journal's own, killed while written
+    }
+
+    const std::string journal = journalBeside(members.front().target);
+    Fd lock(placeSmallFile(journal, journalText(kPrepared, members), true));
+    if (lock.fd < 0) return fail(failure, errno == EEXIST ? EBUSY : errno, paths.front());
+    std::string pointer(kPointerMagic);
+    pointer += '\0';
+    pointer += journal;
+    pointer += '\0';
+    std::size_t placed = 1;
+    auto abandon = [&](int error, std::size_t index) {
+        for (Member& m : members)
+            if (!m.temporary.empty()) ::unlink(m.temporary.c_str());
+        for (std::size_t k = 1; k < placed; ++k) ::unlink(journalBeside(members[k].target).c_str());
+        ::unlink(journal.c_str());
+        return fail(failure, error, paths[index]);
     };
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (replaceWithTemporary(temps[i], paths[i], failure)) {
-            temps[i].clear();
+    for (; placed < members.size(); ++placed) {
+        int fd = placeSmallFile(journalBeside(members[placed].target), pointer, false);
+        if (fd < 0) return abandon(errno, placed);
+        ::close(fd);
+    }
+    step("prepared");
+
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Failure why;
+        members[i].temporary = writeTemporaryFor(members[i].target, i < contents.size() ? contents[i] : "", &why, {});
+        if (members[i].temporary.empty()) return abandon(why.error, i);
+        step("written", i);
+    }
+    for (Member& m : members) {
+        if (!exists(m.target)) continue;
+        m.kept = m.target + std::string(kKeptInfix) + "XXXXXX";
+        int fd = ::mkstemp(m.kept.data());
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 || ::unlink(m.kept.c_str()) != 0 || ::link(m.target.c_str(), m.kept.c_str()) != 0) {
+            const int e = errno;
+            m.kept.clear();
+            return abandon(e, std::size_t(&m - members.data()));
+        }
+    }
+    step("kept");
+
+    // The commit: the journal now names every temporary file, and the set
+    // is renamed into place from here on, also by whoever settles it.
+    const std::string committed = journalText(kCommitted, members);
+    if (::pwrite(lock.fd, committed.data(), committed.size(), 0) != ssize_t(committed.size()) ||
+        ::fsync(lock.fd) != 0) {
+        const int e = errno;
+        for (Member& m : members)
+            if (!m.kept.empty()) ::unlink(m.kept.c_str());
+        return abandon(e, 0);
+    }
+    step("committed");
+
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        step("renaming", i);
+        if (::rename(members[i].temporary.c_str(), members[i].target.c_str()) == 0) {
+            syncFolder(folderOf(members[i].target));
             continue;
         }
-        temps[i].clear();  // replaceWithTemporary removed it
-        if (failure) failure->path = paths[i];
-        // Put back what was already replaced.
-        for (std::size_t k = 0; k < i; ++k) {
-            const std::string target = followLinks(paths[k]);
-            if (!kept[k].empty() && ::rename(kept[k].c_str(), target.c_str()) == 0)
-                kept[k].clear();
-            else if (kept[k].empty())
-                ::unlink(target.c_str());
-        }
-        dropTemps();
-        dropKept();
-        return false;
+        // Put back what was already replaced; a crash on the way is
+        // finished the same way by whoever settles the set.
+        const int e = errno;
+        const char rollingBack = kRollingBack;
+        (void)!::pwrite(lock.fd, &rollingBack, 1, off_t(kStateOffset));
+        ::fsync(lock.fd);
+        finishJournal(journal, kRollingBack, members);
+        return fail(failure, e, paths[i]);
     }
-    dropKept();
+    step("renamed");
+    finishJournal(journal, kCommitted, members);
     return true;
 }
 
@@ -310,6 +547,9 @@ ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& 
         why.noFolder = false;
         return fail(ReadStatus::Missing, ENOENT);
     }
+    // A file of an unfinished save of several files is read as the whole
+    // set it belongs to is: old or new.
+    settleTogether(followLinks(path));
     // Non-blocking, so that opening a FIFO or a device never waits; such
     // files are refused right after.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

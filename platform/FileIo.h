@@ -18,6 +18,7 @@
 // holds more than the file's size plus a little.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,13 +60,21 @@ std::string writeTemporary(const std::string& path, std::string_view bytes, Fail
                            const SaveOptions& options = {});
 bool replaceWithTemporary(const std::string& temporary, const std::string& path, Failure* failure = nullptr);
 
-// Replaces the files at `paths` with `contents`, all or none: every new
-// file is written to its temporary file first, and only when all were
-// written are they renamed into place. Should a rename fail, the files
-// already put in place are put back as they were. False with `failure`
-// naming the path (one of `paths`) and the cause.
+// Replaces the files at `paths` with `contents`, all or none, also when
+// the process is killed on the way: the next read or save of any of the
+// files (readFile, writeTemporary, saveFile, saveFilesTogether) finds the
+// old set or the new set whole, never a mix, and removes what the killed
+// save left behind. The files may lie in different folders. False with
+// `failure` naming the path (one of `paths`) and the cause; the old files
+// are then as they were.
 bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents,
                        Failure* failure = nullptr);
+
+// Called at each step of saveFilesTogether ("prepared", "written" i,
+// "kept", "committed", "renaming" i, "renamed"), so that a test can stop
+// the process there. Returns the handler it replaces.
+using SaveStepHandler = std::function<void(std::string_view step, std::size_t index)>;
+SaveStepHandler setSaveStepHandler(SaveStepHandler handler);
 
 // The file a path names once symbolic links are followed (the path itself
 // when it is no link). A dangling link gives the path it points to.

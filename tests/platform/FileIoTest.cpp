@@ -2,6 +2,7 @@
 // settings and data files uses.
 #include "platform/FileIo.h"
 
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -182,4 +184,140 @@ TEST_F(SafeSave, ReadsOnlySmallRegularFiles) {
     std::string head;
     EXPECT_EQ(files::readFile(dir_ + "/small", 3, head, nullptr, {.truncate = true}), files::ReadStatus::Read);
     EXPECT_EQ(head, "123");
+}
+
+namespace {
+
+// Three files in two folders, as a route's fare, timetable and broadcast
+// files may lie, and a fourth that the new set adds.
+class SaveTogether : public SafeSave {
+protected:
+    void SetUp() override {
+        SafeSave::SetUp();
+        fs::create_directory(dir_ + "/fares");
+        fs::create_directory(dir_ + "/broadcast");
+        paths_ = {dir_ + "/fares/1.hy3", dir_ + "/fares/1tt.csv", dir_ + "/broadcast/1tp.csv", dir_ + "/fares/1en.csv"};
+    }
+    void writeOldSet() {
+        for (const char* folder : {"/fares", "/broadcast"}) {
+            fs::remove_all(dir_ + folder);
+            fs::create_directory(dir_ + folder);
+        }
+        for (std::size_t i = 0; i + 1 < paths_.size(); ++i) testsupport::writeFile(paths_[i], "old " + std::to_string(i));
+    }
+    std::vector<std::string> set(const std::string& which) const {
+        std::vector<std::string> contents;
+        for (std::size_t i = 0; i < paths_.size(); ++i) contents.push_back(which + " " + std::to_string(i));
+        return contents;
+    }
+    // The files as a reader finds them, read in `order`; "" for a missing one.
+    std::vector<std::string> read(const std::vector<std::size_t>& order) const {
+        std::vector<std::string> got(paths_.size());
+        for (std::size_t i : order) {
+            std::string bytes;
+            if (files::readFile(paths_[i], 1000, bytes) == files::ReadStatus::Read) got[i] = bytes;
+        }
+        return got;
+    }
+    std::set<std::string> allNames() const {
+        std::set<std::string> all;
+        for (const char* folder : {"/fares", "/broadcast"})
+            for (const std::string& n : namesIn(dir_ + folder)) all.insert(folder + 1 + ("/" + n));
+        return all;
+    }
+    std::vector<std::string> paths_;
+};
+
+// Runs the save in a child process that is killed at its `n`th step; true
+// when it was, false when the save ended before.
+bool saveKilledAt(int n, const std::vector<std::string>& paths, const std::vector<std::string>& contents,
+                  std::string& stepName) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return false;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        int count = 0;
+        files::setSaveStepHandler([&](std::string_view name, std::size_t index) {
+            if (++count != n) return;
+            const std::string said = std::string(name) + " " + std::to_string(index);
+            (void)!::write(pipeFds[1], said.data(), said.size());
+            ::raise(SIGKILL);
+        });
+        _exit(files::saveFilesTogether(paths, contents) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    char buffer[64];
+    ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+    ::close(pipeFds[0]);
+    stepName.assign(buffer, got > 0 ? std::size_t(got) : 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+    return false;
+}
+
+}  // namespace
+
+TEST_F(SaveTogether, KilledAtAnyStepTheNextReaderFindsTheOldSetOrTheNewOneAndTheNextSaveLeavesNothing) {
+    const std::vector<std::string> oldSet = {"old 0", "old 1", "old 2", ""};
+    const std::set<std::string> targets = {"fares/1.hy3", "fares/1tt.csv", "broadcast/1tp.csv", "fares/1en.csv"};
+    int steps = 0;
+    bool sawNew = false, sawOld = false;
+    for (int n = 1; n < 100; ++n) {
+        writeOldSet();
+        std::string stepName;
+        const bool killed = saveKilledAt(n, paths_, set("new"), stepName);
+        SCOPED_TRACE("killed at " + stepName);
+        // The next reader, starting with the first file or with the last.
+        const std::vector<std::size_t> order =
+            n % 2 ? std::vector<std::size_t>{3, 2, 1, 0} : std::vector<std::size_t>{0, 1, 2, 3};
+        const std::vector<std::string> found = read(order);
+        if (found == oldSet)
+            sawOld = true;
+        else if (found == set("new"))
+            sawNew = true;
+        else
+            ADD_FAILURE() << "a mix: " << found[0] << ", " << found[1] << ", " << found[2] << ", " << found[3];
+        // The next save replaces the set whole and leaves nothing else.
+        ASSERT_TRUE(files::saveFilesTogether(paths_, set("third")));
+        EXPECT_EQ(read({0, 1, 2, 3}), set("third"));
+        EXPECT_EQ(allNames(), targets);
+        if (!killed) {
+            steps = n - 1;
+            break;
+        }
+    }
+    EXPECT_GE(steps, 12) << "prepared, four written, kept, committed, four renaming, renamed";
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+}
+
+TEST_F(SaveTogether, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
+    writeOldSet();
+    // Just before the third file goes in, it has become a folder.
+    testsupport::Scoped<&files::setSaveStepHandler> blocked([&](std::string_view step, std::size_t index) {
+        if (step != "renaming" || index != 2) return;
+        fs::remove(paths_[2]);
+        fs::create_directories(paths_[2] + "/in the way");
+    });
+    files::Failure failure;
+    EXPECT_FALSE(files::saveFilesTogether(paths_, set("new"), &failure));
+    EXPECT_EQ(failure.path, paths_[2]);
+    EXPECT_NE(failure.error, 0);
+    const std::vector<std::string> found = read({0, 1, 3});
+    EXPECT_EQ(found[0], "old 0");
+    EXPECT_EQ(found[1], "old 1");
+    EXPECT_EQ(found[3], "") << "a file new in the set is taken away again";
+    EXPECT_EQ(allNames(), (std::set<std::string>{"fares/1.hy3", "fares/1tt.csv", "broadcast/1tp.csv"}));
+}
+
+TEST_F(SaveTogether, RefusesTheSameFileTwiceAndWritesNothing) {
+    writeOldSet();
+    fs::create_symlink(paths_[0], dir_ + "/fares/link.hy3");
+    files::Failure failure;
+    EXPECT_FALSE(files::saveFilesTogether({paths_[0], dir_ + "/fares/link.hy3"}, {"a", "b"}, &failure));
+    EXPECT_EQ(failure.error, EINVAL);
+    EXPECT_EQ(read({0})[0], "old 0");
 }
