@@ -87,10 +87,11 @@ TEST_F(SpeechVoice, AdjustmentDialogWithoutOwnerStillOpens) {
 TEST_F(SpeechVoice, AdjustmentDialogOpensOnlyWhereItIsInstalled) {
     // A program without windows (the hy3 tool, the core's tests) has no
     // dialog: the call returns at once without a modal loop.
-    auto previous = platform::speech::setAdjustDialogHandler({});
-    speech_->ShowAdjustDialog(0, "調整");
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    platform::speech::setAdjustDialogHandler(previous);
+    {
+        testsupport::Scoped<&platform::speech::setAdjustDialogHandler> none({});
+        speech_->ShowAdjustDialog(0, "調整");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
     bool shown = false;
     onDialog([&](QDialog*) { shown = true; }, false);
     speech_->ShowAdjustDialog(0, "調整");
