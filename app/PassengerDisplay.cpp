@@ -273,7 +273,8 @@ void PassengerDisplay::showDialog(QWidget* parent) {
     qr->setObjectName("qr");
     qr->setAlignment(Qt::AlignCenter);
     auto* open = new QPushButton(u("ブラウザで開く"), &dialog);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(u("閉じる"), QDialogButtonBox::RejectRole);
 
     auto* form = new QFormLayout;
     form->addRow(on);
