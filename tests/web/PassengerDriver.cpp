@@ -9,6 +9,7 @@
 //   lamp                the passengers' stop button
 //   run                 the timed run at its fastest (運行)
 //   token T             a token on every request from now on
+//   pages               how many pages are open
 //   cpu                 the process's CPU seconds so far
 //   quit
 #include "app/BusRun.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
             cfg.port = passenger.server().port();
             cfg.token = QString::fromStdString(arg);
             passenger.server().start(cfg);
+        } else if (verb == "pages") {
+            answer(std::to_string(passenger.server().pageCount()));
+            return;
         } else if (verb == "cpu") {
             answer(std::to_string(static_cast<double>(std::clock()) / CLOCKS_PER_SEC));
             return;

@@ -336,12 +336,13 @@ def bench():
         sim.send("route 30")
         for _ in range(49):
             d.execute_script("window.open(arguments[0])", "http://127.0.0.1:%d/" % sim.port)
-        time.sleep(5)
+        wait_until(lambda: sim.send("pages") == "50", 60, "50 open pages")
         c0, t0 = float(sim.send("cpu")), time.monotonic()
         sim.send("run")
         time.sleep(15)
         c1, t1 = float(sim.send("cpu")), time.monotonic()
         sim.send("run")
+        assert sim.send("pages") == "50"
         cpu = 100 * (c1 - c0) / (t1 - t0)
         print(json.dumps({"latency_median_ms": statistics.median(latencies), "latency_max_ms": latencies[-1],
                           "cpu_percent_50_pages": cpu}))
