@@ -123,6 +123,17 @@ std::unique_ptr<ChimeiPort> PassengerDisplay::mirror(controls::ChimeiCtl_C2& con
     return std::make_unique<ChimeiMirror>(*this, control);
 }
 
+void PassengerDisplay::wireConsole(QWidget& console) {
+    console.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&console, &QWidget::customContextMenuRequested, this,
+            [this, &console](const QPoint& at) {
+                auto* menu = new QMenu(&console);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                addPassengerMenu(*menu, *this);
+                menu->popup(console.mapToGlobal(at));
+            });
+}
+
 void PassengerDisplay::changed() {
     if (server_.listening() && !soon_.isActive()) soon_.start();
 }

@@ -46,6 +46,9 @@ public:
     std::unique_ptr<DegitPort> mirror(int cell, controls::Y_Degit& control);
     std::unique_ptr<ChimeiPort> mirror(controls::ChimeiCtl_C2& control);
 
+    // The console's right-click menu: the 旅客案内表示（ブラウザ） submenu.
+    void wireConsole(QWidget& console);
+
     // The choices of Zuv4.conf; applying them starts the server when it was on.
     void applySettings(const settings::ExtraSettings& extra);
     void storeSettings(settings::ExtraSettings& extra) const;

@@ -153,6 +153,7 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     wireShortcuts();
     // After the console's own handlers, so that it sees what they did.
     busRun_ = std::make_unique<BusRun>(*this);
+    passenger_->wireConsole(*frmCtl_);
 }
 
 Simulator::~Simulator() { platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_)); }

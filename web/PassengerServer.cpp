@@ -13,6 +13,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <memory>
 
 // The page's files are compiled into this static library: its resources are
 // registered by hand before the first use.
@@ -99,6 +100,15 @@ protected:
         }
         ++open_;
         connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        // Bytes received since the last answer: a request larger than any
+        // page sends ends its connection. Connected before the server
+        // reads, so it sees every byte first.
+        auto pending = std::make_shared<qint64>(0);
+        connect(socket, &QTcpSocket::readyRead, this, [socket, pending] {
+            *pending += socket->bytesAvailable();
+            if (*pending > kMaxRequestBytes) socket->abort();
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [pending] { *pending = 0; });
         addPendingConnection(socket);
     }
 

@@ -35,8 +35,10 @@ struct ServerConfig {
 
 // The fixed place of the IPA Gothic font file the page uses.
 inline constexpr const char* kFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-// Longest request target accepted.
+// Longest request target accepted, and the most a connection may send
+// before it is answered.
 inline constexpr int kMaxUrlLength = 2048;
+inline constexpr qint64 kMaxRequestBytes = 32 * 1024;
 
 class PassengerServer : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 //   step | back         データ送り / データ戻し
 //   clear 1|0           表示消去 pressed / released
 //   late 1|0            深夜料金 on / off
+//   english 1|0         英語表示・放送 on / off
 //   lamp                the passengers' stop button
 //   run                 the timed run at its fastest (運行)
 //   token T             a token on every request from now on
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
             if (c.Check1()->isChecked() != (arg == "1")) c.Check1()->click();
         } else if (verb == "late") {
             c.Check2()->setChecked(arg == "1");
+        } else if (verb == "english") {
+            sim.setEnglishEnabled(arg == "1");
         } else if (verb == "lamp") {
             c.cmdStopRequest()->click();
         } else if (verb == "run") {

@@ -3,7 +3,9 @@
 #include "web/PassengerServer.h"
 
 #include <QEventLoop>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
@@ -106,6 +108,58 @@ TEST_F(PassengerServerTest, RefusesHostsThatAreNotThisMachine) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(get("/", c.host).status, c.status) << c.host.toStdString();
+}
+
+TEST(PassengerServerHosts, OnTheLocalNetworkTheMachinesOwnNamesAndAddressesAreTaken) {
+    web::ServerConfig lan;
+    lan.address = QHostAddress::Any;
+    const quint16 port = 8704;
+    const QByteArray name = QHostInfo::localHostName().toLower().toLatin1();
+    QByteArray own;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
+            own = a.toString().toLatin1();
+    const struct {
+        QByteArray host;
+        bool lan, loopbackOnly;
+    } cases[] = {
+        {"127.0.0.1:8704", true, true},
+        {name + ":8704", true, false},
+        {name + ".local", true, false},
+        {name + ".local.:8704", true, false},
+        {"evil.example:8704", false, false},
+        {name + ":9999", false, false},
+        {"10.255.255.254:8704", false, false},
+        {"", false, false},
+        {":8704", false, false},
+    };
+    web::ServerConfig loopback;
+    for (const auto& c : cases) {
+        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, lan, port), c.lan)
+            << c.host.toStdString();
+        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, loopback, port), c.loopbackOnly)
+            << c.host.toStdString();
+    }
+    if (!own.isEmpty()) {
+        EXPECT_TRUE(web::PassengerServer::hostAllowed(own + ":8704", lan, port))
+            << own.toStdString();
+        EXPECT_FALSE(web::PassengerServer::hostAllowed(own + ":8704", loopback, port));
+    }
+}
+
+TEST_F(PassengerServerTest, AnOversizedRequestIsNotAnswered) {
+    start();
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(s.waitForConnected(2000));
+    s.write("GET / HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + QByteArray(200000, 'a') +
+            "\r\n\r\n");
+    QByteArray got;
+    EXPECT_TRUE(waitFor([&] {
+        got += s.readAll();
+        return s.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_FALSE(got.contains("200 OK")) << got.left(80).toStdString();
 }
 
 TEST_F(PassengerServerTest, WithATokenEveryRequestWithoutItIsForbidden) {

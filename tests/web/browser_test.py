@@ -48,6 +48,8 @@ def write_route(folder):
     csv = os.path.join(folder, "30.csv")
     with open(csv, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+    with open(os.path.join(folder, "30en.csv"), "w", encoding="utf-8") as f:
+        f.write("".join("%d,Stop No. %d\n" % (r, r) for r in range(1, TICKETS + 1)))
     subprocess.run([ARGS.hy3, "build", csv, os.path.join(folder, "30.hy3")], check=True,
                    stdout=subprocess.DEVNULL, timeout=30)
 
@@ -239,6 +241,25 @@ class PassengerPage(unittest.TestCase):
         self.assertGreaterEqual(row, 2)
         seen, _ = all_fares(self.d)
         self.assertEqual(seen, expected_fares(row))
+
+    def test_with_english_on_the_name_alternates_with_its_english_name(self):
+        self.sim.send("clear 0")
+        self.sim.send("route 30")
+        self.sim.send("step")
+        self.open()
+        wait_until(lambda: board(self.d)["stop"] == stop_name(2))
+        self.sim.send("english 1")
+        try:
+            wait_until(lambda: board(self.d)["stop"] == "Stop No. 2", 15, "the English name")
+            wait_until(lambda: board(self.d)["stop"] == stop_name(2), 15, "the Japanese name again")
+        finally:
+            self.sim.send("english 0")
+        # Without English the name stays, longer than a turn would take.
+        wait_until(lambda: board(self.d)["stop"] == stop_name(2))
+        end = time.monotonic() + 5
+        while time.monotonic() < end:
+            self.assertEqual(board(self.d)["stop"], stop_name(2))
+            time.sleep(0.1)
 
     def test_transparent_form_has_no_background(self):
         self.open("?transparent=1")
