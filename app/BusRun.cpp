@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/FrmCtl.h"
+#include "app/PassengerDisplay.h"
 #include "app/RouteListDialog.h"
 #include "app/Simulator.h"
 #include "app/StopLamp.h"
@@ -368,6 +369,7 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
     // that happens once the menu's own handler has returned.
     connect(english, &QAction::triggered, this,
             [this](bool on) { QTimer::singleShot(0, this, [this, on] { sim_.setEnglishEnabled(on); }); });
+    addPassengerMenu(menu, sim_.passenger());
     menu.popup(globalPos);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/BusRun.h"
 #include "app/IniIoEx.h"
+#include "app/PassengerDisplay.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
 #include "companion/Companion.h"
@@ -34,9 +35,10 @@ class Simulator::Ports : public ConsoleViewPort,
                          public media::TapeView {
 public:
     explicit Ports(Simulator& s) : s_(s) {
-        for (int i = 0; i <= 24; ++i)
-            degit[static_cast<size_t>(i)] = std::make_unique<DegitPortOf<controls::Y_Degit>>(*s.display().Degit(i));
-        chimei = std::make_unique<ChimeiPortOf<controls::ChimeiCtl_C2>>(*s.display().ChimeiCtl());
+        // The fare cells and the strip through the passenger display's
+        // mirror, so that the page shows what the board shows.
+        for (int i = 0; i <= 24; ++i) degit[static_cast<size_t>(i)] = s.passenger().mirror(i, *s.display().Degit(i));
+        chimei = s.passenger().mirror(*s.display().ChimeiCtl());
     }
 
     ConsolePorts consolePorts() {
@@ -124,6 +126,7 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     form1_ = std::make_unique<Form1>();
     frmCtl_ = std::make_unique<FrmCtl>(form1_.get());
     form1_->setConsole(frmCtl_.get());
+    passenger_ = std::make_unique<PassengerDisplay>(*this);
     ports_ = std::make_unique<Ports>(*this);
 
     media::TapePorts tp;
@@ -150,6 +153,7 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     wireShortcuts();
     // After the console's own handlers, so that it sees what they did.
     busRun_ = std::make_unique<BusRun>(*this);
+    passenger_->wireConsole(*frmCtl_);
 }
 
 Simulator::~Simulator() { platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_)); }
@@ -374,6 +378,8 @@ bool Simulator::QueryUnload() {
     media::mdlSndAPI::CloseSoundChannels();
     tape_->ReleaseSpeech();
     busRun_->storeSettings(extra_);
+    passenger_->storeSettings(extra_);
+    passenger_->setEnabled(false);
     mdlIniIoEx::SaveSettings(*this);
     busRun_->zoom().hide();
     form1_->hide();
@@ -413,6 +419,7 @@ void Simulator::start() {
     form1_->update();
     mdlIniIoEx::LoadSettings(*this);
     busRun_->applySettings(extra_);
+    passenger_->applySettings(extra_);
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@
 namespace app {
 
 class BusRun;
+class PassengerDisplay;
 
 class Simulator : public QObject {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
     media::mdlY_Tape& tape() { return *tape_; }
     // Route list, timed run, stop request and the display's size.
     BusRun& busRun() { return *busRun_; }
+    // The passenger display for browsers.
+    PassengerDisplay& passenger() { return *passenger_; }
     // Zuv4.conf, the settings beyond Zuv4.in4: read first thing in start(),
     // written with Zuv4.in4 at the confirmed exit. The speech voice keeps its
     // settings here while the simulator lives.
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<Form1> form1_;
     std::unique_ptr<FrmCtl> frmCtl_;
     std::unique_ptr<settings::FrmOption> frmOption_;
+    std::unique_ptr<PassengerDisplay> passenger_;  // before the ports that mirror into it
     std::unique_ptr<Ports> ports_;
     std::unique_ptr<media::mdlY_Tape> tape_;
     std::unique_ptr<ConsoleLogic> logic_;

@@ -36,4 +36,12 @@ inline constexpr IntKey kDisplayZoomY{"display", "zoom_y", -1, -1, 100000};
 inline constexpr BoolKey kEnglishEnabled{"english", "enabled", false};
 inline constexpr IntKey kEnglishSwitchSeconds{"english", "switch_seconds", 4, 1, 60};
 
+// [passenger_display]: the passenger display for browsers (旅客案内表示).
+// Off by default; on the loopback alone unless lan is on, and then only with
+// the token in the address.
+inline constexpr BoolKey kPassengerEnabled{"passenger_display", "enabled", false};
+inline constexpr BoolKey kPassengerLan{"passenger_display", "lan", false};
+inline constexpr IntKey kPassengerPort{"passenger_display", "port", 8704, 1024, 65535};
+inline constexpr TextKey kPassengerToken{"passenger_display", "token", ""};
+
 }  // namespace settings::keys

@@ -13,6 +13,7 @@ rules=(
   "media app/ editor/ tools/ controls/ gtfs/"
   "gtfs app/ editor/ tools/ controls/"
   "simlink app/ editor/ tools/ controls/"
+  "web app/ editor/ tools/ controls/"
   # the console's logic sits below every window
   "app/logic app/ editor/ tools/ controls/"
   # the simulator talks to the editor through the link alone

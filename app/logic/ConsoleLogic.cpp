@@ -266,6 +266,21 @@ ConsoleLogic::Fares ConsoleLogic::faresOf(const fare::StopRow& row, std::int16_t
     return fares;
 }
 
+std::vector<std::optional<std::int16_t>> ConsoleLogic::faresFor(std::int16_t nIndex, int count) const {
+    count = std::clamp(count, 0, fare::kCellCount);
+    std::vector<std::optional<std::int16_t>> fares(static_cast<std::size_t>(count));
+    const fare::StopRow& row = table_.row(nIndex);
+    const bool lateNight = ports_.View->Check2Value() != 0;
+    for (int i = std::max<int>(state_.StartSection, 1); i <= count; ++i) {
+        try {
+            fares[static_cast<std::size_t>(i - 1)] = lateNight ? lateNightFare(row.cell(i)) : row.cell(i);
+        } catch (const platform::RuntimeError&) {
+            // Left empty: a doubled fare beyond 16 bits.
+        }
+    }
+    return fares;
+}
+
 void ConsoleLogic::OptionsClosed() {
     try {
         ports_.ChimeiCtl->SetChimei("");

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -92,6 +94,14 @@ public:
     // Composes the board for row nIndex (1-based, a loaded row). Errors go
     // to the caller as platform::RuntimeError.
     void DispData(std::int16_t nIndex);
+
+    // Whether 表示消去 is pressed.
+    bool displayCleared() const { return displayCleared_; }
+    // The fares of cells 1..count (up to 150) of row nIndex as DispData
+    // shows cells 1..24: from the start section on, late-night doubled when
+    // 深夜料金 is on. Cells below the start section, and fares that cannot
+    // be doubled, read nothing.
+    std::vector<std::optional<std::int16_t>> faresFor(std::int16_t nIndex, int count) const;
 
     void setSeirikenDrawer(SeirikenDrawer drawer) { drawer_ = std::move(drawer); }
 

@@ -1,0 +1,253 @@
+// The passenger display's server on a loopback port of its own: what it
+// serves, what it refuses, and the board it pushes to open pages.
+#include "web/PassengerServer.h"
+
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+class PassengerServerTest : public ::testing::Test {
+protected:
+    void start(QString token = {}) {
+        web::ServerConfig c;
+        c.token = std::move(token);
+        QString error;
+        ASSERT_TRUE(server.start(c, &error)) << error.toStdString();
+        ASSERT_NE(server.port(), 0);
+    }
+    QString base() const { return QString("http://127.0.0.1:%1").arg(server.port()); }
+
+    // One request, at most five seconds; the Host header as given.
+    Reply get(const QString& target, const QByteArray& host = {}, const QByteArray& verb = "GET",
+              const QByteArray& body = {}) {
+        QNetworkRequest req(QUrl(base() + target));
+        if (!host.isEmpty()) req.setRawHeader("Host", host);
+        QNetworkReply* r = nam.sendCustomRequest(req, verb, body);
+        QEventLoop loop;
+        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        Reply out{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll()};
+        r->deleteLater();
+        return out;
+    }
+
+    // Runs events until `done` or five seconds.
+    template <class F>
+    bool waitFor(F done) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (!done()) loop.exec();
+        return done();
+    }
+
+    web::PassengerServer server;
+    QNetworkAccessManager nam;
+};
+
+TEST_F(PassengerServerTest, ServesThePageItsAssetsAndTheFontAndNothingElse) {
+    start();
+    const Reply page = get("/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("id=\"stop\"")) << page.body.left(200).toStdString();
+    EXPECT_FALSE(page.body.contains("@TOKEN@"));
+    EXPECT_TRUE(get("/style.css").body.contains("#stop"));
+    EXPECT_TRUE(get("/app.js").body.contains("WebSocket"));
+    const Reply font = get("/ipag.ttf");
+    EXPECT_EQ(font.status, 200);
+    EXPECT_GT(font.body.size(), 1000000);
+    for (const char* target :
+         {"/etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/page/index.html",
+          "/:/passenger/app.js", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"}) {
+        const Reply r = get(target);
+        EXPECT_EQ(r.status, 404) << target;
+        EXPECT_FALSE(r.body.contains("root:")) << target;
+    }
+    EXPECT_EQ(get("/", {}, "POST", "x").status, 413);
+    EXPECT_EQ(get("/", {}, "DELETE").status, 405);
+    EXPECT_EQ(get("/?" + QString(3000, 'a')).status, 414);
+}
+
+TEST_F(PassengerServerTest, RefusesHostsThatAreNotThisMachine) {
+    start();
+    const QByteArray port = QByteArray::number(server.port());
+    const struct {
+        QByteArray host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"localhost", 200},
+        {"[::1]:" + port, 200},
+        {"evil.example", 421},
+        {"evil.example:" + port, 421},
+        {"localhost:1", 421},
+        {"localhost.evil.example", 421},
+        {"127.0.0.1.nip.io:" + port, 421},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get("/", c.host).status, c.status) << c.host.toStdString();
+}
+
+TEST(PassengerServerHosts, OnTheLocalNetworkTheMachinesOwnNamesAndAddressesAreTaken) {
+    web::ServerConfig lan;
+    lan.address = QHostAddress::Any;
+    const quint16 port = 8704;
+    const QByteArray name = QHostInfo::localHostName().toLower().toLatin1();
+    QByteArray own;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
+            own = a.toString().toLatin1();
+    const struct {
+        QByteArray host;
+        bool lan, loopbackOnly;
+    } cases[] = {
+        {"127.0.0.1:8704", true, true},
+        {name + ":8704", true, false},
+        {name + ".local", true, false},
+        {name + ".local.:8704", true, false},
+        {"evil.example:8704", false, false},
+        {name + ":9999", false, false},
+        {"10.255.255.254:8704", false, false},
+        {"", false, false},
+        {":8704", false, false},
+    };
+    web::ServerConfig loopback;
+    for (const auto& c : cases) {
+        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, lan, port), c.lan)
+            << c.host.toStdString();
+        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, loopback, port), c.loopbackOnly)
+            << c.host.toStdString();
+    }
+    if (!own.isEmpty()) {
+        EXPECT_TRUE(web::PassengerServer::hostAllowed(own + ":8704", lan, port))
+            << own.toStdString();
+        EXPECT_FALSE(web::PassengerServer::hostAllowed(own + ":8704", loopback, port));
+    }
+}
+
+TEST_F(PassengerServerTest, AnOversizedRequestIsNotAnswered) {
+    start();
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(s.waitForConnected(2000));
+    s.write("GET / HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + QByteArray(200000, 'a') +
+            "\r\n\r\n");
+    QByteArray got;
+    EXPECT_TRUE(waitFor([&] {
+        got += s.readAll();
+        return s.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_FALSE(got.contains("200 OK")) << got.left(80).toStdString();
+}
+
+TEST_F(PassengerServerTest, WithATokenEveryRequestWithoutItIsForbidden) {
+    start("s3cret-Token_1");
+    for (const char* target :
+         {"/", "/style.css", "/app.js", "/ipag.ttf", "/nothing", "/?token=wrong",
+          "/?token=s3cret-Token_", "/?token=s3cret-Token_12", "/?token="})
+        EXPECT_EQ(get(target).status, 403) << target;
+    const Reply page = get("/?token=s3cret-Token_1");
+    EXPECT_EQ(page.status, 200);
+    // The page asks for its assets and updates with the token.
+    EXPECT_TRUE(page.body.contains("style.css?token=s3cret-Token_1"));
+    EXPECT_EQ(get("/app.js?token=s3cret-Token_1").status, 200);
+    // A foreign host is refused even with the token.
+    EXPECT_EQ(get("/?token=s3cret-Token_1", "evil.example").status, 421);
+}
+
+TEST_F(PassengerServerTest, PushesTheBoardToEveryOpenPageOnceItChanges) {
+    start("t0k");
+    web::BoardView v;
+    v.routeSet = true;
+    v.stopName = "本町一丁目";
+    v.fares = {{1, "210"}, {2, ""}};
+    server.publish(v);
+
+    QWebSocket early, late, noToken;
+    QStringList earlyGot, lateGot;
+    QObject::connect(&early, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { earlyGot << m; });
+    QObject::connect(&late, &QWebSocket::textMessageReceived,
+                     [&](const QString& m) { lateGot << m; });
+    early.open(QUrl(QString("ws://127.0.0.1:%1/live?token=t0k").arg(server.port())));
+    noToken.open(QUrl(QString("ws://127.0.0.1:%1/live?token=bad").arg(server.port())));
+    ASSERT_TRUE(waitFor([&] { return earlyGot.size() == 1; }));
+    EXPECT_TRUE(earlyGot[0].contains(QString::fromUtf8("本町一丁目")));
+    EXPECT_TRUE(earlyGot[0].contains("[1,\"210\"]")) << earlyGot[0].toStdString();
+    EXPECT_TRUE(waitFor([&] { return noToken.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(server.pageCount(), 1);
+
+    // The same board again sends nothing; a changed one reaches every page.
+    server.publish(v);
+    v.stopRequested = true;
+    late.open(QUrl(QString("ws://127.0.0.1:%1/live?token=t0k").arg(server.port())));
+    ASSERT_TRUE(waitFor([&] { return lateGot.size() == 1; }));
+    server.publish(v);
+    ASSERT_TRUE(waitFor([&] { return earlyGot.size() == 2 && lateGot.size() == 2; }));
+    EXPECT_TRUE(earlyGot[1].contains("\"lamp\":true"));
+    EXPECT_EQ(earlyGot[1], lateGot[1]);
+    EXPECT_EQ(server.pageCount(), 2);
+    late.close();
+    EXPECT_TRUE(waitFor([&] { return server.pageCount() == 1; }));
+}
+
+TEST_F(PassengerServerTest, ClosesConnectionsBeyondTheLimit) {
+    web::ServerConfig c;
+    c.maxConnections = 2;
+    ASSERT_TRUE(server.start(c));
+    QTcpSocket a, b, extra;
+    for (QTcpSocket* s : {&a, &b, &extra}) {
+        s->connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(s->waitForConnected(2000));
+    }
+    EXPECT_TRUE(waitFor([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(a.state(), QAbstractSocket::ConnectedState);
+    // Once one goes, a new one is taken and kept.
+    a.abort();
+    QTcpSocket fresh;
+    ASSERT_TRUE(waitFor([&] {
+        if (fresh.state() == QAbstractSocket::UnconnectedState)
+            fresh.connectToHost(QHostAddress::LocalHost, server.port());
+        fresh.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        return fresh.bytesAvailable() > 0;
+    }));
+    EXPECT_TRUE(fresh.readAll().startsWith("HTTP/1.1 200"));
+}
+
+TEST_F(PassengerServerTest, APortInUseIsReportedAndNewTokensDiffer) {
+    start();
+    web::PassengerServer second;
+    web::ServerConfig c;
+    c.port = server.port();
+    QString error;
+    EXPECT_FALSE(second.start(c, &error));
+    EXPECT_FALSE(error.isEmpty());
+    const QString t1 = web::PassengerServer::newToken(), t2 = web::PassengerServer::newToken();
+    EXPECT_NE(t1, t2);
+    EXPECT_GE(t1.size(), 22);
+    EXPECT_EQ(QUrl::toPercentEncoding(t1), t1.toLatin1());
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "web/PassengerServer.h"
+
+#include <QAbstractHttpServer>
+#include <QFile>
+#include <QHostInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <memory>
+
+// The page's files are compiled into this static library: its resources are
+// registered by hand before the first use.
+static void initPageResources() {
+    Q_INIT_RESOURCE(web);
+}
+
+namespace web {
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+QByteArray resource(const QString& name) {
+    QFile f(":/passenger/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The font is read once, the first time a page asks for it.
+const QByteArray& fontBytes() {
+    static const QByteArray bytes = [] {
+        QFile f(QString::fromUtf8(kFontFile));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+
+// The host part of a Host header ("[::1]:8080" -> "::1") and its port (-1: none).
+std::pair<QString, int> splitHost(const QByteArray& header) {
+    QString h = QString::fromLatin1(header).trimmed().toLower();
+    int port = -1;
+    if (h.startsWith('[')) {
+        const int close = h.indexOf(']');
+        if (close < 0) return {QString(), -2};
+        const QString rest = h.mid(close + 1);
+        if (rest.startsWith(':')) {
+            bool ok = false;
+            port = rest.mid(1).toInt(&ok);
+            if (!ok) return {QString(), -2};
+        } else if (!rest.isEmpty()) {
+            return {QString(), -2};
+        }
+        return {h.mid(1, close - 1), port};
+    }
+    const int colon = h.lastIndexOf(':');
+    if (colon >= 0) {
+        bool ok = false;
+        port = h.mid(colon + 1).toInt(&ok);
+        if (!ok) return {QString(), -2};
+        h = h.left(colon);
+    }
+    if (h.endsWith('.')) h.chop(1);
+    return {h, port};
+}
+
+bool tokenMatches(const QUrlQuery& query, const QString& token) {
+    if (token.isEmpty()) return true;
+    const QByteArray given = query.queryItemValue("token").toUtf8(), wanted = token.toUtf8();
+    // Compared in full whatever the first difference, so that timing tells nothing.
+    if (given.size() != wanted.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        diff |= static_cast<unsigned char>(given[i] ^ wanted[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+// Takes connections while fewer than the limit are open; any more are closed.
+class PassengerServer::Listener : public QTcpServer {
+public:
+    explicit Listener(int limit) : limit_(limit) {}
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        if (open_ >= limit_) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++open_;
+        connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        // Bytes received since the last answer: a request larger than any
+        // page sends ends its connection. Connected before the server
+        // reads, so it sees every byte first.
+        auto pending = std::make_shared<qint64>(0);
+        connect(socket, &QTcpSocket::readyRead, this, [socket, pending] {
+            *pending += socket->bytesAvailable();
+            if (*pending > kMaxRequestBytes) socket->abort();
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [pending] { *pending = 0; });
+        addPendingConnection(socket);
+    }
+
+private:
+    int limit_;
+    int open_ = 0;
+};
+
+class PassengerServer::Http : public QAbstractHttpServer {
+public:
+    explicit Http(PassengerServer& owner) : owner_(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        const ServerConfig& c = owner_.config_;
+        const QString path = request.url().path();
+        Status refusal = Status::Ok;
+        if (!hostAllowed(request.value("Host"), c, owner_.port()))
+            refusal = Status::MisdirectedRequest;
+        else if (request.url().toEncoded().size() > kMaxUrlLength)
+            refusal = Status::UriTooLong;
+        else if (!request.body().isEmpty())
+            refusal = Status::PayloadTooLarge;
+        else if (!tokenMatches(request.query(), c.token))
+            refusal = Status::Forbidden;
+        else if (request.method() != QHttpServerRequest::Method::Get &&
+                 request.method() != QHttpServerRequest::Method::Head)
+            refusal = Status::MethodNotAllowed;
+        else if (path == "/live" &&
+                 request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+            return true;  // the update stream: the WebSocket server takes the connection over
+        QHttpServerResponder r = makeResponder(request, socket);
+        if (refusal != Status::Ok) {
+            r.write(refusal);
+            return true;
+        }
+        const QByteArray token = QUrl::toPercentEncoding(c.token);
+        auto page = [&](const QByteArray& body, const QByteArray& type) {
+            r.write(body, {{"Content-Type", type},
+                           {"Cache-Control", "no-cache"},
+                           {"X-Content-Type-Options", "nosniff"},
+                           {"Referrer-Policy", "no-referrer"}});
+        };
+        if (path == "/" || path == "/index.html") {
+            QByteArray html = resource("index.html");
+            html.replace("@TOKEN@", token);
+            page(html, "text/html; charset=utf-8");
+        } else if (path == "/style.css") {
+            page(resource("style.css"), "text/css; charset=utf-8");
+        } else if (path == "/app.js") {
+            page(resource("app.js"), "text/javascript; charset=utf-8");
+        } else if (path == "/ipag.ttf" && !fontBytes().isEmpty()) {
+            r.write(fontBytes(),
+                    {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
+        } else {
+            r.write(Status::NotFound);
+        }
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        makeResponder(request, socket).write(Status::NotFound);
+    }
+
+private:
+    PassengerServer& owner_;
+};
+
+PassengerServer::PassengerServer(QObject* parent) : QObject(parent) {
+    initPageResources();
+}
+
+PassengerServer::~PassengerServer() {
+    stop();
+}
+
+bool PassengerServer::start(const ServerConfig& config, QString* error) {
+    stop();
+    config_ = config;
+    http_ = std::make_unique<Http>(*this);
+    listener_ = new Listener(std::max(1, config.maxConnections));
+    if (!listener_->listen(config.address, config.port)) {
+        if (error) *error = listener_->errorString();
+        delete listener_;
+        listener_ = nullptr;
+        http_.reset();
+        return false;
+    }
+    http_->bind(listener_);
+    connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this,
+            &PassengerServer::acceptSockets);
+    return true;
+}
+
+void PassengerServer::stop() {
+    const bool had = !sockets_.empty();
+    for (auto& s : sockets_) {
+        s->disconnect(this);
+        s->abort();
+    }
+    sockets_.clear();
+    listener_ = nullptr;
+    http_.reset();
+    if (had) emit pageCountChanged(0);
+}
+
+bool PassengerServer::listening() const {
+    return listener_ && listener_->isListening();
+}
+
+quint16 PassengerServer::port() const {
+    return listening() ? listener_->serverPort() : 0;
+}
+
+int PassengerServer::pageCount() const {
+    return static_cast<int>(sockets_.size());
+}
+
+void PassengerServer::acceptSockets() {
+    while (http_ && http_->hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> s = http_->nextPendingWebSocketConnection();
+        if (!s) continue;
+        // The upgrade passes the same checks as every other request.
+        const QNetworkRequest& req = s->request();
+        if (!hostAllowed(req.rawHeader("Host"), config_, port()) ||
+            !tokenMatches(QUrlQuery(req.url()), config_.token) || req.url().path() != "/live") {
+            s->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            s.release()->deleteLater();
+            continue;
+        }
+        QWebSocket* raw = s.get();
+        // Pages only listen; anything they send is dropped, and a large
+        // frame ends the connection.
+        raw->setMaxAllowedIncomingFrameSize(4096);
+        raw->setMaxAllowedIncomingMessageSize(4096);
+        connect(raw, &QWebSocket::disconnected, this, [this, raw] {
+            auto it = std::find_if(sockets_.begin(), sockets_.end(),
+                                   [raw](auto& p) { return p.get() == raw; });
+            if (it == sockets_.end()) return;
+            it->release()->deleteLater();
+            sockets_.erase(it);
+            emit pageCountChanged(pageCount());
+        });
+        sockets_.push_back(std::move(s));
+        send(raw);
+        emit pageCountChanged(pageCount());
+    }
+}
+
+void PassengerServer::send(QWebSocket* socket) {
+    if (!last_.isEmpty()) socket->sendTextMessage(QString::fromUtf8(last_));
+}
+
+void PassengerServer::publish(const BoardView& view) {
+    QByteArray json = toJson(view);
+    if (json == last_) return;
+    last_ = std::move(json);
+    const QString text = QString::fromUtf8(last_);
+    for (auto& s : sockets_)
+        s->sendTextMessage(text);
+}
+
+QString PassengerServer::newToken() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool PassengerServer::hostAllowed(const QByteArray& header, const ServerConfig& config,
+                                  quint16 port) {
+    const auto [host, hostPort] = splitHost(header);
+    if (host.isEmpty() || hostPort == -2) return false;
+    if (hostPort != -1 && hostPort != port) return false;
+    if (host == "localhost") return true;
+    QHostAddress address;
+    const bool isAddress = address.setAddress(host);
+    if (isAddress && address.isLoopback()) return true;
+    if (config.extraHosts.contains(host, Qt::CaseInsensitive)) return true;
+    // Beyond the loopback: the machine's own names and addresses.
+    if (config.address.isLoopback()) return false;
+    if (isAddress) {
+        const auto own = QNetworkInterface::allAddresses();
+        return std::any_of(own.begin(), own.end(),
+                           [&](const QHostAddress& a) { return a.isEqual(address); });
+    }
+    const QString name = QHostInfo::localHostName().toLower();
+    return !name.isEmpty() && (host == name || host == name + ".local" ||
+                               (!QHostInfo::localDomainName().isEmpty() &&
+                                host == name + "." + QHostInfo::localDomainName().toLower()));
+}
+
+}  // namespace web

@@ -1,0 +1,84 @@
+#pragma once
+// The passenger display's server: the page, its style, script and font, and
+// a WebSocket that pushes the board to every open page. Read-only: nothing
+// else is served, least of all files.
+//
+// Every request is checked before it is answered: its Host header must name
+// this machine (a page of another site that a DNS name points here gets
+// 421), and when a token is required its `token` query item must match
+// (403 otherwise). Requests are small GETs (a longer URL or a body is
+// refused), and connections beyond maxConnections are closed at once.
+#include "web/BoardView.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QWebSocket;
+
+namespace web {
+
+struct ServerConfig {
+    QHostAddress address = QHostAddress::LocalHost;  // Any: the local network too
+    quint16 port = 0;                                // 0: any free port
+    QString token;                                   // required when not empty
+    int maxConnections = 200;
+    // Host names taken besides localhost and the machine's own names and
+    // addresses.
+    QStringList extraHosts;
+};
+
+// The fixed place of the IPA Gothic font file the page uses.
+inline constexpr const char* kFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// Longest request target accepted, and the most a connection may send
+// before it is answered.
+inline constexpr int kMaxUrlLength = 2048;
+inline constexpr qint64 kMaxRequestBytes = 32 * 1024;
+
+class PassengerServer : public QObject {
+    Q_OBJECT
+public:
+    explicit PassengerServer(QObject* parent = nullptr);
+    ~PassengerServer() override;
+
+    // Listens; false with the reason when the port cannot be had.
+    bool start(const ServerConfig& config, QString* error = nullptr);
+    void stop();
+    bool listening() const;
+    quint16 port() const;
+    const ServerConfig& config() const { return config_; }
+
+    // Sends the view to every open page when it differs from the last one;
+    // a page that connects later gets the last one at once.
+    void publish(const BoardView& view);
+    int pageCount() const;
+
+    // A fresh random token (URL-safe, 128 bits).
+    static QString newToken();
+    // Whether a Host header value names this server for `config`: localhost,
+    // a loopback address, and on the local network the machine's names and
+    // addresses, each with this port or none.
+    static bool hostAllowed(const QByteArray& host, const ServerConfig& config, quint16 port);
+
+signals:
+    void pageCountChanged(int count);
+
+private:
+    class Http;
+    class Listener;
+    void acceptSockets();
+    void send(QWebSocket* socket);
+
+    ServerConfig config_;
+    std::unique_ptr<Http> http_;
+    Listener* listener_ = nullptr;  // owned by http_
+    std::vector<std::unique_ptr<QWebSocket>> sockets_;
+    QByteArray last_;
+};
+
+}  // namespace web
