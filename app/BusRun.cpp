@@ -53,8 +53,22 @@ public:
     void stepForward() override { b_.sim_.console().Command2(1)->click(); }
     void runningChanged(bool running) override {
         b_.sim_.console().cmdRun()->setChecked(running);
+        if (running)
+            b_.tick_.start();
+        else
+            b_.tick_.stop();
         b_.refresh();
     }
+    int tapePosition() const override { return b_.sim_.tape().GetCurrentEntry(); }
+    int announcementCount() const override { return b_.sim_.tape().GetEntryCount(); }
+    bool announcementLinked(int entry) const override { return b_.sim_.tape().GetLinkFlag(entry) == 1; }
+    int announcementMs(int entry) const override {
+        const media::mdlY_Tape& t = b_.sim_.tape();
+        const std::string english = b_.sim_.englishEnabled() ? t.GetEnglishText(entry) : std::string();
+        return spokenMsEstimate(t.GetText(entry), english, settings::voiceSettings(b_.sim_.extraSettings()).rate);
+    }
+    void setTapePosition(int entry) override { b_.sim_.tape().SetCurrentEntry(entry); }
+    bool speaking() const override { return b_.sim_.tape().Speaking(); }
 
 private:
     BusRun& b_;
@@ -71,6 +85,7 @@ public:
         timer_.stop();
         pending_ = nullptr;
     }
+    int remainingMs() const override { return timer_.isActive() ? timer_.remainingTime() : -1; }
 
 private:
     void fire() {
@@ -143,13 +158,26 @@ void BusRun::wire() {
         refresh();
     };
     for (int i = 0; i < 2; ++i) {
-        connect(c.Command2(i), &QPushButton::clicked, this, manual);
-        connect(c.Command1(i), &QPushButton::clicked, this, [this, manual] {
-            stopRequest_.clear();
-            loadTrip();
-            manual();
+        connect(c.Command2(i), &QPushButton::clicked, this, [this] {
+            run_->manualStep();
+            refresh();
         });
     }
+    // Every reset, from a reset key, the route list or the route editor:
+    // the lamp goes out and the run stops as it starts; a new route brings
+    // its own timetable and a run that starts afresh.
+    sim_.logic().setResetObserver([this](ConsoleLogic::ResetPhase phase) {
+        if (phase == ConsoleLogic::ResetPhase::Starting) {
+            run_->manualAction();
+            stopRequest_.clear();
+        } else if (phase == ConsoleLogic::ResetPhase::Loaded) {
+            run_->routeSet();
+            loadTrip();
+        }
+        refresh();
+    });
+    tick_.setInterval(250);
+    connect(&tick_, &QTimer::timeout, this, [this] { refresh(); });
     connect(c.Check1(), &QPushButton::clicked, this, manual);
     connect(c.cmdTapeNext(), &QPushButton::clicked, this, manual);
     connect(c.cmdTapeBack(), &QPushButton::clicked, this, manual);
@@ -201,8 +229,9 @@ void BusRun::refresh() {
     FrmCtl& c = sim_.console();
     const int row = currentRow();
     stopRequest_.boardShows(row);
-    sim_.display().stopLamp()->setLit(stopRequest_.lit());
     const bool cleared = c.Check1()->isChecked();
+    // A cleared display shows nothing, the lamp neither; the request stays.
+    sim_.display().stopLamp()->setLit(stopRequest_.lit() && !cleared);
     c.cmdRun()->setEnabled(run_->running() || port_->canStep());
     c.cmdRun()->setChecked(run_->running());
     c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
@@ -223,7 +252,29 @@ void BusRun::refresh() {
         });
     }
     line->setText(QString::fromStdString(shown));
-    line->setToolTip(shown == full ? QString() : QString::fromStdString(full));
+    // The whole line, and the stops after the next one.
+    std::string tip = shown == full ? std::string() : full;
+    const ConsoleState& s = sim_.logic().state();
+    std::string later;
+    for (int r = row + 2; row > 0 && r <= std::min<int>(row + 3, s.RecordCount); ++r)
+        later += (later.empty() ? "" : " ▸ ") + sim_.logic().table().row(static_cast<std::int16_t>(r)).StopName;
+    if (!later.empty()) tip += (tip.empty() ? "" : "\n") + std::string("その先: ") + later;
+    line->setToolTip(QString::fromStdString(tip));
+}
+
+std::string BusRun::runStateText() const {
+    switch (run_->state()) {
+    case TimedRun::State::Stopped: return {};
+    case TimedRun::State::Paused: return "［一時停止］";
+    case TimedRun::State::Ended: return "［終点］";
+    case TimedRun::State::Running: break;
+    }
+    std::string text = "［運行中";
+    const int ms = run_->msToNextAction();
+    if (ms >= 0) text += " あと" + std::to_string((ms + 999) / 1000) + "秒";
+    const long long at = run_->nextTimetableTime();
+    if (at >= 0) text += " " + gtfs::formatTripTime(at);
+    return text + "］";
 }
 
 std::string BusRun::positionText(const std::function<std::string(const std::string&)>& name) const {
@@ -236,7 +287,7 @@ std::string BusRun::positionText(const std::function<std::string(const std::stri
                        "  " + shown(table.row(row).StopName);
     text += row < s.RecordCount ? " ▸ " + shown(table.row(row + 1).StopName) : "（終点）";
     if (sim_.console().Check1()->isChecked()) text += "  表示消去中";
-    if (run_->running()) text += "  運行中";
+    if (const std::string state = runStateText(); !state.empty()) text += "  " + state;
     return text;
 }
 

@@ -57,6 +57,10 @@ public:
     // The text of the position line ("12  5 / 23  本町一丁目 ▸ 本町三丁目"),
     // with each stop name passed through `name` when one is given.
     std::string positionText(const std::function<std::string(const std::string&)>& name = {}) const;
+    // The run's state for the position line: ［運行中 あと12秒 08:03:20］
+    // (the time as the timetable has it), ［一時停止］, ［終点］; empty
+    // before the run was started.
+    std::string runStateText() const;
     // The stop-request chime in use.
     std::string stopRequestSound() const;
 
@@ -84,6 +88,7 @@ private:
     QString fullScreenOn_;  // screen name; empty: the display's screen
     int scale_ = 1;
     bool fullScreen_ = false;
+    QTimer tick_;  // the countdown on the position line while the run runs
 };
 
 }  // namespace app
