@@ -15,6 +15,7 @@
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -612,3 +613,89 @@ TEST_F(WindowsTest, InAWaylandSessionTheProgramComesUpOnX11) {
 #endif
 
 }  // namespace
+
+// The console's keys do what the console says whichever of its controls
+// has the keyboard, and a box's own keys stay the box's.
+class ConsoleKeysTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (IsSkipped()) return;
+        start();
+        const std::string routes = testsupport::sourceDir() + "/samples/routes";
+        sim->options().setText2(0, routes);
+        sim->options().setText2(1, routes);
+        for (int k : {10, 1, 2, 11, 1}) c().CommandButton1(k)->click();
+        c().Command1(1)->click();
+        c().Command2(1)->click();
+        c().Command2(1)->click();
+        ASSERT_EQ(row(), 3);
+        for (int i = 0; i < 2; ++i) QObject::connect(c().Command1(i), &QPushButton::clicked, [this] { ++resets; });
+        // The console active, as after a click on its surface.
+        pointAt(centreOf(c().Label2(0)));
+        xdo({"click", "1"});
+        pump(200);
+    }
+    int row() const { return sim->logic().state().CurrentIndex + 1; }
+    void openList(QComboBox* box) {
+        pointAt(centreOf(box));
+        xdo({"click", "1"});
+        ASSERT_TRUE(pump(2000, [box] { return box->view()->isVisible(); }));
+        pump(200);
+    }
+    int resets = 0;
+};
+
+TEST_F(ConsoleKeysTest, UpAndEnterInTheSpeedBoxChooseTheSpeedAndNothingElse) {
+    QComboBox* speed = c().cboRunSpeed();
+    speed->setCurrentIndex(2);  // ×3
+    openList(speed);
+    xdo({"key", "Up"});
+    pump(200);
+    xdo({"key", "Return"});
+    ASSERT_TRUE(pump(2000, [speed] { return !speed->view()->isVisible(); }));
+    pump(300);
+    EXPECT_EQ(speed->currentData().toInt(), 2);
+    EXPECT_EQ(sim->busRun().run().timing().speed, 2);
+    EXPECT_EQ(resets, 0) << "Enter in the list took the choice only";
+    EXPECT_EQ(row(), 3);
+    EXPECT_FALSE(c().lblPosition()->text().isEmpty());
+}
+
+TEST_F(ConsoleKeysTest, RightStepsWhicheverControlHasTheKeyboard) {
+    struct Case {
+        const char* what;
+        std::function<void()> focus;
+        std::function<bool()> untouched;
+    };
+    QScrollBar* slider = c().HScroll1(0);
+    const int sliderValue = slider->value();
+    const bool lateNight = c().Check2()->isChecked();
+    const int speedIndex = c().cboRunSpeed()->currentIndex();
+    const Case cases[] = {
+        {"the speed box's open list", [&] { openList(c().cboRunSpeed()); },
+         [&] { return c().cboRunSpeed()->currentIndex() == speedIndex && !c().cboRunSpeed()->view()->isVisible(); }},
+        {"the interval box's open list", [&] { openList(c().cboRunInterval()); },
+         [&] { return !c().cboRunInterval()->view()->isVisible(); }},
+        {"a slider reached with Tab", [&] { slider->setFocus(Qt::TabFocusReason); },
+         [&] { return slider->value() == sliderValue; }},
+        {"the late-night switch", [&] { c().Check2()->setFocus(Qt::TabFocusReason); },
+         [&] { return c().Check2()->isChecked() == lateNight; }},
+    };
+    for (const Case& k : cases) {
+        k.focus();
+        pump(200);
+        const int before = row();
+        xdo({"key", "Right"});
+        EXPECT_TRUE(pump(2000, [&] { return row() == before + 1; })) << k.what;
+        pump(200);
+        EXPECT_TRUE(k.untouched()) << k.what;
+    }
+    // Space is the stop button, not the focused switch's.
+    c().Check2()->setFocus(Qt::TabFocusReason);
+    pump(100);
+    xdo({"key", "space"});
+    EXPECT_TRUE(pump(1000, [&] { return sim->busRun().stopRequest().lit(); }));
+    EXPECT_EQ(c().Check2()->isChecked(), lateNight);
+    EXPECT_EQ(resets, 0);
+}
