@@ -167,6 +167,19 @@ protected:
         return d().mapToGlobal(local);
     }
 
+    // A sample route on the board at section 1, set through the console's
+    // own keypad buttons.
+    void setRoute(const std::string& route) {
+        const std::string routes = testsupport::sourceDir() + "/samples/routes";
+        sim->options().setText2(0, routes);
+        sim->options().setText2(1, routes);
+        c().CommandButton1(10)->click();
+        for (char ch : route) c().CommandButton1(ch - '0')->click();
+        c().CommandButton1(11)->click();
+        c().CommandButton1(1)->click();
+        c().Command1(1)->click();
+    }
+
     void drag(const QPoint& from, const QPoint& by) {
         pointAt(from);
         xdo({"mousedown", "1"});
@@ -299,12 +312,7 @@ TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
 
 TEST_F(WindowsTest, ArrowKeysStepTheFaresAfterTheConsoleIsActivated) {
     start();
-    // A route on the board, set through the console's own buttons.
-    const std::string routes = testsupport::sourceDir() + "/samples/routes";
-    sim->options().setText2(0, routes);
-    sim->options().setText2(1, routes);
-    for (int k : {10, 1, 2, 11, 1}) c().CommandButton1(k)->click();
-    c().Command1(1)->click();
+    setRoute("12");
     ASSERT_TRUE(c().Command2(1)->isEnabled());
     // The focus a window gives its first control when it is activated must
     // not turn → into a slider key.
@@ -622,11 +630,7 @@ protected:
         WindowsTest::SetUp();
         if (IsSkipped()) return;
         start();
-        const std::string routes = testsupport::sourceDir() + "/samples/routes";
-        sim->options().setText2(0, routes);
-        sim->options().setText2(1, routes);
-        for (int k : {10, 1, 2, 11, 1}) c().CommandButton1(k)->click();
-        c().Command1(1)->click();
+        setRoute("12");
         c().Command2(1)->click();
         c().Command2(1)->click();
         ASSERT_EQ(row(), 3);
