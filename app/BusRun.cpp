@@ -80,7 +80,9 @@ public:
     void after(int ms, std::function<void()> f) override {
         pending_ = std::move(f);
         timer_.start(ms);
+        if (started) started();
     }
+    std::function<void()> started;  // the countdown shown from its start
     void cancel() override {
         timer_.stop();
         pending_ = nullptr;
@@ -100,6 +102,7 @@ private:
 BusRun::BusRun(Simulator& sim) : sim_(sim) {
     port_ = std::make_unique<Port>(*this);
     timer_ = std::make_unique<Timer>();
+    timer_->started = [this] { refresh(); };
     run_ = std::make_unique<TimedRun>(*port_, *timer_);
     zoom_ = std::make_unique<DisplayZoom>(&sim_.display());
     zoom_->setCloseHandler([this] { sim_.QueryUnload(); });

@@ -3,6 +3,8 @@
 // windows with real X input (xdotool), as a user's mouse and keyboard would.
 #include "app/BusRun.h"
 #include "app/DisplayZoom.h"
+#include "app/EditorLink.h"
+#include "app/StopLamp.h"
 #include "app/Simulator.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
@@ -10,6 +12,8 @@
 #include "platform/AppPaths.h"
 #include "settings/ExtraSettings.h"
 #include "settings/SettingsFile.h"
+#include "simlink/SimulatorLink.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -129,8 +134,8 @@ protected:
 
     // Starts the program and waits until the window manager shows both
     // windows.
-    void start() {
-        sim = std::make_unique<Simulator>();
+    void start(media::CreateSpeechPort speech = {}) {
+        sim = std::make_unique<Simulator>(std::move(speech));
         sim->start();
         for (QWidget* w : {static_cast<QWidget*>(&d()), static_cast<QWidget*>(&c())})
             ASSERT_TRUE(pump(3000, [w] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
@@ -702,4 +707,142 @@ TEST_F(ConsoleKeysTest, RightStepsWhicheverControlHasTheKeyboard) {
     EXPECT_TRUE(pump(1000, [&] { return sim->busRun().stopRequest().lit(); }));
     EXPECT_EQ(c().Check2()->isChecked(), lateNight);
     EXPECT_EQ(resets, 0);
+}
+
+// Driving a route: the run, the stop lamp and the resets, with real keys.
+class DrivingTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (IsSkipped()) return;
+        routes = dir + "/routes";
+        fs::create_directories(routes);
+        for (const char* f : {"1.hy3", "1tp.csv", "12.hy3", "12tp.csv"})
+            fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, routes + "/" + f);
+        start([this] { return std::unique_ptr<media::SpeechPort>(std::make_unique<consoletest::RecordingVoice>(&said)); });
+        sim->options().setText2(0, routes);
+        sim->options().setText2(1, routes);
+        pointAt(centreOf(c().Label2(0)));
+        xdo({"click", "1"});
+        pump(200);
+    }
+    void keys(const QStringList& names) {
+        for (const QString& k : names) {
+            xdo({"key", k});
+            pump(60);
+        }
+    }
+    // Route `route` reset on the keypad with real keys.
+    void keypadReset(const QString& route) {
+        QStringList k{"r"};
+        for (QChar ch : route) k << QString(ch);
+        k << "s" << "1" << "Return";
+        keys(k);
+        ASSERT_TRUE(pump(6000, [&] { return sim->logic().state().RouteNumber == route.toStdString() && row() == 1; }));
+        pump(200);
+    }
+    int row() const { return sim->logic().state().CurrentIndex + 1; }
+    bool lampLit() { return d().stopLamp()->lit(); }
+
+    std::string routes;
+    std::vector<std::string> said;
+};
+
+TEST_F(DrivingTest, ResumedAfterAManualStepTheRunGoesOnFromTheBoardsStop) {
+    keypadReset("1");
+    ASSERT_TRUE(c().grpY_Tape()->isEnabled()) << "the recording voice speaks";
+    c().cboRunInterval()->setCurrentIndex(0);  // 5 s
+    c().cboRunSpeed()->setCurrentIndex(9);     // ×10: a dwell of 0.5 s, shorter than any announcement
+    said.clear();
+    keys({"F5"});
+    ASSERT_TRUE(pump(2000, [&] { return said.size() == 1 && row() == 2; })) << "the first entry steps to stop 2";
+    EXPECT_TRUE(c().lblPosition()->text().contains(QString::fromUtf8("［運行中 あと")))
+        << c().lblPosition()->text().toStdString();
+    keys({"Right"});  // the operator steps on by hand: the run pauses
+    ASSERT_TRUE(pump(1000, [&] { return row() == 3; }));
+    EXPECT_FALSE(sim->busRun().run().running());
+    EXPECT_TRUE(c().lblPosition()->text().endsWith(QString::fromUtf8("［一時停止］")));
+    keys({"F5"});
+    // Stop 3 is shown for its dwell before the run goes on.
+    pump(app::TimedRun::kAfterAnnouncementMs - 300);
+    EXPECT_EQ(row(), 3);
+    EXPECT_EQ(said.size(), 1u);
+    ASSERT_TRUE(pump(3000, [&] { return said.size() == 2; }));
+    // The entry for leaving stop 3 (the third), not the second.
+    EXPECT_EQ(said[1], sim->tape().GetText(3));
+    EXPECT_EQ(row(), 4);
+    keys({"F5"});
+    EXPECT_FALSE(sim->busRun().run().running());
+}
+
+TEST_F(DrivingTest, TheStopLampIsDarkWhileTheDisplayIsCleared) {
+    keypadReset("12");
+    keys({"space"});
+    ASSERT_TRUE(pump(1000, [&] { return lampLit(); }));
+    const auto press = [&] {
+        pointAt(centreOf(c().Check1()));
+        xdo({"click", "1"});
+        pump(300);
+    };
+    press();  // 表示消去
+    ASSERT_TRUE(c().Check1()->isChecked());
+    EXPECT_FALSE(lampLit());
+    press();  // released: the request of this stop is still there
+    ASSERT_FALSE(c().Check1()->isChecked());
+    EXPECT_TRUE(lampLit());
+}
+
+TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
+    // Route 1 with a timetable, running with the lamp lit: then reset to
+    // route 12, once from the route editor and once on the keypad.
+    std::string times = "stop,arrival,departure\r\n";
+    for (int i = 1; i <= 6; ++i) times += std::to_string(i) + ",08:0" + std::to_string(i) + ":00,08:0" + std::to_string(i) + ":30\r\n";
+    testsupport::writeFile(routes + "/1tt.csv", times);
+    const std::string run = dir + "/run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", run);
+    app::startEditorLink(*sim);
+
+    struct Fields {
+        bool lamp, running, trip, intervalEnabled;
+        std::string position, route;
+        int row, rows;
+        bool operator==(const Fields&) const = default;
+    };
+    auto observe = [&] {
+        return Fields{lampLit(), sim->busRun().run().running(), sim->busRun().run().timing().trip.has_value(),
+                      c().cboRunInterval()->isEnabled(), c().lblPosition()->text().toStdString(),
+                      sim->logic().state().RouteNumber, row(), sim->logic().state().RecordCount};
+    };
+    auto onRouteOne = [&] {
+        keypadReset("1");
+        ASSERT_TRUE(sim->busRun().run().timing().trip) << "route 1's timetable";
+        EXPECT_FALSE(c().cboRunInterval()->isEnabled());
+        keys({"F5"});
+        ASSERT_TRUE(pump(2000, [&] { return row() == 2; }));
+        keys({"space"});
+        ASSERT_TRUE(pump(1000, [&] { return lampLit(); }));
+    };
+
+    onRouteOne();
+    std::string answer = "pending";
+    std::thread ask([&answer] { answer = simlink::askReset("12", 1, 5000); });
+    const bool reset = pump(10000, [&] { return sim->logic().state().RouteNumber == "12" && row() == 1; });
+    ask.join();
+    ASSERT_EQ(answer, "");
+    ASSERT_TRUE(reset);
+    pump(300);
+    const Fields fromEditor = observe();
+
+    onRouteOne();
+    keypadReset("12");
+    const Fields fromKeypad = observe();
+
+    EXPECT_EQ(fromEditor, fromKeypad);
+    EXPECT_FALSE(fromEditor.lamp);
+    EXPECT_FALSE(fromEditor.running);
+    EXPECT_FALSE(fromEditor.trip) << "route 12 has no timetable";
+    EXPECT_TRUE(fromEditor.intervalEnabled);
+    EXPECT_EQ(fromEditor.position.rfind("系統12  1 / 23", 0), 0u) << fromEditor.position;
 }
