@@ -325,6 +325,9 @@ bool BusRun::chooseRoute() {
     const auto chosen = dialog.selectedRoute();
     if (!chosen) return false;
     fillRoute(*chosen);
+    // 選んでリセット: the reset of the entry frame in front, as its key.
+    FrmCtl& c = sim_.console();
+    if (dialog.resetChosen()) c.Command1(c.HiddenEntryFrame() == 0 ? 1 : 0)->click();
     return true;
 }
 

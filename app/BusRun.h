@@ -38,7 +38,8 @@ public:
     void storeSettings(settings::ExtraSettings& extra) const;
 
     // 路線一覧: the route list, modal; the chosen route goes into the entry
-    // frame in front. False when nothing was chosen.
+    // frame in front, and with 選んでリセット (Enter) the console resets to
+    // it. False when nothing was chosen.
     bool chooseRoute();
     // Fills the entry frame in front with a route and section 1.
     void fillRoute(const std::string& number);

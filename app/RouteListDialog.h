@@ -24,6 +24,9 @@ public:
     QTableWidget* table() const { return table_; }
     // The route of the selected line, when one is selected.
     std::optional<std::string> selectedRoute() const;
+    // True when the route was chosen with 選んでリセット (Enter): the
+    // console resets to it at once.
+    bool resetChosen() const { return reset_; }
     // Rows shown for the current filter text.
     int shownCount() const;
 
@@ -33,11 +36,13 @@ protected:
 private:
     void applyFilter();
     void acceptSelected();
+    void acceptAndReset();
 
     RouteFilter filterModel_;
     QLineEdit* filter_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* count_ = nullptr;
+    bool reset_ = false;
 };
 
 }  // namespace app

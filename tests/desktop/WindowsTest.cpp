@@ -846,3 +846,21 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
     EXPECT_TRUE(fromEditor.intervalEnabled);
     EXPECT_EQ(fromEditor.position.rfind("系統12  1 / 23", 0), 0u) << fromEditor.position;
 }
+
+TEST_F(DrivingTest, TwoAndEnterInTheRouteListResetToRouteTwo) {
+    // Route 1 has a stop whose name holds the digit 2.
+    using consoletest::Stop;
+    testsupport::writeFile(routes + "/1.hy3", consoletest::fareFileBytes({Stop{"中央2丁目", 1, {}}, Stop{"駅", 2, {}}}));
+    testsupport::writeFile(routes + "/2.hy3", consoletest::fareFileBytes({Stop{"本町", 1, {}}, Stop{"駅", 2, {}}}));
+    // The list's own loop runs inside F2: typed into from a timer.
+    testsupport::WhenModalShows type([&](QDialog* list) {
+        pump(200);
+        keys({"2", "Return"});
+        EXPECT_TRUE(pump(2000, [list] { return !list->isVisible(); }));
+    });
+    keys({"F2"});
+    ASSERT_TRUE(pump(6000, [&] { return type.ran() && sim->logic().state().RouteNumber == "2"; }))
+        << "route " << sim->logic().state().RouteNumber;
+    EXPECT_EQ(sim->logic().state().RecordCount, 2);
+    EXPECT_EQ(c().lblPosition()->text().toStdString().rfind("系統2  1 / 2  本町", 0), 0u);
+}
