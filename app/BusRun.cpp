@@ -314,13 +314,7 @@ void BusRun::loadTrip() {
 
 bool BusRun::chooseRoute() {
     const std::string folder = dataFolder(sim_.options().Text2(0));
-    if (!readerTried_) {
-        readerTried_ = true;
-        reader_ = platform::reading::JapaneseReader::open();
-    }
-    ReadingOf reading;
-    if (reader_) reading = [this](std::string_view name) { return reader_->pronunciation(name); };
-    RouteListDialog dialog(loadRouteCatalog(folder), reading, &sim_.console());
+    RouteListDialog dialog(index_.get(folder, listReading()), &sim_.console());
     if (dialog.exec() != QDialog::Accepted) return false;
     const auto chosen = dialog.selectedRoute();
     if (!chosen) return false;
@@ -329,6 +323,16 @@ bool BusRun::chooseRoute() {
     FrmCtl& c = sim_.console();
     if (dialog.resetChosen()) c.Command1(c.HiddenEntryFrame() == 0 ? 1 : 0)->click();
     return true;
+}
+
+ReadingOf BusRun::listReading() {
+    return [this](std::string_view name) -> std::string {
+        if (!readerTried_) {
+            readerTried_ = true;
+            reader_ = platform::reading::JapaneseReader::open();
+        }
+        return reader_ ? reader_->pronunciation(name) : std::string();
+    };
 }
 
 void BusRun::fillRoute(const std::string& number) {
@@ -437,6 +441,8 @@ void BusRun::applySettings(const settings::ExtraSettings& extra) {
             if (std::abs(box->itemData(i).toInt() - value) < std::abs(box->itemData(best).toInt() - value)) best = i;
         box->setCurrentIndex(best);
     };
+    // The route list's index of the fare folder, ready before it is asked for.
+    index_.build(dataFolder(sim_.options().Text2(0)), listReading());
     select(c.cboRunSpeed(), static_cast<int>(extra.get(k::kRunSpeed)));
     select(c.cboRunInterval(), static_cast<int>(extra.get(k::kRunInterval)));
     stopSound_ = extra.get(k::kStopRequestSound);

@@ -5,6 +5,7 @@
 // (Ctrl+1..4, F11). It listens to the console's buttons after the console's
 // own handlers, so everything of the console works as before.
 #include "app/DisplayZoom.h"
+#include "app/logic/RouteIndex.h"
 #include "app/logic/StopRequest.h"
 #include "app/logic/TimedRun.h"
 #include "settings/ExtraSettings.h"
@@ -81,8 +82,12 @@ private:
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<TimedRun> run_;
     std::unique_ptr<DisplayZoom> zoom_;
+    // The route list's index, built in the background; the reader is opened
+    // and used on the index's building thread only.
+    ReadingOf listReading();
     std::unique_ptr<platform::reading::JapaneseReader> reader_;
     bool readerTried_ = false;
+    RouteIndex index_;
     StopRequest stopRequest_;
     std::string stopSound_;
     bool speakStop_ = false;

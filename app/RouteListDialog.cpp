@@ -16,8 +16,8 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-RouteListDialog::RouteListDialog(std::vector<RouteEntry> routes, ReadingOf readingOf, QWidget* parent)
-    : QDialog(parent), filterModel_(std::move(routes), std::move(readingOf)) {
+RouteListDialog::RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWidget* parent)
+    : QDialog(parent), index_(std::move(routes)), filterModel_(*index_) {
     setWindowTitle(u("路線一覧"));
     auto* layout = new QVBoxLayout(this);
     filter_ = new QLineEdit(this);

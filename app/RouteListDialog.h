@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,8 @@ namespace app {
 class RouteListDialog : public QDialog {
     Q_OBJECT
 public:
-    RouteListDialog(std::vector<RouteEntry> routes, ReadingOf readingOf, QWidget* parent = nullptr);
+    // The routes of a kept index (RouteIndex), filtered by their readings.
+    explicit RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWidget* parent = nullptr);
 
     QLineEdit* filterBox() const { return filter_; }
     QTableWidget* table() const { return table_; }
@@ -38,7 +40,8 @@ private:
     void acceptSelected();
     void acceptAndReset();
 
-    RouteFilter filterModel_;
+    std::shared_ptr<const RouteFilter> index_;
+    const RouteFilter& filterModel_;
     QLineEdit* filter_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* count_ = nullptr;
