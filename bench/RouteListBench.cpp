@@ -3,6 +3,7 @@
 // index.csv): what opening the list costs when the reading index is kept,
 // and what building that index costs (done once, in the background).
 #include "app/RouteListDialog.h"
+#include "bench/WidgetsBenchMain.h"
 #include "app/logic/RouteCatalog.h"
 #include "app/logic/RouteIndex.h"
 #include "fare/FareFile.h"
@@ -111,13 +112,4 @@ BENCHMARK(BM_RouteListOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZUV_WIDGETS_BENCHMARK_MAIN()
