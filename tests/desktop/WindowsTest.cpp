@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -743,6 +744,13 @@ protected:
     }
     int row() const { return sim->logic().state().CurrentIndex + 1; }
     bool lampLit() { return d().stopLamp()->lit(); }
+    // The screen, into ZUV_SCREENSHOT_DIR when it is set.
+    void shot(const char* name) {
+        const char* out = std::getenv("ZUV_SCREENSHOT_DIR");
+        if (!out) return;
+        pump(300);
+        run("import", {"-window", "root", QString("%1/%2.png").arg(out, name)});
+    }
 
     std::string routes;
     std::vector<std::string> said;
@@ -758,10 +766,12 @@ TEST_F(DrivingTest, ResumedAfterAManualStepTheRunGoesOnFromTheBoardsStop) {
     ASSERT_TRUE(pump(2000, [&] { return said.size() == 1 && row() == 2; })) << "the first entry steps to stop 2";
     EXPECT_TRUE(c().lblPosition()->text().contains(QString::fromUtf8("［運行中 あと")))
         << c().lblPosition()->text().toStdString();
+    shot("run-running");
     keys({"Right"});  // the operator steps on by hand: the run pauses
     ASSERT_TRUE(pump(1000, [&] { return row() == 3; }));
     EXPECT_FALSE(sim->busRun().run().running());
     EXPECT_TRUE(c().lblPosition()->text().endsWith(QString::fromUtf8("［一時停止］")));
+    shot("run-paused");
     keys({"F5"});
     // Stop 3 is shown for its dwell before the run goes on.
     pump(app::TimedRun::kAfterAnnouncementMs - 300);
@@ -773,6 +783,15 @@ TEST_F(DrivingTest, ResumedAfterAManualStepTheRunGoesOnFromTheBoardsStop) {
     EXPECT_EQ(row(), 4);
     keys({"F5"});
     EXPECT_FALSE(sim->busRun().run().running());
+
+    // From the stop before the terminal the run ends there, and says so.
+    keys({"Right"});
+    keys({"F5"});
+    ASSERT_TRUE(pump(20000, [&] { return sim->busRun().run().state() == app::TimedRun::State::Ended; }));
+    EXPECT_EQ(row(), 6);
+    EXPECT_EQ(said.back(), sim->tape().GetText(6)) << "the terminal's own announcement";
+    EXPECT_TRUE(c().lblPosition()->text().endsWith(QString::fromUtf8("［終点］")));
+    shot("run-ended");
 }
 
 TEST_F(DrivingTest, TheStopLampIsDarkWhileTheDisplayIsCleared) {
@@ -826,6 +845,10 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
     };
 
     onRouteOne();
+    // The run on the timetable shows the timetable's time of its next step.
+    EXPECT_TRUE(c().lblPosition()->text().contains(QRegularExpression(QString::fromUtf8("［運行中 あと\\d+秒 08:0\\d:\\d\\d］"))))
+        << c().lblPosition()->text().toStdString();
+    shot("run-timetable");
     std::string answer = "pending";
     std::thread ask([&answer] { answer = simlink::askReset("12", 1, 5000); });
     const bool reset = pump(10000, [&] { return sim->logic().state().RouteNumber == "12" && row() == 1; });
