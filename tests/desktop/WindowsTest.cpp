@@ -878,7 +878,9 @@ TEST_F(DrivingTest, TwoAndEnterInTheRouteListResetToRouteTwo) {
     // The list's own loop runs inside F2: typed into from a timer.
     testsupport::WhenModalShows type([&](QDialog* list) {
         pump(200);
-        keys({"2", "Return"});
+        keys({"2"});
+        shot("route-list");
+        keys({"Return"});
         EXPECT_TRUE(pump(2000, [list] { return !list->isVisible(); }));
     });
     keys({"F2"});
