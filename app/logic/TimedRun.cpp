@@ -152,6 +152,8 @@ void TimedRun::manualAction() {
 void TimedRun::manualStep() {
     if (acting_) return;
     pause();
+    // Stepped back from the terminal, the run is no longer at its end.
+    if (state_ == State::Ended) state_ = State::Paused;
     fresh_ = false;
 }
 

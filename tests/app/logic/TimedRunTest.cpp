@@ -205,6 +205,10 @@ TEST(TimedRun, ResumedAfterAManualStepTheTapeFollowsTheBoard) {
     t.runAll();
     EXPECT_EQ(run.state(), app::TimedRun::State::Ended);
     EXPECT_EQ(c.entry, 5);
+    // Stepped back from the terminal by hand: paused there, no longer ended.
+    c.row = 4;
+    run.manualStep();
+    EXPECT_EQ(run.state(), app::TimedRun::State::Paused);
 }
 
 TEST(TimedRun, TapePositionFollowsTheBoardsSteps) {
