@@ -1,7 +1,8 @@
 // 路線一覧 on a folder of 1,000 routes of 20 stops (names from a pool of
-// 3,000, as a real operator's feed converted by hy3 from-gtfs --all, with its
-// index.csv): what opening the list costs when the reading index is kept,
-// and what building that index costs (done once, in the background).
+// 3,000, as a real operator's feed converted by hy3 from-gtfs --all, with an
+// index.csv of 10,980 lines, most of them patterns not converted): what
+// opening the list costs when the reading index is kept, and what building
+// that index costs (done once, in the background).
 #include "app/RouteListDialog.h"
 #include "bench/WidgetsBenchMain.h"
 #include "app/logic/RouteCatalog.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kRoutes = 1000, kStops = 20, kNames = 3000;
+constexpr int kRoutes = 1000, kStops = 20, kNames = 3000, kIndexLines = 10980;
 
 const char* const kParts[] = {"中央", "本町", "市役所", "県立", "図書館", "桜ヶ丘", "北部", "営業所", "駅前", "一丁目",
                               "二丁目", "公園", "病院", "学校", "団地", "橋", "川口", "新田", "東", "西"};
@@ -46,9 +47,10 @@ struct LargeFolder {
             }
             const fare::EncodeResult bytes = fare::encodeFareFile(rows);
             std::ofstream(dir + "/" + std::to_string(r) + ".hy3", std::ios::binary) << bytes.bytes;
-            index += std::to_string(r) + ",R" + std::to_string(r) + "," + rows.front().StopName + "," +
-                     rows.back().StopName + "," + std::to_string(kStops) + "\n";
         }
+        for (int r = 1; r <= kIndexLines; ++r)
+            index += std::to_string(r) + ",R" + std::to_string(r) + "," + nameOf(r % kNames) + "," +
+                     nameOf((r * 3) % kNames) + "," + std::to_string(kStops) + "\n";
         std::ofstream(dir + "/index.csv", std::ios::binary) << index;
     }
     ~LargeFolder() {
