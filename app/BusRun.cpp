@@ -54,8 +54,22 @@ public:
     void stepForward() override { b_.sim_.console().Command2(1)->click(); }
     void runningChanged(bool running) override {
         b_.sim_.console().cmdRun()->setChecked(running);
+        if (running)
+            b_.tick_.start();
+        else
+            b_.tick_.stop();
         b_.refresh();
     }
+    int tapePosition() const override { return b_.sim_.tape().GetCurrentEntry(); }
+    int announcementCount() const override { return b_.sim_.tape().GetEntryCount(); }
+    bool announcementLinked(int entry) const override { return b_.sim_.tape().GetLinkFlag(entry) == 1; }
+    int announcementMs(int entry) const override {
+        const media::mdlY_Tape& t = b_.sim_.tape();
+        const std::string english = b_.sim_.englishEnabled() ? t.GetEnglishText(entry) : std::string();
+        return spokenMsEstimate(t.GetText(entry), english, settings::voiceSettings(b_.sim_.extraSettings()).rate);
+    }
+    void setTapePosition(int entry) override { b_.sim_.tape().SetCurrentEntry(entry); }
+    bool speaking() const override { return b_.sim_.tape().Speaking(); }
 
 private:
     BusRun& b_;
@@ -67,11 +81,14 @@ public:
     void after(int ms, std::function<void()> f) override {
         pending_ = std::move(f);
         timer_.start(ms);
+        if (started) started();
     }
+    std::function<void()> started;  // the countdown shown from its start
     void cancel() override {
         timer_.stop();
         pending_ = nullptr;
     }
+    int remainingMs() const override { return timer_.isActive() ? timer_.remainingTime() : -1; }
 
 private:
     void fire() {
@@ -86,6 +103,7 @@ private:
 BusRun::BusRun(Simulator& sim) : sim_(sim) {
     port_ = std::make_unique<Port>(*this);
     timer_ = std::make_unique<Timer>();
+    timer_->started = [this] { refresh(); };
     run_ = std::make_unique<TimedRun>(*port_, *timer_);
     zoom_ = std::make_unique<DisplayZoom>(&sim_.display());
     zoom_->setCloseHandler([this] { sim_.QueryUnload(); });
@@ -144,13 +162,26 @@ void BusRun::wire() {
         refresh();
     };
     for (int i = 0; i < 2; ++i) {
-        connect(c.Command2(i), &QPushButton::clicked, this, manual);
-        connect(c.Command1(i), &QPushButton::clicked, this, [this, manual] {
-            stopRequest_.clear();
-            loadTrip();
-            manual();
+        connect(c.Command2(i), &QPushButton::clicked, this, [this] {
+            run_->manualStep();
+            refresh();
         });
     }
+    // Every reset, from a reset key, the route list or the route editor:
+    // the lamp goes out and the run stops as it starts; a new route brings
+    // its own timetable and a run that starts afresh.
+    sim_.logic().setResetObserver([this](ConsoleLogic::ResetPhase phase) {
+        if (phase == ConsoleLogic::ResetPhase::Starting) {
+            run_->manualAction();
+            stopRequest_.clear();
+        } else if (phase == ConsoleLogic::ResetPhase::Loaded) {
+            run_->routeSet();
+            loadTrip();
+        }
+        refresh();
+    });
+    tick_.setInterval(250);
+    connect(&tick_, &QTimer::timeout, this, [this] { refresh(); });
     connect(c.Check1(), &QPushButton::clicked, this, manual);
     connect(c.cmdTapeNext(), &QPushButton::clicked, this, manual);
     connect(c.cmdTapeBack(), &QPushButton::clicked, this, manual);
@@ -202,8 +233,9 @@ void BusRun::refresh() {
     FrmCtl& c = sim_.console();
     const int row = currentRow();
     stopRequest_.boardShows(row);
-    sim_.display().stopLamp()->setLit(stopRequest_.lit());
     const bool cleared = c.Check1()->isChecked();
+    // A cleared display shows nothing, the lamp neither; the request stays.
+    sim_.display().stopLamp()->setLit(stopRequest_.lit() && !cleared);
     c.cmdRun()->setEnabled(run_->running() || port_->canStep());
     c.cmdRun()->setChecked(run_->running());
     c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
@@ -224,7 +256,29 @@ void BusRun::refresh() {
         });
     }
     line->setText(QString::fromStdString(shown));
-    line->setToolTip(shown == full ? QString() : QString::fromStdString(full));
+    // The whole line, and the stops after the next one.
+    std::string tip = shown == full ? std::string() : full;
+    const ConsoleState& s = sim_.logic().state();
+    std::string later;
+    for (int r = row + 2; row > 0 && r <= std::min<int>(row + 3, s.RecordCount); ++r)
+        later += (later.empty() ? "" : " ▸ ") + sim_.logic().table().row(static_cast<std::int16_t>(r)).StopName;
+    if (!later.empty()) tip += (tip.empty() ? "" : "\n") + std::string("その先: ") + later;
+    line->setToolTip(QString::fromStdString(tip));
+}
+
+std::string BusRun::runStateText() const {
+    switch (run_->state()) {
+    case TimedRun::State::Stopped: return {};
+    case TimedRun::State::Paused: return "［一時停止］";
+    case TimedRun::State::Ended: return "［終点］";
+    case TimedRun::State::Running: break;
+    }
+    std::string text = "［運行中";
+    const int ms = run_->msToNextAction();
+    if (ms >= 0) text += " あと" + std::to_string((ms + 999) / 1000) + "秒";
+    const long long at = run_->nextTimetableTime();
+    if (at >= 0) text += " " + gtfs::formatTripTime(at);
+    return text + "］";
 }
 
 std::string BusRun::positionText(const std::function<std::string(const std::string&)>& name) const {
@@ -237,7 +291,7 @@ std::string BusRun::positionText(const std::function<std::string(const std::stri
                        "  " + shown(table.row(row).StopName);
     text += row < s.RecordCount ? " ▸ " + shown(table.row(row + 1).StopName) : "（終点）";
     if (sim_.console().Check1()->isChecked()) text += "  表示消去中";
-    if (run_->running()) text += "  運行中";
+    if (const std::string state = runStateText(); !state.empty()) text += "  " + state;
     return text;
 }
 
@@ -261,18 +315,25 @@ void BusRun::loadTrip() {
 
 bool BusRun::chooseRoute() {
     const std::string folder = dataFolder(sim_.options().Text2(0));
-    if (!readerTried_) {
-        readerTried_ = true;
-        reader_ = platform::reading::JapaneseReader::open();
-    }
-    ReadingOf reading;
-    if (reader_) reading = [this](std::string_view name) { return reader_->pronunciation(name); };
-    RouteListDialog dialog(loadRouteCatalog(folder), reading, &sim_.console());
+    RouteListDialog dialog(index_.get(folder, listReading()), &sim_.console());
     if (dialog.exec() != QDialog::Accepted) return false;
     const auto chosen = dialog.selectedRoute();
     if (!chosen) return false;
     fillRoute(*chosen);
+    // 選んでリセット: the reset of the entry frame in front, as its key.
+    FrmCtl& c = sim_.console();
+    if (dialog.resetChosen()) c.Command1(c.HiddenEntryFrame() == 0 ? 1 : 0)->click();
     return true;
+}
+
+ReadingOf BusRun::listReading() {
+    return [this](std::string_view name) -> std::string {
+        if (!readerTried_) {
+            readerTried_ = true;
+            reader_ = platform::reading::JapaneseReader::open();
+        }
+        return reader_ ? reader_->pronunciation(name) : std::string();
+    };
 }
 
 void BusRun::fillRoute(const std::string& number) {
@@ -382,6 +443,8 @@ void BusRun::applySettings(const settings::ExtraSettings& extra) {
             if (std::abs(box->itemData(i).toInt() - value) < std::abs(box->itemData(best).toInt() - value)) best = i;
         box->setCurrentIndex(best);
     };
+    // The route list's index of the fare folder, ready before it is asked for.
+    index_.build(dataFolder(sim_.options().Text2(0)), listReading());
     select(c.cboRunSpeed(), static_cast<int>(extra.get(k::kRunSpeed)));
     select(c.cboRunInterval(), static_cast<int>(extra.get(k::kRunInterval)));
     stopSound_ = extra.get(k::kStopRequestSound);

@@ -5,6 +5,7 @@
 // (Ctrl+1..4, F11). It listens to the console's buttons after the console's
 // own handlers, so everything of the console works as before.
 #include "app/DisplayZoom.h"
+#include "app/logic/RouteIndex.h"
 #include "app/logic/StopRequest.h"
 #include "app/logic/TimedRun.h"
 #include "settings/ExtraSettings.h"
@@ -38,7 +39,8 @@ public:
     void storeSettings(settings::ExtraSettings& extra) const;
 
     // 路線一覧: the route list, modal; the chosen route goes into the entry
-    // frame in front. False when nothing was chosen.
+    // frame in front, and with 選んでリセット (Enter) the console resets to
+    // it. False when nothing was chosen.
     bool chooseRoute();
     // Fills the entry frame in front with a route and section 1.
     void fillRoute(const std::string& number);
@@ -57,6 +59,10 @@ public:
     // The text of the position line ("12  5 / 23  本町一丁目 ▸ 本町三丁目"),
     // with each stop name passed through `name` when one is given.
     std::string positionText(const std::function<std::string(const std::string&)>& name = {}) const;
+    // The run's state for the position line: ［運行中 あと12秒 08:03:20］
+    // (the time as the timetable has it), ［一時停止］, ［終点］; empty
+    // before the run was started.
+    std::string runStateText() const;
     // The stop-request chime in use.
     std::string stopRequestSound() const;
 
@@ -76,14 +82,19 @@ private:
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<TimedRun> run_;
     std::unique_ptr<DisplayZoom> zoom_;
+    // The route list's index, built in the background; the reader is opened
+    // and used on the index's building thread only.
+    ReadingOf listReading();
     std::unique_ptr<platform::reading::JapaneseReader> reader_;
     bool readerTried_ = false;
+    RouteIndex index_;
     StopRequest stopRequest_;
     std::string stopSound_;
     bool speakStop_ = false;
     QString fullScreenOn_;  // screen name; empty: the display's screen
     int scale_ = 1;
     bool fullScreen_ = false;
+    QTimer tick_;  // the countdown on the position line while the run runs
 };
 
 }  // namespace app

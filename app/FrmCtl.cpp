@@ -64,7 +64,62 @@ QPushButton* button(QWidget* parent, const char* text, QRect r, const QColor& co
 
 const char* kWhiteText = "color: white; background: transparent;";
 
+// Keys that an open list of a box moves through and chooses with.
+bool isListKey(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+// The console's keys (its shortcuts) do what the console says whichever of
+// its controls has the keyboard: no control takes one over, and a key that
+// is no shortcut (↑ ↓ on a slider) stays the control's. An open list of a
+// box keeps the keys it moves and chooses with, so that Enter there takes
+// the choice and nothing else; any other key of the console closes the list
+// and does what the console says.
+class ConsoleKeys : public QObject {
+public:
+    explicit ConsoleKeys(FrmCtl* console) : QObject(console), console_(console) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        QComboBox* box = nullptr;
+        for (QWidget* p = w; p && !box; p = p->parentWidget()) box = qobject_cast<QComboBox*>(p);
+        if (box && box->window() == console_ && w->window() != console_) {
+            if (isListKey(static_cast<QKeyEvent*>(event)->key())) {
+                // The list's own handling (Enter takes the choice) still runs.
+                event->accept();
+                return false;
+            }
+            box->hidePopup();
+            event->ignore();
+            return true;
+        }
+        if (w->window() != console_) return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    FrmCtl* console_;
+};
 
 // ---- DigitList -------------------------------------------------------------
 
@@ -146,27 +201,9 @@ void ScrollSlider::towardsItsEnd(int action) {
     }
 }
 
-bool ScrollSlider::event(QEvent* event) {
-    // With the keyboard focus the slider's own keys are its own, not the
-    // console's shortcuts.
-    if (event->type() == QEvent::ShortcutOverride) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            event->accept();
-            return true;
-        default: break;
-        }
-    }
-    return QScrollBar::event(event);
-}
-
 void ScrollSlider::focusInEvent(QFocusEvent* event) {
     // A window that is activated gives its first control the focus; the
-    // slider is the console's first, and would then take → and ← from the
-    // data steps. Only Tab gives it the keyboard.
+    // slider is the console's first. Only Tab gives it the keyboard.
     if (event->reason() == Qt::ActiveWindowFocusReason) {
         clearFocus();
         return;
@@ -175,9 +212,11 @@ void ScrollSlider::focusInEvent(QFocusEvent* event) {
 }
 
 void ScrollSlider::keyPressEvent(QKeyEvent* event) {
+    // ← and → are the console's data steps whatever has the keyboard; ↑
+    // raises the value and ↓ lowers it.
     switch (event->key()) {
-    case Qt::Key_Left: setValue(value() + singleStep()); break;
-    case Qt::Key_Right: setValue(value() - singleStep()); break;
+    case Qt::Key_Up: setValue(value() + singleStep()); break;
+    case Qt::Key_Down: setValue(value() - singleStep()); break;
     case Qt::Key_Home: setValue(maximum()); break;
     case Qt::Key_End: setValue(minimum()); break;
     default: QScrollBar::keyPressEvent(event); return;
@@ -263,6 +302,7 @@ FrmCtl::FrmCtl(Form1* display, QWidget* parent)
     buildEntryFrames();
     buildRightSide();
     buildRunStrip();
+    new ConsoleKeys(this);
     // Without a settings file the keypad is in front.
     Frame1_DblClick(0);
 }

@@ -45,16 +45,15 @@ private:
 
 // A scroll slider of the console, whose values fall from its left end to its
 // right end. Every way of moving it (arrows, a click in the trough, the
-// wheel, the keys) moves the thumb towards the end it points at. It takes
-// the keyboard only when reached with Tab; a click leaves the keys to the
-// console's shortcuts.
+// wheel, ↑ ↓ Home End) moves the thumb towards the end it points at. It
+// takes the keyboard only when reached with Tab; the console's keys (← →
+// among them) stay the console's even then.
 class ScrollSlider : public QScrollBar {
     Q_OBJECT
 public:
     ScrollSlider(int leftEnd, int rightEnd, QWidget* parent);
 
 protected:
-    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

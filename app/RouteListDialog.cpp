@@ -16,8 +16,8 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-RouteListDialog::RouteListDialog(std::vector<RouteEntry> routes, ReadingOf readingOf, QWidget* parent)
-    : QDialog(parent), filterModel_(std::move(routes), std::move(readingOf)) {
+RouteListDialog::RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWidget* parent)
+    : QDialog(parent), index_(std::move(routes)), filterModel_(*index_) {
     setWindowTitle(u("路線一覧"));
     auto* layout = new QVBoxLayout(this);
     filter_ = new QLineEdit(this);
@@ -56,7 +56,13 @@ RouteListDialog::RouteListDialog(std::vector<RouteEntry> routes, ReadingOf readi
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(u("選択"));
     buttons->button(QDialogButtonBox::Cancel)->setText(u("キャンセル"));
+    QPushButton* reset = buttons->addButton(u("選んでリセット"), QDialogButtonBox::ActionRole);
+    reset->setToolTip(u("選んだ系統にすぐリセットします  キー: Enter"));
+    buttons->button(QDialogButtonBox::Ok)->setToolTip(u("系統を入力欄に入れるだけで、リセットはしません"));
+    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
+    reset->setDefault(true);
     layout->addWidget(buttons);
+    connect(reset, &QPushButton::clicked, this, &RouteListDialog::acceptAndReset);
     connect(buttons, &QDialogButtonBox::accepted, this, &RouteListDialog::acceptSelected);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(filter_, &QLineEdit::textChanged, this, &RouteListDialog::applyFilter);
@@ -83,11 +89,18 @@ void RouteListDialog::applyFilter() {
     std::vector<bool> shown(static_cast<size_t>(table_->rowCount()), false);
     for (int i : hits) shown[static_cast<size_t>(i)] = true;
     for (int i = 0; i < table_->rowCount(); ++i) table_->setRowHidden(i, !shown[static_cast<size_t>(i)]);
+    // The lines in the order of the match: the route of the number typed on top.
+    QHeaderView* lines = table_->verticalHeader();
+    int place = 0;
+    for (int i : hits) {
+        if (lines->visualIndex(i) != place) lines->moveSection(lines->visualIndex(i), place);
+        ++place;
+    }
     // Keep a visible line selected, so that Enter chooses it.
-    const int current = table_->currentRow();
-    if (current < 0 || table_->isRowHidden(current)) {
-        table_->clearSelection();
-        if (!hits.empty()) table_->selectRow(hits.front());
+    table_->clearSelection();
+    if (!hits.empty()) {
+        table_->selectRow(hits.front());
+        table_->scrollToItem(table_->item(hits.front(), 0));
     }
     count_->setText(filterModel_.routes().empty() ? u("運賃データのフォルダーに系統がありません。")
                                                   : QString::number(hits.size()) + u(" 系統"));
@@ -97,13 +110,24 @@ void RouteListDialog::acceptSelected() {
     if (selectedRoute()) accept();
 }
 
+void RouteListDialog::acceptAndReset() {
+    reset_ = true;
+    acceptSelected();
+    if (result() != QDialog::Accepted) reset_ = false;
+}
+
 bool RouteListDialog::eventFilter(QObject* watched, QEvent* event) {
     // Up and down in the filter box move through the shown lines.
     if (watched == filter_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            // Through the lines as they are shown, in the order of the match.
+            QHeaderView* lines = table_->verticalHeader();
             const int step = key->key() == Qt::Key_Down ? 1 : -1;
-            for (int r = table_->currentRow() + step; r >= 0 && r < table_->rowCount(); r += step) {
+            const int current = table_->currentRow();
+            for (int v = (current < 0 ? -1 : lines->visualIndex(current)) + step; v >= 0 && v < table_->rowCount();
+                 v += step) {
+                const int r = lines->logicalIndex(v);
                 if (!table_->isRowHidden(r)) {
                     table_->selectRow(r);
                     break;
@@ -112,7 +136,7 @@ bool RouteListDialog::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            acceptSelected();
+            acceptAndReset();
             return true;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,12 +19,16 @@ namespace app {
 class RouteListDialog : public QDialog {
     Q_OBJECT
 public:
-    RouteListDialog(std::vector<RouteEntry> routes, ReadingOf readingOf, QWidget* parent = nullptr);
+    // The routes of a kept index (RouteIndex), filtered by their readings.
+    explicit RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWidget* parent = nullptr);
 
     QLineEdit* filterBox() const { return filter_; }
     QTableWidget* table() const { return table_; }
     // The route of the selected line, when one is selected.
     std::optional<std::string> selectedRoute() const;
+    // True when the route was chosen with 選んでリセット (Enter): the
+    // console resets to it at once.
+    bool resetChosen() const { return reset_; }
     // Rows shown for the current filter text.
     int shownCount() const;
 
@@ -33,11 +38,14 @@ protected:
 private:
     void applyFilter();
     void acceptSelected();
+    void acceptAndReset();
 
-    RouteFilter filterModel_;
+    std::shared_ptr<const RouteFilter> index_;
+    const RouteFilter& filterModel_;
     QLineEdit* filter_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* count_ = nullptr;
+    bool reset_ = false;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 // every データ送り, which must show within one frame (16 ms).
 #include "app/Simulator.h"
 #include "platform/Wait.h"
+#include "bench/WidgetsBenchMain.h"
 
 #include <QApplication>
 
@@ -51,14 +52,4 @@ BENCHMARK(BM_DispData)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZUV_WIDGETS_BENCHMARK_MAIN()

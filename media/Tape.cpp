@@ -2,6 +2,8 @@
 
 #include "platform/Speech.h"
 
+#include <algorithm>
+
 namespace media {
 namespace {
 
@@ -15,6 +17,7 @@ public:
     }
     void Stop() override { speech_->Stop(); }
     std::int32_t State() override { return speech_->State(); }
+    bool Speaking() override { return speech_->isSpeaking(); }
     void ShowAdjustDialog(platform::handles::Handle owner, const std::string& title) override {
         speech_->ShowAdjustDialog(owner, title);
     }
@@ -138,6 +141,12 @@ void mdlY_Tape::TapeNext() {
     }
     announce(true);
 }
+
+void mdlY_Tape::SetCurrentEntry(std::int32_t entry) {
+    list_.CurrentEntry = std::clamp<std::int32_t>(entry, 0, list_.EntryCount);
+}
+
+bool mdlY_Tape::Speaking() const { return list_.SpeechObject && list_.SpeechObject->Speaking(); }
 
 void mdlY_Tape::TapeBack() {
     --list_.CurrentEntry;

@@ -61,6 +61,11 @@ public:
 
     std::int32_t GetCurrentEntry() const { return list_.CurrentEntry; }
     std::int32_t GetEntryCount() const { return list_.EntryCount; }
+    // Moves the tape to just after `entry` (0: before the first) without
+    // saying anything, so that 送り says the entry after it.
+    void SetCurrentEntry(std::int32_t entry);
+    // True while an announcement is still being said.
+    bool Speaking() const;
     // The entry's field, or 0 for an index outside 1..EntryCount.
     std::int16_t GetLinkFlag(std::int32_t index) const;
     std::int16_t GetSoundFlag(std::int32_t index) const;

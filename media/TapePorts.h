@@ -52,6 +52,8 @@ public:
     virtual void SpeakWithEnglish(const std::string& japanese, const std::string& english) = 0;
     virtual void Stop() = 0;                           // slot 10
     virtual std::int32_t State() = 0;                  // slot 20
+    // True while the text last spoken is still being said.
+    virtual bool Speaking() { return false; }
     virtual void ShowAdjustDialog(platform::handles::Handle owner, const std::string& title) = 0;  // slot 25
 };
 // Creates the voice; null when there is no usable speech engine.

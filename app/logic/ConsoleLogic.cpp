@@ -116,6 +116,13 @@ void ConsoleLogic::CommandButton1Click(int Index) {
 }
 
 void ConsoleLogic::ResetRoute(int Index) {
+    if (resetObserver_) resetObserver_(ResetPhase::Starting);
+    const bool loaded = resetRoute(Index);
+    if (resetObserver_) resetObserver_(loaded ? ResetPhase::Loaded : ResetPhase::Failed);
+}
+
+bool ConsoleLogic::resetRoute(int Index) {
+    bool taken = false;  // the new route is in the table
     try {
         ConsoleViewPort& view = *ports_.View;
         const std::string fareFolder = dataFolder(options_.fareFolder());
@@ -142,11 +149,12 @@ void ConsoleLogic::ResetRoute(int Index) {
         fare::LoadResult loaded = fare::LoadFareFile(*next, fareFolder, routeFileName, startSection);
         if (!loaded.ok()) {
             platform::showMessage(loaded.message());
-            return;
+            return false;
         }
         faresOf(next->row(startSection), startSection);  // a start row that cannot be shown fails here
 
         table_ = std::move(*next);
+        taken = true;
         state_.RouteNumber = routeNumber;
         state_.StartSection = startSection;
         state_.RouteFileName = routeFileName;
@@ -178,8 +186,10 @@ void ConsoleLogic::ResetRoute(int Index) {
         state_.TicketDate = options_.ticketDateFixed() ? options_.fixedTicketDate() : today();
         chimei.setTsugiwaMode(state_.SavedTsugiwaMode);
         DispData(static_cast<std::int16_t>(state_.CurrentIndex + 1));
+        return true;
     } catch (const std::exception& e) {
         report(e);
+        return taken;
     }
 }
 

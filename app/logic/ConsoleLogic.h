@@ -83,6 +83,11 @@ public:
     void CommandButton1Click(int Index);
     // リセット: Index 0 reads the digit lists, 1 the keypad fields.
     void ResetRoute(int Index);
+    // Told of every reset, whatever started it (a reset key, the route
+    // list, the route editor): as it starts, and once it has ended with the
+    // new route on the board or with the old one kept.
+    enum class ResetPhase { Starting, Loaded, Failed };
+    void setResetObserver(std::function<void(ResetPhase)> observer) { resetObserver_ = std::move(observer); }
     // データ戻し (Index 0) and データ送り (Index 1); the tape calls it too.
     void StepData(int Index);
     // 表示消去 pressed (true) or released (false).
@@ -119,6 +124,8 @@ private:
     // when 深夜料金 is on; a doubled fare beyond 16 bits raises error 6.
     Fares faresOf(const fare::StopRow& row, std::int16_t startSection) const;
     void playS1(const std::string& fileName);
+    // The reset itself; true when the new route is on the board.
+    bool resetRoute(int Index);
     // Shows an error caught by an operation, so that it never ends the program.
     static void report(const std::exception& e);
 
@@ -130,6 +137,7 @@ private:
     int dispGeneration_ = 0;  // counts DispData calls, to spot one nested in another
     bool displayCleared_ = false;  // 表示消去 is pressed
     std::function<bool()> englishEnabled_;
+    std::function<void(ResetPhase)> resetObserver_;
     media::EnglishNames englishNames_;  // of the route on the board
     std::unique_ptr<platform::reading::JapaneseReader> reader_;  // opened at the first romanisation
     bool readerTried_ = false;

@@ -187,14 +187,23 @@ RouteFilter::RouteFilter(std::vector<RouteEntry> routes, ReadingOf readingOf) : 
 
 std::vector<int> RouteFilter::matching(std::string_view filter) const {
     const std::string key = matchKey(filter);
-    std::vector<int> out;
+    // The route of exactly that number first, then the numbers it begins,
+    // then the routes it names.
+    std::vector<int> exact, numbers, named;
+    const bool digits = isDigits(key);
     for (size_t i = 0; i < routes_.size(); ++i) {
         const Keys& k = keys_[i];
-        const bool hit = key.empty() || (isDigits(key) && k.number.rfind(key, 0) == 0) || contains(k.names, key) ||
-                         contains(k.readings, key) || contains(k.routeId, key);
-        if (hit) out.push_back(static_cast<int>(i));
+        const int at = static_cast<int>(i);
+        if (digits && k.number == key)
+            exact.push_back(at);
+        else if (key.empty() || (digits && k.number.rfind(key, 0) == 0))
+            numbers.push_back(at);
+        else if (contains(k.names, key) || contains(k.readings, key) || contains(k.routeId, key))
+            named.push_back(at);
     }
-    return out;
+    exact.insert(exact.end(), numbers.begin(), numbers.end());
+    exact.insert(exact.end(), named.begin(), named.end());
+    return exact;
 }
 
 }  // namespace app

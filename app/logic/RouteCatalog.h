@@ -47,7 +47,9 @@ class RouteFilter {
 public:
     RouteFilter(std::vector<RouteEntry> routes, ReadingOf readingOf);
     const std::vector<RouteEntry>& routes() const { return routes_; }
-    // Positions in routes() of the entries that match, in order.
+    // Positions in routes() of the entries that match: for a number, the
+    // route of that number first, then those it begins, then the rest in
+    // order.
     std::vector<int> matching(std::string_view filter) const;
 
 private:

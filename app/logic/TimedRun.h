@@ -8,14 +8,27 @@
 //   3. when the announcement did not step the board, it steps as データ送り;
 //   4. the travel time to the next stop passes, and the next cycle begins.
 // Arriving at the last stop (the terminal) plays its announcement, if the
-// tape has one left, and ends the run. Times come
-// from a fixed interval or from the trip's timetable, divided by the speed
-// factor. Any manual step, reset or 表示消去 pauses the run.
+// tape has one left, and ends the run. Times come from a fixed interval or
+// from the trip's timetable, divided by the speed factor.
+//
+// An announcement is never cut off: a cycle lasts at least as long as its
+// announcement is spoken plus a short dwell, and a next announcement waits
+// until the one before has been said. The time a cycle takes beyond the
+// timetable's is taken back from the following legs where they have more
+// time than they need, so that at ×1 the run still reaches the terminal on
+// the timetable's time when the trip has the slack.
+//
+// Any manual step, reset or 表示消去 pauses the run. Resumed, it goes on
+// from the stop on the board with the tape moved to that stop: after the
+// stop's dwell the next announcement is the one for the next stop.
 #include "gtfs/TripTimes.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -30,13 +43,24 @@ public:
     // True when the board can be stepped now (a route is set, the display
     // is not cleared).
     virtual bool canStep() const = 0;
-    // True when the tape has an entry after the current one.
+    // True when the tape can say an entry after the current one now.
     virtual bool hasNextAnnouncement() const = 0;
     // 送り and データ送り, as their buttons do.
     virtual void tapeNext() = 0;
     virtual void stepForward() = 0;
     // The run started, paused or ended.
     virtual void runningChanged(bool running) = 0;
+
+    // The tape: the entry said last (0: none), how many there are, whether
+    // an entry (1-based) steps the board, about how long it takes to say
+    // (with its chime), and moving the tape without saying anything.
+    virtual int tapePosition() const = 0;
+    virtual int announcementCount() const = 0;
+    virtual bool announcementLinked(int entry) const = 0;
+    virtual int announcementMs(int entry) const = 0;
+    virtual void setTapePosition(int entry) = 0;
+    // True while an announcement is still being said.
+    virtual bool speaking() const = 0;
 };
 
 // One-shot timer: after(ms, f) replaces any pending call.
@@ -45,6 +69,8 @@ public:
     virtual ~RunTimer() = default;
     virtual void after(int ms, std::function<void()> f) = 0;
     virtual void cancel() = 0;
+    // Milliseconds until the pending call; -1 when none is pending.
+    virtual int remainingMs() const = 0;
 };
 
 struct RunTiming {
@@ -54,39 +80,86 @@ struct RunTiming {
     std::optional<gtfs::TripTimes> trip;
 };
 
+// Where the tape stands once the board has moved `steps` stops (back when
+// negative) from where it stood with the tape after entry `from`, for a tape
+// whose entries step the board where `linked` (entry 1 first): after it,
+// 送り says the entry for leaving the stop now shown. Without any linked
+// entry the tape says one entry a stop. Clamped to the tape.
+int tapePositionAfterSteps(const std::vector<bool>& linked, int from, int steps);
+
+// About how long a voice speaking `wordsPerMinute` (175 its usual rate)
+// takes to say an announcement in Japanese, with its English text after it
+// when there is one: a mora a kana, two a kanji or digit, a pause at each
+// comma and full stop.
+int spokenMsEstimate(std::string_view japanese, std::string_view english, int wordsPerMinute);
+
 class TimedRun {
 public:
+    // The short dwell after an announcement before the bus moves on.
+    static constexpr int kAfterAnnouncementMs = 1500;
+    // How often a next step looks again whether an announcement has ended,
+    // and how long it waits for one at most.
+    static constexpr int kSpeechPollMs = 100;
+    static constexpr int kSpeechWaitLimitMs = 60000;
+
+    enum class State { Stopped, Running, Paused, Ended };
+
     TimedRun(TimedRunPort& port, RunTimer& timer);
 
-    bool running() const { return running_; }
+    bool running() const { return state_ == State::Running; }
+    State state() const { return state_; }
     // F5 and the 運行 button: start from the stop on the board, or pause.
     void toggle();
     void start();
     void pause();
-    // A step, reset or 表示消去 by the operator: pauses a running run. Calls
-    // the run makes itself are not manual.
+    // A reset, 表示消去 or tape key by the operator: pauses a running run.
+    // Calls the run makes itself are not manual.
     void manualAction();
+    // A data step by the operator: pauses, and the tape follows the board.
+    void manualStep();
+    // A route was set (every reset, whatever started it): the run stops and
+    // starts afresh at the start stop.
+    void routeSet();
 
     void setTiming(RunTiming timing) { timing_ = std::move(timing); }
     const RunTiming& timing() const { return timing_; }
 
     // Milliseconds of dwell at row `row` and of travel from `row` to the
-    // next, after the speed factor.
+    // next by the timetable or interval, after the speed factor.
     int dwellMs(int row) const;
     int travelMs(int row) const;
+    // What the running cycle waits for now: milliseconds until the next
+    // step or announcement (-1 when nothing is pending).
+    int msToNextAction() const { return running() ? timer_.remainingMs() : -1; }
+    // The timetable's clock time (seconds after midnight) of the bus's next
+    // departure or arrival, as at ×1; -1 without a timetable.
+    long long nextTimetableTime() const;
+    // Milliseconds the run is behind the timetable (or interval) schedule.
+    long long lateMs() const { return lateMs_; }
 
 private:
     void arrive();
-    void depart(int row, bool stepped);
+    void cycle(int row, bool stepped);
+    void depart(int row, bool stepped, int travel);
     void finish();
+    void setState(State s);
+    // Moves the tape to the stop on the board, and notes where both are.
+    void followBoard();
+    void noteWhereBothAre();
     template <class F>
     void own(F f);
 
     TimedRunPort& port_;
     RunTimer& timer_;
     RunTiming timing_;
-    bool running_ = false;
-    bool acting_ = false;  // inside a call of the run's own
+    State state_ = State::Stopped;
+    bool acting_ = false;   // inside a call of the run's own
+    bool fresh_ = true;     // nothing said or stepped since the route was set
+    long long lateMs_ = 0;  // time taken beyond the schedule, still to take back
+    int speechWaitedMs_ = 0;
+    long long nextTime_ = -1;
+    // The board's row and the tape's entry as the run left them last.
+    int lastRow_ = 0, lastTape_ = 0;
 };
 
 }  // namespace app

@@ -201,8 +201,8 @@ TEST_F(SimulatorTest, SliderKeysAndWheelMoveTheThumbTheWayTheyPoint) {
     };
     const int lines = QApplication::wheelScrollLines();
     const Case cases[] = {
-        {"Right", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Right); }, 999, 1490},
-        {"Left", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Left); }, 1001, 1510},
+        {"Down", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Down); }, 999, 1490},
+        {"Up", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Up); }, 1001, 1510},
         {"End", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_End); }, 1, 0},
         {"Home", [](QScrollBar* s) { QTest::keyClick(s, Qt::Key_Home); }, 2000, 3000},
         {"wheel down", [&](QScrollBar* s) { wheel(s, QPoint(0, -120)); }, 1000 - lines, 1500 - 10 * lines},
@@ -220,8 +220,11 @@ TEST_F(SimulatorTest, SliderKeysAndWheelMoveTheThumbTheWayTheyPoint) {
             EXPECT_EQ(s->value(), i == 0 ? k.speed : k.rest) << k.what << " on slider " << i;
         }
     }
-    // With a slider in focus the arrows are its own, not the data steps.
-    EXPECT_EQ(sim->logic().state().CurrentIndex, 0);
+    // With a slider in focus ← and → are still the console's data steps.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c()));
+    const int before = c().HScroll1(0)->value();
+    QTest::keyClick(c().HScroll1(0), Qt::Key_Right);
+    EXPECT_EQ(c().HScroll1(0)->value(), before);
     // A click does not take the keyboard from the console's shortcuts.
     EXPECT_EQ(c().HScroll1(0)->focusPolicy(), Qt::TabFocus);
 }

@@ -3,6 +3,8 @@
 // windows with real X input (xdotool), as a user's mouse and keyboard would.
 #include "app/BusRun.h"
 #include "app/DisplayZoom.h"
+#include "app/EditorLink.h"
+#include "app/StopLamp.h"
 #include "app/Simulator.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
@@ -10,14 +12,18 @@
 #include "platform/AppPaths.h"
 #include "settings/ExtraSettings.h"
 #include "settings/SettingsFile.h"
+#include "simlink/SimulatorLink.h"
+#include "tests/app/logic/ConsoleDoubles.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Seams.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -128,8 +135,8 @@ protected:
 
     // Starts the program and waits until the window manager shows both
     // windows.
-    void start() {
-        sim = std::make_unique<Simulator>();
+    void start(media::CreateSpeechPort speech = {}) {
+        sim = std::make_unique<Simulator>(std::move(speech));
         sim->start();
         for (QWidget* w : {static_cast<QWidget*>(&d()), static_cast<QWidget*>(&c())})
             ASSERT_TRUE(pump(3000, [w] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
@@ -164,6 +171,19 @@ protected:
         const QPoint local(12, 150);
         EXPECT_EQ(d().childAt(local), nullptr);
         return d().mapToGlobal(local);
+    }
+
+    // A sample route on the board at section 1, set through the console's
+    // own keypad buttons.
+    void setRoute(const std::string& route) {
+        const std::string routes = testsupport::sourceDir() + "/samples/routes";
+        sim->options().setText2(0, routes);
+        sim->options().setText2(1, routes);
+        c().CommandButton1(10)->click();
+        for (char ch : route) c().CommandButton1(ch - '0')->click();
+        c().CommandButton1(11)->click();
+        c().CommandButton1(1)->click();
+        c().Command1(1)->click();
     }
 
     void drag(const QPoint& from, const QPoint& by) {
@@ -298,12 +318,7 @@ TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
 
 TEST_F(WindowsTest, ArrowKeysStepTheFaresAfterTheConsoleIsActivated) {
     start();
-    // A route on the board, set through the console's own buttons.
-    const std::string routes = testsupport::sourceDir() + "/samples/routes";
-    sim->options().setText2(0, routes);
-    sim->options().setText2(1, routes);
-    for (int k : {10, 1, 2, 11, 1}) c().CommandButton1(k)->click();
-    c().Command1(1)->click();
+    setRoute("12");
     ASSERT_TRUE(c().Command2(1)->isEnabled());
     // The focus a window gives its first control when it is activated must
     // not turn → into a slider key.
@@ -612,3 +627,265 @@ TEST_F(WindowsTest, InAWaylandSessionTheProgramComesUpOnX11) {
 #endif
 
 }  // namespace
+
+// The console's keys do what the console says whichever of its controls
+// has the keyboard, and a box's own keys stay the box's.
+class ConsoleKeysTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (IsSkipped()) return;
+        start();
+        setRoute("12");
+        c().Command2(1)->click();
+        c().Command2(1)->click();
+        ASSERT_EQ(row(), 3);
+        for (int i = 0; i < 2; ++i) QObject::connect(c().Command1(i), &QPushButton::clicked, [this] { ++resets; });
+        // The console active, as after a click on its surface.
+        pointAt(centreOf(c().Label2(0)));
+        xdo({"click", "1"});
+        pump(200);
+    }
+    int row() const { return sim->logic().state().CurrentIndex + 1; }
+    void openList(QComboBox* box) {
+        pointAt(centreOf(box));
+        xdo({"click", "1"});
+        ASSERT_TRUE(pump(2000, [box] { return box->view()->isVisible(); }));
+        pump(200);
+    }
+    int resets = 0;
+};
+
+TEST_F(ConsoleKeysTest, UpAndEnterInTheSpeedBoxChooseTheSpeedAndNothingElse) {
+    QComboBox* speed = c().cboRunSpeed();
+    speed->setCurrentIndex(2);  // ×3
+    openList(speed);
+    xdo({"key", "Up"});
+    pump(200);
+    xdo({"key", "Return"});
+    ASSERT_TRUE(pump(2000, [speed] { return !speed->view()->isVisible(); }));
+    pump(300);
+    EXPECT_EQ(speed->currentData().toInt(), 2);
+    EXPECT_EQ(sim->busRun().run().timing().speed, 2);
+    EXPECT_EQ(resets, 0) << "Enter in the list took the choice only";
+    EXPECT_EQ(row(), 3);
+    EXPECT_FALSE(c().lblPosition()->text().isEmpty());
+}
+
+TEST_F(ConsoleKeysTest, RightStepsWhicheverControlHasTheKeyboard) {
+    struct Case {
+        const char* what;
+        std::function<void()> focus;
+        std::function<bool()> untouched;
+    };
+    QScrollBar* slider = c().HScroll1(0);
+    const int sliderValue = slider->value();
+    const bool lateNight = c().Check2()->isChecked();
+    const int speedIndex = c().cboRunSpeed()->currentIndex();
+    const Case cases[] = {
+        {"the speed box's open list", [&] { openList(c().cboRunSpeed()); },
+         [&] { return c().cboRunSpeed()->currentIndex() == speedIndex && !c().cboRunSpeed()->view()->isVisible(); }},
+        {"the interval box's open list", [&] { openList(c().cboRunInterval()); },
+         [&] { return !c().cboRunInterval()->view()->isVisible(); }},
+        {"a slider reached with Tab", [&] { slider->setFocus(Qt::TabFocusReason); },
+         [&] { return slider->value() == sliderValue; }},
+        {"the late-night switch", [&] { c().Check2()->setFocus(Qt::TabFocusReason); },
+         [&] { return c().Check2()->isChecked() == lateNight; }},
+    };
+    for (const Case& k : cases) {
+        k.focus();
+        pump(200);
+        const int before = row();
+        xdo({"key", "Right"});
+        EXPECT_TRUE(pump(2000, [&] { return row() == before + 1; })) << k.what;
+        pump(200);
+        EXPECT_TRUE(k.untouched()) << k.what;
+    }
+    // Space is the stop button, not the focused switch's.
+    c().Check2()->setFocus(Qt::TabFocusReason);
+    pump(100);
+    xdo({"key", "space"});
+    EXPECT_TRUE(pump(1000, [&] { return sim->busRun().stopRequest().lit(); }));
+    EXPECT_EQ(c().Check2()->isChecked(), lateNight);
+    EXPECT_EQ(resets, 0);
+}
+
+// Driving a route: the run, the stop lamp and the resets, with real keys.
+class DrivingTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (IsSkipped()) return;
+        routes = dir + "/routes";
+        fs::create_directories(routes);
+        for (const char* f : {"1.hy3", "1tp.csv", "12.hy3", "12tp.csv"})
+            fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, routes + "/" + f);
+        start([this] { return std::unique_ptr<media::SpeechPort>(std::make_unique<consoletest::RecordingVoice>(&said)); });
+        sim->options().setText2(0, routes);
+        sim->options().setText2(1, routes);
+        pointAt(centreOf(c().Label2(0)));
+        xdo({"click", "1"});
+        pump(200);
+    }
+    void keys(const QStringList& names) {
+        for (const QString& k : names) {
+            xdo({"key", k});
+            pump(60);
+        }
+    }
+    // Route `route` reset on the keypad with real keys.
+    void keypadReset(const QString& route) {
+        QStringList k{"r"};
+        for (QChar ch : route) k << QString(ch);
+        k << "s" << "1" << "Return";
+        keys(k);
+        ASSERT_TRUE(pump(6000, [&] { return sim->logic().state().RouteNumber == route.toStdString() && row() == 1; }));
+        pump(200);
+    }
+    int row() const { return sim->logic().state().CurrentIndex + 1; }
+    bool lampLit() { return d().stopLamp()->lit(); }
+    // The screen, into ZUV_SCREENSHOT_DIR when it is set.
+    void shot(const char* name) {
+        const char* out = std::getenv("ZUV_SCREENSHOT_DIR");
+        if (!out) return;
+        pump(300);
+        run("import", {"-window", "root", QString("%1/%2.png").arg(out, name)});
+    }
+
+    std::string routes;
+    std::vector<std::string> said;
+};
+
+TEST_F(DrivingTest, ResumedAfterAManualStepTheRunGoesOnFromTheBoardsStop) {
+    keypadReset("1");
+    ASSERT_TRUE(c().grpY_Tape()->isEnabled()) << "the recording voice speaks";
+    c().cboRunInterval()->setCurrentIndex(0);  // 5 s
+    c().cboRunSpeed()->setCurrentIndex(9);     // ×10: a dwell of 0.5 s, shorter than any announcement
+    said.clear();
+    keys({"F5"});
+    ASSERT_TRUE(pump(2000, [&] { return said.size() == 1 && row() == 2; })) << "the first entry steps to stop 2";
+    EXPECT_TRUE(c().lblPosition()->text().contains(QString::fromUtf8("［運行中 あと")))
+        << c().lblPosition()->text().toStdString();
+    shot("run-running");
+    keys({"Right"});  // the operator steps on by hand: the run pauses
+    ASSERT_TRUE(pump(1000, [&] { return row() == 3; }));
+    EXPECT_FALSE(sim->busRun().run().running());
+    EXPECT_TRUE(c().lblPosition()->text().endsWith(QString::fromUtf8("［一時停止］")));
+    shot("run-paused");
+    keys({"F5"});
+    // Stop 3 is shown for its dwell before the run goes on.
+    pump(app::TimedRun::kAfterAnnouncementMs - 300);
+    EXPECT_EQ(row(), 3);
+    EXPECT_EQ(said.size(), 1u);
+    ASSERT_TRUE(pump(3000, [&] { return said.size() == 2; }));
+    // The entry for leaving stop 3 (the third), not the second.
+    EXPECT_EQ(said[1], sim->tape().GetText(3));
+    EXPECT_EQ(row(), 4);
+    keys({"F5"});
+    EXPECT_FALSE(sim->busRun().run().running());
+
+    // From the stop before the terminal the run ends there, and says so.
+    keys({"Right"});
+    keys({"F5"});
+    ASSERT_TRUE(pump(20000, [&] { return sim->busRun().run().state() == app::TimedRun::State::Ended; }));
+    EXPECT_EQ(row(), 6);
+    EXPECT_EQ(said.back(), sim->tape().GetText(6)) << "the terminal's own announcement";
+    EXPECT_TRUE(c().lblPosition()->text().endsWith(QString::fromUtf8("［終点］")));
+    shot("run-ended");
+}
+
+TEST_F(DrivingTest, TheStopLampIsDarkWhileTheDisplayIsCleared) {
+    keypadReset("12");
+    keys({"space"});
+    ASSERT_TRUE(pump(1000, [&] { return lampLit(); }));
+    const auto press = [&] {
+        pointAt(centreOf(c().Check1()));
+        xdo({"click", "1"});
+        pump(300);
+    };
+    press();  // 表示消去
+    ASSERT_TRUE(c().Check1()->isChecked());
+    EXPECT_FALSE(lampLit());
+    press();  // released: the request of this stop is still there
+    ASSERT_FALSE(c().Check1()->isChecked());
+    EXPECT_TRUE(lampLit());
+}
+
+TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
+    // Route 1 with a timetable, running with the lamp lit: then reset to
+    // route 12, once from the route editor and once on the keypad.
+    std::string times = "stop,arrival,departure\r\n";
+    for (int i = 1; i <= 6; ++i) times += std::to_string(i) + ",08:0" + std::to_string(i) + ":00,08:0" + std::to_string(i) + ":30\r\n";
+    testsupport::writeFile(routes + "/1tt.csv", times);
+    const std::string run = dir + "/run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", run);
+    app::startEditorLink(*sim);
+
+    struct Fields {
+        bool lamp, running, trip, intervalEnabled;
+        std::string position, route;
+        int row, rows;
+        bool operator==(const Fields&) const = default;
+    };
+    auto observe = [&] {
+        return Fields{lampLit(), sim->busRun().run().running(), sim->busRun().run().timing().trip.has_value(),
+                      c().cboRunInterval()->isEnabled(), c().lblPosition()->text().toStdString(),
+                      sim->logic().state().RouteNumber, row(), sim->logic().state().RecordCount};
+    };
+    auto onRouteOne = [&] {
+        keypadReset("1");
+        ASSERT_TRUE(sim->busRun().run().timing().trip) << "route 1's timetable";
+        EXPECT_FALSE(c().cboRunInterval()->isEnabled());
+        keys({"F5"});
+        ASSERT_TRUE(pump(2000, [&] { return row() == 2; }));
+        keys({"space"});
+        ASSERT_TRUE(pump(1000, [&] { return lampLit(); }));
+    };
+
+    onRouteOne();
+    // The run on the timetable shows the timetable's time of its next step.
+    EXPECT_TRUE(c().lblPosition()->text().contains(QRegularExpression(QString::fromUtf8("［運行中 あと\\d+秒 08:0\\d:\\d\\d］"))))
+        << c().lblPosition()->text().toStdString();
+    shot("run-timetable");
+    std::string answer = "pending";
+    std::thread ask([&answer] { answer = simlink::askReset("12", 1, 5000); });
+    const bool reset = pump(10000, [&] { return sim->logic().state().RouteNumber == "12" && row() == 1; });
+    ask.join();
+    ASSERT_EQ(answer, "");
+    ASSERT_TRUE(reset);
+    pump(300);
+    const Fields fromEditor = observe();
+
+    onRouteOne();
+    keypadReset("12");
+    const Fields fromKeypad = observe();
+
+    EXPECT_EQ(fromEditor, fromKeypad);
+    EXPECT_FALSE(fromEditor.lamp);
+    EXPECT_FALSE(fromEditor.running);
+    EXPECT_FALSE(fromEditor.trip) << "route 12 has no timetable";
+    EXPECT_TRUE(fromEditor.intervalEnabled);
+    EXPECT_EQ(fromEditor.position.rfind("系統12  1 / 23", 0), 0u) << fromEditor.position;
+}
+
+TEST_F(DrivingTest, TwoAndEnterInTheRouteListResetToRouteTwo) {
+    // Route 1 has a stop whose name holds the digit 2.
+    using consoletest::Stop;
+    testsupport::writeFile(routes + "/1.hy3", consoletest::fareFileBytes({Stop{"中央2丁目", 1, {}}, Stop{"駅", 2, {}}}));
+    testsupport::writeFile(routes + "/2.hy3", consoletest::fareFileBytes({Stop{"本町", 1, {}}, Stop{"駅", 2, {}}}));
+    // The list's own loop runs inside F2: typed into from a timer.
+    testsupport::WhenModalShows type([&](QDialog* list) {
+        pump(200);
+        keys({"2"});
+        shot("route-list");
+        keys({"Return"});
+        EXPECT_TRUE(pump(2000, [list] { return !list->isVisible(); }));
+    });
+    keys({"F2"});
+    ASSERT_TRUE(pump(6000, [&] { return type.ran() && sim->logic().state().RouteNumber == "2"; }))
+        << "route " << sim->logic().state().RouteNumber;
+    EXPECT_EQ(sim->logic().state().RecordCount, 2);
+    EXPECT_EQ(c().lblPosition()->text().toStdString().rfind("系統2  1 / 2  本町", 0), 0u);
+}

@@ -124,4 +124,19 @@ TEST(RouteFilter, NumbersNamesAndReadings) {
     EXPECT_TRUE(app::routeMatches(routes[0], "北部"));
 }
 
+TEST(RouteFilter, TheRouteOfTheNumberTypedComesFirst) {
+    // A digit also matches stop names (２丁目 reads 2丁目); the route of
+    // that number wins, then the numbers it begins.
+    std::vector<RouteEntry> routes = {
+        {"1", "中央２丁目", "駅", 3, "", false},
+        {"2", "本町", "駅", 3, "", false},
+        {"12", "本町", "駅", 3, "", false},
+        {"21", "本町", "駅", 3, "", false},
+    };
+    app::RouteFilter filter(routes, {});
+    EXPECT_EQ(filter.matching("2"), (std::vector<int>{1, 3, 0}));
+    EXPECT_EQ(filter.matching("1"), (std::vector<int>{0, 2}));
+    EXPECT_EQ(filter.matching("本町"), (std::vector<int>{1, 2, 3}));
+}
+
 }  // namespace

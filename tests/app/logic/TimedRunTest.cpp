@@ -10,15 +10,29 @@
 
 namespace {
 
+// Time passes only as the timer's waits pass; an announcement is said for
+// its length from the moment 送り says it.
+struct FakeClock {
+    long long now = 0;
+};
+
 class FakeConsole : public app::TimedRunPort {
 public:
+    explicit FakeConsole(const FakeClock* clock = nullptr) : clock_(clock) {}
     int row = 1, rows = 4;
     int entry = 0, entries = 0;
-    std::vector<int> linked;  // link flag of entries 1..n
+    std::vector<int> linked;   // link flag of entries 1..n
+    std::vector<int> lengths;  // ms each entry is said for; none: 0
     bool cleared = false;
     std::vector<std::string> log;
     std::function<void()> onTape;  // e.g. a manual click inside the handler
+    long long speechEnds = 0;
+    // When each entry was said and each row came on the board.
+    std::vector<long long> saidAt, rowAt;
+    // Announcements that were still being said when the next began.
+    int cutOff = 0;
 
+    long long now() const { return clock_ ? clock_->now : 0; }
     int currentRow() const override { return row; }
     int rowCount() const override { return rows; }
     bool canStep() const override { return !cleared; }
@@ -26,18 +40,37 @@ public:
     void tapeNext() override {
         ++entry;
         log.push_back("tape" + std::to_string(entry));
+        if (now() < speechEnds) ++cutOff;
+        saidAt.push_back(now());
+        speechEnds = now() + announcementMs(entry);
         if (onTape) onTape();
         if (linked.at(static_cast<size_t>(entry - 1)) == 1) stepForward();
     }
     void stepForward() override {
         if (row < rows) ++row;
+        rowAt.push_back(now());
         log.push_back("row" + std::to_string(row));
     }
     void runningChanged(bool running) override { log.push_back(running ? "run" : "stop"); }
+    int tapePosition() const override { return entry; }
+    int announcementCount() const override { return entries; }
+    bool announcementLinked(int e) const override {
+        return linked.at(static_cast<size_t>(e - 1)) == 1;
+    }
+    int announcementMs(int e) const override {
+        return e >= 1 && e <= static_cast<int>(lengths.size()) ? lengths[static_cast<size_t>(e - 1)]
+                                                               : 0;
+    }
+    void setTapePosition(int e) override { entry = e; }
+    bool speaking() const override { return now() < speechEnds; }
+
+private:
+    const FakeClock* clock_;
 };
 
 class ManualTimer : public app::RunTimer {
 public:
+    explicit ManualTimer(FakeClock* clock = nullptr) : clock_(clock) {}
     int pendingMs = -1;
     std::function<void()> pending;
     std::vector<int> waits;
@@ -50,18 +83,23 @@ public:
         pending = nullptr;
         pendingMs = -1;
     }
+    int remainingMs() const override { return pending ? pendingMs : -1; }
     // Lets the pending wait pass; false when nothing was pending.
     bool fire() {
         if (!pending) return false;
         auto f = std::move(pending);
         pending = nullptr;
+        if (clock_) clock_->now += pendingMs;
+        pendingMs = -1;
         f();
         return true;
     }
     void runAll() {
-        while (fire()) {
-        }
+        while (fire()) {}
     }
+
+private:
+    FakeClock* clock_;
 };
 
 using Log = std::vector<std::string>;
@@ -77,7 +115,8 @@ TEST(TimedRun, LinkedAnnouncementsStepTheBoardOnceEachToTheTerminal) {
     EXPECT_EQ(c.log, (Log{"run", "tape1", "row2"}));
     EXPECT_EQ(t.pendingMs, 5000);  // 10 s dwell at speed x2
     t.runAll();
-    EXPECT_EQ(c.log, (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
+    EXPECT_EQ(c.log,
+              (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
     EXPECT_FALSE(run.running());
     run.start();  // at the terminal: nothing to run
     EXPECT_FALSE(run.running());
@@ -122,18 +161,128 @@ TEST(TimedRun, ManualActionsPauseButTheRunsOwnStepsDoNot) {
     run.start();
     EXPECT_TRUE(run.running());
     EXPECT_EQ(c.row, 2);
-    run.manualAction();  // データ送り by the operator
+    run.manualAction();  // 表示消去 or a tape key by the operator
     EXPECT_FALSE(run.running());
+    EXPECT_EQ(run.state(), app::TimedRun::State::Paused);
     EXPECT_FALSE(t.fire());  // nothing left pending
     EXPECT_EQ(c.log.back(), "stop");
 
-    run.toggle();  // F5 resumes from the stop on the board
+    run.toggle();  // F5 resumes: the stop on the board keeps its dwell first
     EXPECT_TRUE(run.running());
-    EXPECT_EQ(c.row, 3);
+    EXPECT_EQ(c.row, 2);
     c.cleared = true;  // 表示消去 while waiting: the run pauses at its next action
     t.fire();
     EXPECT_FALSE(run.running());
-    EXPECT_EQ(c.row, 3);
+    EXPECT_EQ(c.row, 2);
+}
+
+TEST(TimedRun, ResumedAfterAManualStepTheTapeFollowsTheBoard) {
+    FakeClock clock;
+    FakeConsole c(&clock);
+    c.rows = 5;
+    c.entries = 5;
+    c.linked = {1, 1, 1, 1, 0};
+    ManualTimer t(&clock);
+    app::TimedRun run(c, t);
+    run.setTiming({10, 1, std::nullopt});
+    run.start();
+    EXPECT_EQ(c.row, 2);
+    // The operator presses データ送り twice: the tape is two entries behind.
+    c.stepForward();
+    c.stepForward();
+    run.manualStep();
+    EXPECT_FALSE(run.running());
+    const long long resumedAt = clock.now;
+    const size_t rowsBefore = c.rowAt.size();
+    run.toggle();
+    EXPECT_EQ(c.entry, 3) << "the entry said last before stop 4";
+    EXPECT_EQ(c.row, 4) << "stop 4 is not passed at once";
+    EXPECT_GE(t.pendingMs, app::TimedRun::kAfterAnnouncementMs);
+    t.fire();
+    EXPECT_EQ(c.log.back(), "row5");
+    EXPECT_EQ(c.entry, 4) << "the announcement for leaving stop 4";
+    EXPECT_GE(c.rowAt[rowsBefore] - resumedAt, app::TimedRun::kAfterAnnouncementMs);
+    t.runAll();
+    EXPECT_EQ(run.state(), app::TimedRun::State::Ended);
+    EXPECT_EQ(c.entry, 5);
+    // Stepped back from the terminal by hand: paused there, no longer ended.
+    c.row = 4;
+    run.manualStep();
+    EXPECT_EQ(run.state(), app::TimedRun::State::Paused);
+}
+
+TEST(TimedRun, TapePositionFollowsTheBoardsSteps) {
+    struct Case {
+        std::vector<bool> linked;
+        int from, steps, entry;
+    };
+    const Case cases[] = {
+        {{true, true, true, false}, 0, 0, 0},  // nothing said yet
+        {{true, true, true, false}, 1, 2, 3},  // two stops on: two linked entries on
+        {{true, true, true, false}, 3, -2, 1},
+        {{false, true, true}, 0, 1, 2},    // the welcome, then the first link
+        {{false, false, false}, 1, 1, 2},  // unlinked: one entry a stop
+        {{true, true}, 1, 5, 2},           // a short tape: its end
+        {{true, true}, 1, -5, 0},
+        {{}, 0, 3, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(app::tapePositionAfterSteps(k.linked, k.from, k.steps), k.entry)
+            << "from " << k.from << " by " << k.steps;
+}
+
+TEST(TimedRun, ZeroMinuteLegsSayEveryAnnouncementWholeAndKeepTheEndTime) {
+    // Five legs timed within one minute, then a long leg with slack.
+    const std::string times =
+        "stop,arrival,departure\n"
+        "1,08:00:00,08:00:00\n"
+        "2,08:00:00,08:00:00\n"
+        "3,08:00:00,08:00:00\n"
+        "4,08:00:00,08:00:00\n"
+        "5,08:00:00,08:00:00\n"
+        "6,08:01:00,08:01:00\n"
+        "7,08:10:00,08:10:00\n";
+    auto parsed = gtfs::parseTripTimes(times);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    struct Case {
+        const char* what;
+        std::vector<int> lengths;
+        bool endsOnTime;
+    };
+    const Case cases[] = {
+        {"the slack of the last legs absorbs the announcements",
+         {6800, 4000, 4000, 4000, 4000, 4000, 3000},
+         true},
+        {"announcements longer than the whole trip", std::vector<int>(7, 100000), false},
+    };
+    for (const Case& k : cases) {
+        FakeClock clock;
+        FakeConsole c(&clock);
+        c.rows = 7;
+        c.entries = 7;
+        c.linked = {1, 1, 1, 1, 1, 1, 0};
+        c.lengths = k.lengths;
+        ManualTimer t(&clock);
+        app::TimedRun run(c, t);
+        run.setTiming({20, 1, parsed.times});
+        run.start();
+        t.runAll();
+        EXPECT_EQ(run.state(), app::TimedRun::State::Ended) << k.what;
+        EXPECT_EQ(c.entry, 7) << k.what;
+        EXPECT_EQ(c.cutOff, 0) << k.what << ": every announcement is said whole";
+        ASSERT_EQ(c.saidAt.size(), 7u);
+        ASSERT_EQ(c.rowAt.size(), 6u);
+        // Row r + 1 comes with entry r and stays until entry r + 1.
+        for (size_t r = 0; r + 1 < c.rowAt.size(); ++r)
+            EXPECT_GE(c.rowAt[r + 1] - c.rowAt[r],
+                      k.lengths[r] + app::TimedRun::kAfterAnnouncementMs)
+                << k.what << ": row " << r + 2;
+        const long long end = c.saidAt.back();  // arrival at the terminal
+        if (k.endsOnTime)
+            EXPECT_EQ(end, 600000) << k.what;
+        else
+            EXPECT_GT(end, 600000) << k.what;
+    }
 }
 
 TEST(TimedRun, TripTimesGiveDwellAndTravelScaledBySpeed) {
