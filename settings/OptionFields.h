@@ -20,11 +20,10 @@ namespace settings {
 #define ZUV_WALK_ELEMENT(type, control, i, initial) \
     f(OptionKey{OptionControl::control, i}, s.control##_##i);
 #define ZUV_WALK_STATE(type, name, initial)
-#define ZUV_WALK_SECTION(Name)                                                  \
-    template <typename S, typename F>                                              \
-        requires std::same_as<std::remove_const_t<S>, Name##Section>            \
-    void forEachOption(S& s, F&& f) {                                              \
-        ZUV_FIELDS_##Name(ZUV_WALK_OPTION, ZUV_WALK_ELEMENT, ZUV_WALK_STATE)    \
+#define ZUV_WALK_SECTION(Name)                                                                     \
+    template <typename S, typename F>                                                              \
+    requires std::same_as<std::remove_const_t<S>, Name##Section> void forEachOption(S& s, F&& f) { \
+        ZUV_FIELDS_##Name(ZUV_WALK_OPTION, ZUV_WALK_ELEMENT, ZUV_WALK_STATE)                       \
     }
 ZUV_OPTION_SECTIONS(ZUV_WALK_SECTION)
 #undef ZUV_WALK_SECTION
@@ -34,7 +33,7 @@ ZUV_OPTION_SECTIONS(ZUV_WALK_SECTION)
 
 // Every option of the record, section after section.
 template <typename R, typename F>
-    requires std::same_as<std::remove_const_t<R>, SettingsRecord>
+requires std::same_as<std::remove_const_t<R>, SettingsRecord>
 void forEachOption(R& record, F&& f) {
 #define ZUV_WALK_RECORD(Name) forEachOption(record.Name, f);
     ZUV_OPTION_SECTIONS(ZUV_WALK_RECORD)
@@ -57,8 +56,9 @@ inline void applyOption(Options& options, const OptionKey& key, std::int32_t val
 // leaves it and every option after it untouched.
 template <typename Section>
 void applyOptions(Options& options, const Section& section) {
-    forEachOption(section,
-                  [&](const OptionKey& key, const auto& value) { applyOption(options, key, value); });
+    forEachOption(section, [&](const OptionKey& key, const auto& value) {
+        applyOption(options, key, value);
+    });
 }
 
 }  // namespace settings

@@ -13,9 +13,9 @@ template <typename Record, typename Visitor>
 void visitFields(Record& r, Visitor& v) {
 #define ZUV_VISIT_NAMED(type, name, initial) v.type(s.name);
 #define ZUV_VISIT_ELEMENT(type, control, i, initial) v.type(s.control##_##i);
-#define ZUV_VISIT_SECTION(Name)                                               \
-    {                                                                            \
-        auto& s = r.Name;                                                     \
+#define ZUV_VISIT_SECTION(Name)                                                \
+    {                                                                          \
+        auto& s = r.Name;                                                      \
         ZUV_FIELDS_##Name(ZUV_VISIT_NAMED, ZUV_VISIT_ELEMENT, ZUV_VISIT_NAMED) \
     }
     ZUV_OPTION_SECTIONS(ZUV_VISIT_SECTION)

@@ -4,10 +4,11 @@
 // The file has no header, version or checksum: the fields of SettingsFields.h,
 // then those below, follow each other in this order, little-endian, without
 // padding. Integers are 16 or 32 bits as declared; a text is a 16-bit byte
-// count followed by that many bytes of code page 932. Each field is named after the control whose value it
-// carries (an index in parentheses becomes "_N": Text2(0) is Text2_0).
-// Controls of the console carry the prefix frmCtl_, those of the display
-// window Form1_; the others belong to the options dialog.
+// count followed by that many bytes of code page 932. Each field is named
+// after the control whose value it carries (an index in parentheses becomes
+// "_N": Text2(0) is Text2_0). Controls of the console carry the prefix
+// frmCtl_, those of the display window Form1_; the others belong to the
+// options dialog.
 //
 // Check boxes hold 0 or 1, option buttons 0 or -1, list selections the
 // 0-based index or -1, colours 0x00BBGGRR, positions twips.
@@ -45,11 +46,13 @@ using text = std::string;
 #define ZUV_RECORD_OPTION(type, control, initial) ::settings::fieldtypes::type control = initial;
 #define ZUV_RECORD_ELEMENT(type, control, i, initial) \
     ::settings::fieldtypes::type control##_##i = initial;
-#define ZUV_RECORD_SECTION(Name)                                                   \
-    struct Name##Section {                                                         \
+// clang-format off
+#define ZUV_RECORD_SECTION(Name)                                                    \
+    struct Name##Section {                                                          \
         ZUV_FIELDS_##Name(ZUV_RECORD_OPTION, ZUV_RECORD_ELEMENT, ZUV_RECORD_OPTION) \
-        bool operator==(const Name##Section&) const = default;                     \
+        bool operator==(const Name##Section&) const = default;                      \
     };
+// clang-format on
 ZUV_OPTION_SECTIONS(ZUV_RECORD_SECTION)
 ZUV_STATE_SECTIONS(ZUV_RECORD_SECTION)
 #undef ZUV_RECORD_SECTION
