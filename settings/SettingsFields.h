@@ -64,12 +64,12 @@
     ELEMENT(i16, Combo4, 0, 0)          /* ... that cell */                    \
     ELEMENT(i16, Check3, 4, 0)          /* ... counted from 0 */               \
     ELEMENT(i16, Check3, 1, 0)          /* ticket number in a cell */          \
-    ELEMENT(i16, Combo4, 1, 0)                                                 \
-    ELEMENT(i16, Check3, 2, 0) /* route number in a cell */                    \
-    ELEMENT(i16, Combo4, 2, 0)                                                 \
-    ELEMENT(i16, Check3, 3, 0) /* a fare-data column in a cell */              \
-    ELEMENT(i16, Combo4, 4, 0) /* ... that column */                           \
-    ELEMENT(i16, Combo4, 3, 0) /* ... that cell */
+    ELEMENT(i16, Combo4, 1, 0)          /* ... that cell */                    \
+    ELEMENT(i16, Check3, 2, 0)          /* route number in a cell */           \
+    ELEMENT(i16, Combo4, 2, 0)          /* ... that cell */                    \
+    ELEMENT(i16, Check3, 3, 0)          /* a fare-data column in a cell */     \
+    ELEMENT(i16, Combo4, 4, 0)          /* ... that column */                  \
+    ELEMENT(i16, Combo4, 3, 0)          /* ... that cell */
 
 #define ZUV_FIELDS_StopNameOptions(OPTION, ELEMENT, STATE)                     \
     ELEMENT(i32, Command9, 0, 0x808080) /* background */                       \
