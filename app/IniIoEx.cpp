@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "settings/ExtraSettings.h"
 #include "settings/ui/FrmOption.h"
+#include "settings/OptionFields.h"
 #include "settings/Options.h"
 #include "settings/SettingsFile.h"
 
@@ -19,17 +20,8 @@
 namespace app::mdlIniIoEx {
 namespace {
 
-using settings::OptionControl;
 using settings::Options;
 using settings::SettingsRecord;
-using C = OptionControl;
-
-std::int16_t num16(const Options& o, C control, int index = 0) {
-    return static_cast<std::int16_t>(o.value({control, index}));
-}
-
-void set(Options& o, C control, int index, std::int32_t value) { o.setValue({control, index}, value); }
-void set(Options& o, C control, std::int32_t value) { o.setValue({control, 0}, value); }
 
 void showFailure(int number, const std::string& description) {
     platform::showMessage(settings::errorMessage(number, description));
@@ -51,171 +43,27 @@ void setSlider(QScrollBar* slider, std::int32_t value) {
 
 }  // namespace
 
-void GetOptionInfo(const Options& o, SettingsRecord& r) {
-    auto& f = r.DataFolders;
-    f.Text2_0 = o.Text2(0);
-    f.Text2_1 = o.Text2(1);
-
-    auto& p = r.PanelOptions;
-    p.Check1 = o.Check1();
-    p.Command5_0 = o.Command5(0);
-    p.Command5_1 = o.Command5(1);
-    p.Command5_2 = o.Command5(2);
-    p.Combo2 = o.Combo2();
-    p.Check2 = o.Check2();
-    p.Option3_0 = num16(o, C::Option3, 0);
-    p.Option3_1 = num16(o, C::Option3, 1);
-    p.Option3_7 = num16(o, C::Option3, 7);
-    p.Option3_6 = num16(o, C::Option3, 6);
-    p.Option3_3 = num16(o, C::Option3, 3);
-    p.Option3_2 = num16(o, C::Option3, 2);
-    p.Option3_4 = num16(o, C::Option3, 4);
-    p.Option3_5 = num16(o, C::Option3, 5);
-    p.txtSelectPanel_0 = o.txtSelectPanel(0);
-    p.txtSelectPanel_1 = o.txtSelectPanel(1);
-    p.txtSelectPanel_2 = o.txtSelectPanel(2);
-
-    auto& d = r.DigitOptions;
-    d.Command8_0 = o.Command8(0);
-    d.Command8_1 = o.Command8(1);
-    d.Command8_2 = o.Command8(2);
-    d.Check3_0 = o.Check3(0);
-    d.Combo4_0 = o.Combo4(0);
-    d.Check3_4 = o.Check3(4);
-    d.Check3_1 = o.Check3(1);
-    d.Combo4_1 = o.Combo4(1);
-    d.Check3_2 = o.Check3(2);
-    d.Combo4_2 = o.Combo4(2);
-    d.Check3_3 = o.Check3(3);
-    d.Combo4_4 = o.Combo4(4);
-    d.Combo4_3 = o.Combo4(3);
-
-    auto& n = r.StopNameOptions;
-    n.Command9_0 = o.Command9(0);
-    n.Command9_1 = o.Command9(1);
-    n.Combo3 = o.Combo3();
-    n.Check4 = o.Check4();
-    n.Combo6 = o.Combo6();
-    n.Command9_2 = o.Command9(2);
-    n.Combo5 = o.Combo5();
-    n.Check5 = o.Check5();
-
-    auto& s = r.SoundOptions;
-    s.txtSelectSound_0 = o.txtSelectSound(0);
-    s.txtSelectSound_1 = o.txtSelectSound(1);
-    s.Option2_0 = num16(o, C::Option2, 0);
-    s.Option2_1 = num16(o, C::Option2, 1);
-    s.Option6_0 = num16(o, C::Option6, 0);
-    s.Option6_1 = num16(o, C::Option6, 1);
-    s.txtSelectSound_7 = o.txtSelectSound(7);
-    s.Combo1 = o.Combo1();
-    s.txtSelectSound_8 = o.txtSelectSound(8);
-    s.txtSelectSound_9 = o.txtSelectSound(9);
-    s.txtSelectSound_10 = o.txtSelectSound(10);
-    s.Option2_2 = num16(o, C::Option2, 2);
-    s.Option2_3 = num16(o, C::Option2, 3);
-    s.Option7_0 = num16(o, C::Option7, 0);
-    s.Option7_1 = num16(o, C::Option7, 1);
-    s.txtSelectSound_3 = o.txtSelectSound(3);
-    s.txtSelectSound_4 = o.txtSelectSound(4);
-    s.txtSelectSound_5 = o.txtSelectSound(5);
-    s.txtSelectSound_6 = o.txtSelectSound(6);
-
-    auto& w = r.PreviewOptions;
-    w.chkUseSeiriPrev = o.chkUseSeiriPrev();
-    w.txtSeiriPlgDir = o.txtSeiriPlgDir();
-    w.Option4_0 = num16(o, C::Option4, 0);
-    w.Option4_1 = num16(o, C::Option4, 1);
-    w.Option4_2 = num16(o, C::Option4, 2);
-    w.Label10 = o.Label10();
-}
+void GetOptionInfo(const Options& o, SettingsRecord& r) { settings::readOptions(o, r); }
 
 void SetOptionInfo(Simulator& sim, const SettingsRecord& r) {
     Options& o = sim.options();
 
-    o.setText2(0, r.DataFolders.Text2_0);
-    o.setText2(1, r.DataFolders.Text2_1);
-
-    const auto& p = r.PanelOptions;
-    set(o, C::Check1, p.Check1);
-    set(o, C::Command5, 0, p.Command5_0);
-    set(o, C::Command5, 1, p.Command5_1);
-    set(o, C::Command5, 2, p.Command5_2);
-    set(o, C::Combo2, p.Combo2);
-    set(o, C::Check2, p.Check2);
-    set(o, C::Option3, 0, p.Option3_0);
-    set(o, C::Option3, 1, p.Option3_1);
-    set(o, C::Option3, 7, p.Option3_7);
-    set(o, C::Option3, 6, p.Option3_6);
-    set(o, C::Option3, 3, p.Option3_3);
-    set(o, C::Option3, 2, p.Option3_2);
-    set(o, C::Option3, 4, p.Option3_4);
-    set(o, C::Option3, 5, p.Option3_5);
-    o.setTxtSelectPanel(0, p.txtSelectPanel_0);
-    o.setTxtSelectPanel(1, p.txtSelectPanel_1);
-    o.setTxtSelectPanel(2, p.txtSelectPanel_2);
+    settings::applyOptions(o, r.DataFolders);
+    settings::applyOptions(o, r.PanelOptions);
 
     // The current backlight again, with the panel choices just loaded.
     sim.Option4_Click(sim.backlightIndex());
 
-    const auto& d = r.DigitOptions;
-    set(o, C::Command8, 0, d.Command8_0);
-    set(o, C::Command8, 1, d.Command8_1);
-    set(o, C::Command8, 2, d.Command8_2);
-    set(o, C::Check3, 0, d.Check3_0);
-    set(o, C::Combo4, 0, d.Combo4_0);
-    set(o, C::Check3, 4, d.Check3_4);
-    set(o, C::Check3, 1, d.Check3_1);
-    set(o, C::Combo4, 1, d.Combo4_1);
-    set(o, C::Check3, 2, d.Check3_2);
-    set(o, C::Combo4, 2, d.Combo4_2);
-    set(o, C::Check3, 3, d.Check3_3);
-    set(o, C::Combo4, 4, d.Combo4_4);
-    set(o, C::Combo4, 3, d.Combo4_3);
+    settings::applyOptions(o, r.DigitOptions);
 
     controls::Y_Degit* preview = sim.optionsDialog().Y_Degit1();
     preview->setBackColor(o.digitBackColour());
     preview->setBaseForeColor(o.digitUnlitColour());
     preview->setDegitForeColor(o.digitLitColour());
 
-    const auto& n = r.StopNameOptions;
-    set(o, C::Command9, 0, n.Command9_0);
-    set(o, C::Command9, 1, n.Command9_1);
-    set(o, C::Combo3, n.Combo3);
-    set(o, C::Check4, n.Check4);
-    set(o, C::Combo6, n.Combo6);
-    set(o, C::Command9, 2, n.Command9_2);
-    set(o, C::Combo5, n.Combo5);
-    set(o, C::Check5, n.Check5);
-
-    const auto& s = r.SoundOptions;
-    o.setTxtSelectSound(0, s.txtSelectSound_0);
-    o.setTxtSelectSound(1, s.txtSelectSound_1);
-    set(o, C::Option6, 0, s.Option6_0);
-    set(o, C::Option6, 1, s.Option6_1);
-    set(o, C::Option2, 0, s.Option2_0);
-    set(o, C::Option2, 1, s.Option2_1);
-    o.setTxtSelectSound(7, s.txtSelectSound_7);
-    set(o, C::Combo1, s.Combo1);
-    o.setTxtSelectSound(8, s.txtSelectSound_8);
-    o.setTxtSelectSound(9, s.txtSelectSound_9);
-    o.setTxtSelectSound(10, s.txtSelectSound_10);
-    set(o, C::Option7, 0, s.Option7_0);
-    set(o, C::Option7, 1, s.Option7_1);
-    set(o, C::Option2, 2, s.Option2_2);
-    set(o, C::Option2, 3, s.Option2_3);
-    o.setTxtSelectSound(3, s.txtSelectSound_3);
-    o.setTxtSelectSound(4, s.txtSelectSound_4);
-    o.setTxtSelectSound(5, s.txtSelectSound_5);
-    o.setTxtSelectSound(6, s.txtSelectSound_6);
-
-    const auto& w = r.PreviewOptions;
-    set(o, C::chkUseSeiriPrev, w.chkUseSeiriPrev);
-    o.setTxtSeiriPlgDir(w.txtSeiriPlgDir);
-    set(o, C::Option4, 0, w.Option4_0);
-    set(o, C::Option4, 1, w.Option4_1);
-    set(o, C::Option4, 2, w.Option4_2);
-    o.setLabel10(w.Label10);
+    settings::applyOptions(o, r.StopNameOptions);
+    settings::applyOptions(o, r.SoundOptions);
+    settings::applyOptions(o, r.PreviewOptions);
 
     // The plug-in's description, company list and preview size; a path the
     // companion library rejects leaves them empty without a message.

@@ -41,9 +41,10 @@ void LoadSettings(Simulator& sim);
 
 // Fields 1..65 from the options.
 void GetOptionInfo(const settings::Options& options, settings::SettingsRecord& record);
-// Fields 1..65 to the options, in the options dialog's order; re-applies the
-// backlight after the panel options, colours the dialog's preview digit after
-// the digit options and reads the ticket plug-in's description at the end.
+// Fields 1..65 to the options, section by section in file order; re-applies
+// the backlight after the panel options, colours the dialog's preview digit
+// after the digit options and reads the ticket plug-in's description at the
+// end.
 void SetOptionInfo(Simulator& sim, const settings::SettingsRecord& record);
 
 // Fields 66..72 from the console.

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "settings/OptionFields.h"
 
 #include <array>
 #include <utility>
@@ -169,26 +170,12 @@ std::string optionName(const OptionKey& key) {
 
 const std::vector<OptionKey>& allOptions() {
     // The settings file's order.
-    static const std::vector<OptionKey> v = {
-        {C::Text2, 0}, {C::Text2, 1},
-        {C::Check1}, {C::Command5, 0}, {C::Command5, 1}, {C::Command5, 2}, {C::Combo2}, {C::Check2},
-        {C::Option3, 0}, {C::Option3, 1}, {C::Option3, 7}, {C::Option3, 6},
-        {C::Option3, 3}, {C::Option3, 2}, {C::Option3, 4}, {C::Option3, 5},
-        {C::txtSelectPanel, 0}, {C::txtSelectPanel, 1}, {C::txtSelectPanel, 2},
-        {C::Command8, 0}, {C::Command8, 1}, {C::Command8, 2},
-        {C::Check3, 0}, {C::Combo4, 0}, {C::Check3, 4}, {C::Check3, 1}, {C::Combo4, 1},
-        {C::Check3, 2}, {C::Combo4, 2}, {C::Check3, 3}, {C::Combo4, 4}, {C::Combo4, 3},
-        {C::Command9, 0}, {C::Command9, 1}, {C::Combo3}, {C::Check4}, {C::Combo6},
-        {C::Command9, 2}, {C::Combo5}, {C::Check5},
-        {C::txtSelectSound, 0}, {C::txtSelectSound, 1}, {C::Option2, 0}, {C::Option2, 1},
-        {C::Option6, 0}, {C::Option6, 1}, {C::txtSelectSound, 7}, {C::Combo1},
-        {C::txtSelectSound, 8}, {C::txtSelectSound, 9}, {C::txtSelectSound, 10},
-        {C::Option2, 2}, {C::Option2, 3}, {C::Option7, 0}, {C::Option7, 1},
-        {C::txtSelectSound, 3}, {C::txtSelectSound, 4}, {C::txtSelectSound, 5},
-        {C::txtSelectSound, 6},
-        {C::chkUseSeiriPrev}, {C::txtSeiriPlgDir}, {C::Option4, 0}, {C::Option4, 1},
-        {C::Option4, 2}, {C::Label10},
-    };
+    static const std::vector<OptionKey> v = [] {
+        std::vector<OptionKey> keys;
+        const SettingsRecord fields;
+        forEachOption(fields, [&](const OptionKey& key, const auto&) { keys.push_back(key); });
+        return keys;
+    }();
     return v;
 }
 

@@ -11,94 +11,18 @@ namespace {
 // two can never disagree about the layout.
 template <typename Record, typename Visitor>
 void visitFields(Record& r, Visitor& v) {
-    auto& f = r.DataFolders;
-    v.text(f.Text2_0);
-    v.text(f.Text2_1);
-
-    auto& p = r.PanelOptions;
-    v.i16(p.Check1);
-    v.i32(p.Command5_0);
-    v.i32(p.Command5_1);
-    v.i32(p.Command5_2);
-    v.i16(p.Combo2);
-    v.i16(p.Check2);
-    v.i16(p.Option3_0);
-    v.i16(p.Option3_1);
-    v.i16(p.Option3_7);
-    v.i16(p.Option3_6);
-    v.i16(p.Option3_3);
-    v.i16(p.Option3_2);
-    v.i16(p.Option3_4);
-    v.i16(p.Option3_5);
-    v.text(p.txtSelectPanel_0);
-    v.text(p.txtSelectPanel_1);
-    v.text(p.txtSelectPanel_2);
-
-    auto& d = r.DigitOptions;
-    v.i32(d.Command8_0);
-    v.i32(d.Command8_1);
-    v.i32(d.Command8_2);
-    v.i16(d.Check3_0);
-    v.i16(d.Combo4_0);
-    v.i16(d.Check3_4);
-    v.i16(d.Check3_1);
-    v.i16(d.Combo4_1);
-    v.i16(d.Check3_2);
-    v.i16(d.Combo4_2);
-    v.i16(d.Check3_3);
-    v.i16(d.Combo4_4);
-    v.i16(d.Combo4_3);
-
-    auto& n = r.StopNameOptions;
-    v.i32(n.Command9_0);
-    v.i32(n.Command9_1);
-    v.i16(n.Combo3);
-    v.i16(n.Check4);
-    v.i16(n.Combo6);
-    v.i32(n.Command9_2);
-    v.i16(n.Combo5);
-    v.i16(n.Check5);
-
-    auto& s = r.SoundOptions;
-    v.text(s.txtSelectSound_0);
-    v.text(s.txtSelectSound_1);
-    v.i16(s.Option2_0);
-    v.i16(s.Option2_1);
-    v.i16(s.Option6_0);
-    v.i16(s.Option6_1);
-    v.text(s.txtSelectSound_7);
-    v.i16(s.Combo1);
-    v.text(s.txtSelectSound_8);
-    v.text(s.txtSelectSound_9);
-    v.text(s.txtSelectSound_10);
-    v.i16(s.Option2_2);
-    v.i16(s.Option2_3);
-    v.i16(s.Option7_0);
-    v.i16(s.Option7_1);
-    v.text(s.txtSelectSound_3);
-    v.text(s.txtSelectSound_4);
-    v.text(s.txtSelectSound_5);
-    v.text(s.txtSelectSound_6);
-
-    auto& w = r.PreviewOptions;
-    v.i16(w.chkUseSeiriPrev);
-    v.text(w.txtSeiriPlgDir);
-    v.i16(w.Option4_0);
-    v.i16(w.Option4_1);
-    v.i16(w.Option4_2);
-    v.text(w.Label10);
-
-    auto& c = r.ConsoleState;
-    v.i16(c.HiddenEntryFrame);
-    v.i32(c.frmCtl_HScroll1_0);
-    v.i32(c.frmCtl_HScroll1_1);
-    v.i16(c.frmCtl_Check2);
-    v.i16(c.frmCtl_Check4);
-    v.i32(c.frmCtl_Left);
-    v.i32(c.frmCtl_Top);
-
-    v.i32(r.DisplayPosition.Form1_Left);
-    v.i32(r.DisplayPosition.Form1_Top);
+#define ZUV_VISIT_NAMED(type, name, initial) v.type(s.name);
+#define ZUV_VISIT_ELEMENT(type, control, i, initial) v.type(s.control##_##i);
+#define ZUV_VISIT_SECTION(Name)                                                \
+    {                                                                          \
+        auto& s = r.Name;                                                      \
+        ZUV_FIELDS_##Name(ZUV_VISIT_NAMED, ZUV_VISIT_ELEMENT, ZUV_VISIT_NAMED) \
+    }
+    ZUV_OPTION_SECTIONS(ZUV_VISIT_SECTION)
+    ZUV_STATE_SECTIONS(ZUV_VISIT_SECTION)
+#undef ZUV_VISIT_SECTION
+#undef ZUV_VISIT_ELEMENT
+#undef ZUV_VISIT_NAMED
 
     for (auto& colour : r.CustomColours) v.i32(colour);
     v.cellCount(r.CellCount);
@@ -172,8 +96,7 @@ struct Reader {
 
 }  // namespace
 
-PreviewOptionsSection::PreviewOptionsSection()
-    : Label10(platform::clock::dateYyyySlash(platform::clock::now())) {}
+std::string todaysTicketDate() { return platform::clock::dateYyyySlash(platform::clock::now()); }
 
 std::string encode(const SettingsRecord& record) {
     Writer w;

@@ -251,6 +251,33 @@ TEST(EncodeFareFile, WritesTheLayoutTheReaderReads) {
     EXPECT_EQ(e.bytes, routeFile(2, 2));
 }
 
+TEST(EncodeFareFile, NameLengthsTakeBothBytesUnsigned) {
+    // Lengths on either side of a byte and of the sign bit: written as the
+    // layout says and read back, with the fields after the name in place.
+    for (std::size_t length : {0u, 255u, 256u, 32767u, 32768u, 65535u}) {
+        SCOPED_TRACE(length);
+        std::vector<StopRow> rows(2);
+        rows[0].StopName.assign(length, 'x');
+        rows[0].TicketNumber = 7;
+        rows[0].Cells[150] = -150;
+        rows[1].StopName = "次";
+        const std::string bytes =
+            le16(2) + record(std::string(length, 'x'), 7, [](int j) { return j == 150 ? -150 : 0; }) +
+            record(platform::cp932::encode("次"), 0, [](int) { return 0; });
+        fare::EncodeResult e = fare::encodeFareFile(rows);
+        ASSERT_TRUE(e.ok()) << e.error;
+        EXPECT_TRUE(e.bytes == bytes);
+
+        std::vector<StopRow> back;
+        ASSERT_TRUE(fare::readFareFile(bytes, back).ok());
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[0].StopName.size(), length);
+        EXPECT_EQ(back[0].TicketNumber, 7);
+        EXPECT_EQ(back[0].cell(150), -150);
+        EXPECT_EQ(back[1].StopName, "次");
+    }
+}
+
 TEST(EncodeFareFile, RefusesWhatAFareFileCannotHold) {
     std::vector<StopRow> rows(3);
     rows[2].StopName = "a\xF0\x9F\x9A\x8C";  // a bus emoji

@@ -20,6 +20,50 @@ TEST(TripTimes, RoundTripAndTimesPastMidnight) {
     EXPECT_EQ(back.times.dwellSeconds(3), 0);
 }
 
+TEST(TripTimes, TimesAreReadUpToTheirLastValidValue) {
+    struct Case {
+        const char* text;
+        long long seconds;  // -1: refused
+    } cases[] = {
+        {"00:00:00", 0},
+        {"07:59:59", 7 * 3600 + 59 * 60 + 59},
+        {"8:05:09", 8 * 3600 + 5 * 60 + 9},
+        {"99:59:59", 99 * 3600 + 59 * 60 + 59},
+        {"08:60:00", -1},
+        {"08:00:60", -1},
+        {"100:00:00", -1},
+        {"08:5:00", -1},
+        {"08:05:9", -1},
+        {"08:05:009", -1},
+        {"08:005:00", -1},
+        {"08:05", -1},
+        {"-1:05:00", -1},
+        {"08:05:00 ", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(gtfs::parseTripTime(c.text), c.seconds);
+        if (c.seconds >= 0 && c.text[2] == ':') {
+            EXPECT_EQ(gtfs::formatTripTime(c.seconds), c.text);
+        }
+    }
+}
+
+TEST(TripTimes, AtMost301Stops) {
+    for (int count : {301, 302}) {
+        SCOPED_TRACE(count);
+        std::string text = "stop,arrival,departure\n";
+        for (int i = 1; i <= count; ++i) text += std::to_string(i) + ",08:00:00,08:00:00\n";
+        auto r = gtfs::parseTripTimes(text);
+        if (count == 301) {
+            ASSERT_TRUE(r.ok()) << r.error;
+            EXPECT_EQ(r.times.stops.size(), 301u);
+        } else {
+            EXPECT_EQ(r.error, "line 303: more than 301 stops");
+        }
+    }
+}
+
 TEST(TripTimes, FaultsNameTheLine) {
     struct Case {
         const char* text;

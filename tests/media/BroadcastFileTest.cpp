@@ -62,6 +62,7 @@ TEST(BroadcastFile, ReadsEntriesFromCodePage932Lines) {
         // Flags that are no 16-bit decimal numbers read as 0.
         {"a,x,1.5\r\nb,0x1, \r\nc,+1,-2\r\nd,40000,1e2\r\n",
          {{"a", 0, 0}, {"b", 0, 0}, {"c", 1, -2}, {"d", 0, 0}}},
+        {"e,32767,-32768\r\nf,32768,-32769\r\n", {{"e", 32767, -32768}, {"f", 0, 0}}},
         // Blank lines are no entries.
         {"\r\na,1,1\r\n   \r\n\r\nb,0,0\r\n\r\n", {{"a", 1, 1}, {"b", 0, 0}}},
         // Ctrl-Z ends the file.
@@ -84,6 +85,26 @@ TEST(BroadcastFile, LineWithMoreThanThreeFieldsFailsTheWholeFile) {
         EXPECT_EQ(d.line, 3) << "blank lines are counted for the line number";
         EXPECT_TRUE(d.entries.empty());
     }
+}
+
+TEST(BroadcastFile, LinesOfALargeFileKeepTheirNumbers) {
+    // Far more than one block of the reader: every line is an entry, and the
+    // faulty line after them is named by its own number.
+    std::string text;
+    const int lines = 12000;
+    for (int i = 1; i <= lines; ++i) text += "次は" + std::to_string(i) + ",0," + std::to_string(i % 4) + "\r\n";
+    BroadcastData d = parseUtf8(text);
+    ASSERT_EQ(d.status, BroadcastStatus::Loaded);
+    ASSERT_EQ(d.entries.size(), static_cast<std::size_t>(lines));
+    for (int i : {1, 3000, 3001, lines}) {
+        EXPECT_EQ(d.entries[static_cast<std::size_t>(i - 1)],
+                  (AnnouncementEntry{"次は" + std::to_string(i), 0, static_cast<std::int16_t>(i % 4)}));
+    }
+
+    BroadcastData bad = parseUtf8(text + "x,1,2,3\r\n");
+    EXPECT_EQ(bad.status, BroadcastStatus::TooManyFields);
+    EXPECT_EQ(bad.line, lines + 1);
+    EXPECT_EQ(checkBroadcastData(platform::cp932::encode(text + "x,1,2,3\r\n")).tooManyFieldsLine, lines + 1);
 }
 
 TEST(BroadcastFile, UndecodableBytesDoNotStopTheReading) {

@@ -35,6 +35,20 @@ TEST(EnglishNamesFile, ReadsNumberedNamesSkippingCommentsAndBlanks) {
     EXPECT_EQ(n.byStop, (std::map<int, std::string>{{1, "Chuo-eki-mae"}, {3, "City Hall, East Gate"}, {301, "Terminal"}}));
 }
 
+TEST(EnglishNamesFile, NamesUpToEveryLimitAreRead) {
+    // Characters at the ends of each UTF-8 length (up to the last character
+    // there is) and the longest name.
+    for (const std::string& name : {std::string("~"), std::string("\xC2\x80"), std::string("\xDF\xBF"),
+                                    std::string("\xE0\xA0\x80"), std::string("\xEF\xBF\xBF"),
+                                    std::string("\xF0\x90\x80\x80"), std::string("\xF4\x8F\xBF\xBF"),
+                                    std::string(kMaxEnglishTextBytes, 'a')}) {
+        SCOPED_TRACE(name.size() > 10 ? "the longest name" : name);
+        EnglishNames n = parseEnglishNames("1," + name + "\n", "12en.csv");
+        ASSERT_TRUE(n.ok()) << n.error;
+        EXPECT_EQ(n.byStop.at(1), name);
+    }
+}
+
 TEST(EnglishNamesFile, MalformedLinesAreRefusedNamingTheLine) {
     struct Case {
         const char* text;
@@ -52,6 +66,8 @@ TEST(EnglishNamesFile, MalformedLinesAreRefusedNamingTheLine) {
         {"1,\xF7\xBB\xB0\xB1p\n", "12en.csv, line 1: the name has not UTF-8"},  // beyond U+10FFFF
         {"1,\xC0\xAF\n", "12en.csv, line 1: the name has not UTF-8"},          // overlong
         {"1,\xED\xA0\x80\n", "12en.csv, line 1: the name has not UTF-8"},      // a surrogate
+        {"1,\xE0\x9F\xBF\n", "12en.csv, line 1: the name has not UTF-8"},      // U+07FF in three bytes
+        {"1,\xF0\x8F\xBF\xBF\n", "12en.csv, line 1: the name has not UTF-8"},  // U+FFFF in four
         {"1,Bell\x07\n", "12en.csv, line 1: the name has a control character"},
         {"1,\xEF\xBB\xBFHonmachi\n", "12en.csv, line 1: the name has a byte order mark"},
     };

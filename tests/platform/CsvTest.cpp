@@ -95,6 +95,43 @@ TEST(Csv, StreamInPiecesCountsLinesAndLimitsARecord) {
     }
 }
 
+// The lines that records and faults are reported on, after line breaks of
+// every kind inside and outside quotes; over text in memory and a byte at a
+// time, where a CR LF falls across two pieces.
+TEST(Csv, LineBreaksInsideQuotesCountOnceEach) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> recordLines;
+        int errorLine;  // 0: no fault
+    } cases[] = {
+        {"CR LF in quotes", "\"a\r\nb\",c\r\nd\r\n", {1, 3}, 0},
+        {"two CR LF in quotes", "\"a\r\n\r\nb\"\r\nd\r\n", {1, 4}, 0},
+        {"LF in quotes", "\"a\nb\",c\nd\n", {1, 3}, 0},
+        {"lone CR in quotes", "\"a\rb\",c\rd\r", {1, 3}, 0},
+        {"CR LF in quotes, then a blank line", "x\r\n\"a\r\nb\"\r\n\r\nd", {1, 2, 5}, 0},
+        {"text after a quote that holds CR LF", "\"a\r\nb\" c\r\n", {}, 2},
+        {"text after a quote, after one that holds CR LF", "\"a\r\nb\"\r\n\"x\" y\r\n", {1}, 3},
+        {"quote not closed, after one that holds CR LF", "\"a\r\nb\"\r\nc,\"d\r\ne", {1}, 3},
+    };
+    for (const auto& c : cases) {
+        for (bool pieces : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (pieces ? ", in pieces" : ""));
+            csv::CsvReader reader = pieces ? csv::CsvReader(std::make_unique<Trickle>(c.text))
+                                           : csv::CsvReader(std::string_view(c.text));
+            std::vector<int> lines;
+            int errorLine = 0;
+            try {
+                for (csv::CsvRecord r; reader.next(r);) lines.push_back(r.line);
+            } catch (const csv::CsvError& e) {
+                errorLine = e.line();
+            }
+            EXPECT_EQ(lines, c.recordLines);
+            EXPECT_EQ(errorLine, c.errorLine);
+        }
+    }
+}
+
 TEST(Csv, QuoteFieldRoundTrips) {
     for (std::string s : {"plain", "a,b", "say \"hi\"", "two\nlines", ""}) {
         const Rows rows = readAll(csv::quoteField(s) + ",x");

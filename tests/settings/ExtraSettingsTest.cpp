@@ -76,6 +76,7 @@ TEST(ExtraSettingsFormat, KeysReadTheirValueOrTheirDefault) {
         {"[other]\nscale=3\n", 1, false},              // another section's key
         {"[display]\nscale=2\nscale=4\n", 4, false},   // the last one counts
         {"[display]\nscale=99999999999999999999\n", 4, false},
+        {"[display]\nscale=-99999999999999999999\n", 1, false},
         {"[display]\nscale=3x\nfullScreen=maybe\n", 1, false},
         {"[display]\nscale=+2\nfullScreen=on\n", 2, true},
         {"[ display ]\nscale=2\n", 2, false},
@@ -123,6 +124,12 @@ TEST(ExtraSettingsFormat, SavingKeepsWhatItDoesNotKnowAndChangesValuesInPlace) {
               "rate=200\n");
     EXPECT_EQ(ExtraSettings::parse(s.format()), s);
     EXPECT_EQ(ExtraSettings::parse(s.format()).get(kScreen), "a b");
+
+    // Of a repeated key, the one that counts is the one changed.
+    ExtraSettings repeated = ExtraSettings::parse("[display]\nscale=2\nscale=3\n");
+    repeated.set(kScale, 4);
+    EXPECT_EQ(repeated.get(kScale), 4);
+    EXPECT_EQ(repeated.format(), "[display]\nscale=2\nscale=4\n");
 }
 
 TEST_F(ExtraSettingsFile, LivesBesideTheSettingsFileAndSurvivesASave) {
@@ -164,6 +171,10 @@ TEST_F(ExtraSettingsFile, WhatCannotBeReadGivesTheDefaults) {
         void (*make)(const std::string& path, const std::string& valid);
     } cases[] = {
         {"not UTF-8", [](const std::string& p, const std::string& v) { testsupport::writeFile(p, v + "\x89\x5E\n"); }},
+        {"an overlong UTF-8 sequence",
+         [](const std::string& p, const std::string& v) { testsupport::writeFile(p, v + "#\xC0\xAF\n"); }},
+        {"UTF-8 cut at the end",
+         [](const std::string& p, const std::string& v) { testsupport::writeFile(p, v + "#\xE3\x81"); }},
         {"too large",
          [](const std::string& p, const std::string& v) {
              testsupport::writeFile(p, v + std::string(settings::kMaxExtraFileBytes, '#'));

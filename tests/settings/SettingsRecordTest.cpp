@@ -62,7 +62,10 @@ protected:
 };
 
 // A record with a value of its own in every field, and the same record
-// written out by hand in file order.
+// written out by hand in file order. The record takes any number, so every
+// 16-bit field holds its place in the file (Check1, the third field, holds 3;
+// a few are negative, to carry the sign): two fields swapped in the layout
+// cannot go unnoticed.
 struct Sample {
     SettingsRecord record;
     std::string bytes;
@@ -77,97 +80,97 @@ Sample fullSample() {
     b.text("/data/運賃").text("/data/放送");
 
     auto& p = r.PanelOptions;
-    p.Check1 = 0;
+    p.Check1 = 3;
     p.Command5_0 = 0x010203;
     p.Command5_1 = 0x040506;
     p.Command5_2 = 0x070809;
-    p.Combo2 = 11;
-    p.Check2 = 1;
-    p.Option3_0 = 0;
-    p.Option3_1 = -1;
-    p.Option3_7 = 0;
-    p.Option3_6 = -1;
-    p.Option3_3 = 0;
-    p.Option3_2 = -1;
-    p.Option3_4 = 0;
-    p.Option3_5 = -1;
+    p.Combo2 = 7;
+    p.Check2 = 8;
+    p.Option3_0 = 9;
+    p.Option3_1 = 10;
+    p.Option3_7 = 11;
+    p.Option3_6 = 12;
+    p.Option3_3 = 13;
+    p.Option3_2 = 14;
+    p.Option3_4 = 15;
+    p.Option3_5 = -16;
     p.txtSelectPanel_0 = "off.bmp";
     p.txtSelectPanel_1 = "on1.gif";
     p.txtSelectPanel_2 = "on2.jpg";
-    b.i16(0).i32(0x010203).i32(0x040506).i32(0x070809).i16(11).i16(1);
-    b.i16(0).i16(-1).i16(0).i16(-1).i16(0).i16(-1).i16(0).i16(-1);
+    b.i16(3).i32(0x010203).i32(0x040506).i32(0x070809).i16(7).i16(8);
+    b.i16(9).i16(10).i16(11).i16(12).i16(13).i16(14).i16(15).i16(-16);
     b.text("off.bmp").text("on1.gif").text("on2.jpg");
 
     auto& d = r.DigitOptions;
     d.Command8_0 = 0x0A0B0C;
     d.Command8_1 = 0x0D0E0F;
     d.Command8_2 = 0x101112;
-    d.Check3_0 = 1;
-    d.Combo4_0 = 23;
-    d.Check3_4 = 1;
-    d.Check3_1 = 1;
-    d.Combo4_1 = 22;
-    d.Check3_2 = 1;
-    d.Combo4_2 = 21;
-    d.Check3_3 = 1;
-    d.Combo4_4 = 149;
-    d.Combo4_3 = 20;
+    d.Check3_0 = 23;
+    d.Combo4_0 = 24;
+    d.Check3_4 = 25;
+    d.Check3_1 = 26;
+    d.Combo4_1 = 27;
+    d.Check3_2 = 28;
+    d.Combo4_2 = 29;
+    d.Check3_3 = 30;
+    d.Combo4_4 = 31;
+    d.Combo4_3 = 32;
     b.i32(0x0A0B0C).i32(0x0D0E0F).i32(0x101112);
-    b.i16(1).i16(23).i16(1).i16(1).i16(22).i16(1).i16(21).i16(1).i16(149).i16(20);
+    b.i16(23).i16(24).i16(25).i16(26).i16(27).i16(28).i16(29).i16(30).i16(31).i16(32);
 
     auto& n = r.StopNameOptions;
     n.Command9_0 = 0x131415;
     n.Command9_1 = 0x161718;
-    n.Combo3 = 4;
-    n.Check4 = 1;
-    n.Combo6 = 2;
+    n.Combo3 = 35;
+    n.Check4 = 36;
+    n.Combo6 = 37;
     n.Command9_2 = 0x191A1B;
-    n.Combo5 = 3;
-    n.Check5 = 1;
-    b.i32(0x131415).i32(0x161718).i16(4).i16(1).i16(2).i32(0x191A1B).i16(3).i16(1);
+    n.Combo5 = 39;
+    n.Check5 = 40;
+    b.i32(0x131415).i32(0x161718).i16(35).i16(36).i16(37).i32(0x191A1B).i16(39).i16(40);
 
     auto& s = r.SoundOptions;
     s.txtSelectSound_0 = "s0.wav";
     s.txtSelectSound_1 = "s1.wav";
-    s.Option2_0 = 0;
-    s.Option2_1 = -1;
-    s.Option6_0 = -1;
-    s.Option6_1 = 0;
+    s.Option2_0 = 43;
+    s.Option2_1 = 44;
+    s.Option6_0 = 45;
+    s.Option6_1 = 46;
     s.txtSelectSound_7 = "s7.mp3";
-    s.Combo1 = 148;
+    s.Combo1 = 48;
     s.txtSelectSound_8 = "s8.mid";
     s.txtSelectSound_9 = "s9.mid";
     s.txtSelectSound_10 = "s10.mid";
-    s.Option2_2 = 0;
-    s.Option2_3 = -1;
-    s.Option7_0 = 0;
-    s.Option7_1 = -1;
+    s.Option2_2 = 52;
+    s.Option2_3 = 53;
+    s.Option7_0 = 54;
+    s.Option7_1 = -55;
     s.txtSelectSound_3 = "チャイム.wav";
     s.txtSelectSound_4 = "s4.wav";
     s.txtSelectSound_5 = "s5.wav";
     s.txtSelectSound_6 = "s6.wav";
-    b.text("s0.wav").text("s1.wav").i16(0).i16(-1).i16(-1).i16(0).text("s7.mp3").i16(148);
-    b.text("s8.mid").text("s9.mid").text("s10.mid").i16(0).i16(-1).i16(0).i16(-1);
+    b.text("s0.wav").text("s1.wav").i16(43).i16(44).i16(45).i16(46).text("s7.mp3").i16(48);
+    b.text("s8.mid").text("s9.mid").text("s10.mid").i16(52).i16(53).i16(54).i16(-55);
     b.text("チャイム.wav").text("s4.wav").text("s5.wav").text("s6.wav");
 
     auto& w = r.PreviewOptions;
-    w.chkUseSeiriPrev = 1;
+    w.chkUseSeiriPrev = 60;
     w.txtSeiriPlgDir = "plugin.4SP";
-    w.Option4_0 = 0;
-    w.Option4_1 = 0;
-    w.Option4_2 = -1;
+    w.Option4_0 = 62;
+    w.Option4_1 = 63;
+    w.Option4_2 = -64;
     w.Label10 = "2009/01/05";
-    b.i16(1).text("plugin.4SP").i16(0).i16(0).i16(-1).text("2009/01/05");
+    b.i16(60).text("plugin.4SP").i16(62).i16(63).i16(-64).text("2009/01/05");
 
     auto& c = r.ConsoleState;
-    c.HiddenEntryFrame = 1;
+    c.HiddenEntryFrame = 66;
     c.frmCtl_HScroll1_0 = 1500;
     c.frmCtl_HScroll1_1 = 2500;
-    c.frmCtl_Check2 = 1;
-    c.frmCtl_Check4 = 1;
+    c.frmCtl_Check2 = 69;
+    c.frmCtl_Check4 = 70;
     c.frmCtl_Left = -300;
     c.frmCtl_Top = 70000;
-    b.i16(1).i32(1500).i32(2500).i16(1).i16(1).i32(-300).i32(70000);
+    b.i16(66).i32(1500).i32(2500).i16(69).i16(70).i32(-300).i32(70000);
 
     r.DisplayPosition.Form1_Left = 1234567;
     r.DisplayPosition.Form1_Top = -15;
@@ -179,8 +182,8 @@ Sample fullSample() {
     }
     b.i16(24);
     for (int i = 0; i < 24; ++i) {
-        r.CellDigitSettings[i] = {std::int16_t(i % 3), std::int16_t(i % 4), std::int16_t(i % 5 + 1)};
-        b.i16(i % 3).i16(i % 4).i16(i % 5 + 1);
+        r.CellDigitSettings[i] = {std::int16_t(i), std::int16_t(100 + i), std::int16_t(200 + i)};
+        b.i16(i).i16(100 + i).i16(200 + i);
     }
     x.bytes = b.s;
     return x;

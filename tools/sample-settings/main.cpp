@@ -5,6 +5,8 @@
 // standard ticket plug-in with the preview open, 「次は」 before the stop
 // names, dark LED-like faces and the windows placed one above the other.
 // setup.sh writes it beside the program when there is no settings file yet.
+#include "settings/OptionFields.h"
+#include "settings/Options.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsRecord.h"
 
@@ -20,46 +22,48 @@ int main(int argc, char** argv) {
     const std::string routes = samples + "/routes/";
     const std::string sounds = samples + "/sounds/";
 
-    settings::SettingsRecord r;
-    r.DataFolders.Text2_0 = routes;
-    r.DataFolders.Text2_1 = routes;
+    // The options as the options dialog would set them, so that a value the
+    // dialog refuses cannot get into the file.
+    settings::Options o;
+    o.setText2(0, routes);
+    o.setText2(1, routes);
 
     // Dark faces: the digits glow amber over dim unlit segments.
-    r.DigitOptions.Command8_0 = 0x141414;
-    r.DigitOptions.Command8_1 = 0x303030;
-    r.DigitOptions.Command8_2 = 0x72D2F8;
+    o.setCommand8(0, 0x141414);
+    o.setCommand8(1, 0x303030);
+    o.setCommand8(2, 0x72D2F8);
 
     // The strip in LED orange on black, 「次は」 with the smaller は.
-    r.StopNameOptions.Command9_0 = 0x101010;
-    r.StopNameOptions.Command9_1 = 8438015;
-    r.StopNameOptions.Combo3 = 0;
-    r.StopNameOptions.Combo6 = 1;
-    r.StopNameOptions.Command9_2 = 7977471;
-    r.StopNameOptions.Combo5 = 0;
+    o.setCommand9(0, 0x101010);
+    o.setCommand9(1, 8438015);
+    o.setCombo3(0);
+    o.setCombo6(1);
+    o.setCommand9(2, 7977471);
+    o.setCombo5(0);
 
-    auto& s = r.SoundOptions;
-    s.txtSelectSound_0 = sounds + "route-set.wav";
-    s.txtSelectSound_1 = sounds + "key.wav";
+    o.setTxtSelectSound(0, sounds + "route-set.wav");
+    o.setTxtSelectSound(1, sounds + "key.wav");
     // Step sounds chosen by column 30 of the fare data (1 ordinary stop,
     // 2 major stop, 3 terminal), played while the fares change.
-    s.Option2_0 = 0;
-    s.Option2_1 = -1;
-    s.Combo1 = 29;
-    s.txtSelectSound_7 = sounds + "step.wav";
-    s.txtSelectSound_8 = sounds + "step.wav";
-    s.txtSelectSound_9 = sounds + "step-major.mp3";
-    s.txtSelectSound_10 = sounds + "terminal.mid";
+    o.setOption2(1, true);
+    o.setCombo1(29);
+    o.setTxtSelectSound(7, sounds + "step.wav");
+    o.setTxtSelectSound(8, sounds + "step.wav");
+    o.setTxtSelectSound(9, sounds + "step-major.mp3");
+    o.setTxtSelectSound(10, sounds + "terminal.mid");
     // The chime before an announcement by the broadcast entry's flag, the
     // announcement starting after it.
-    s.Option2_2 = 0;
-    s.Option2_3 = -1;
-    s.txtSelectSound_3 = sounds + "chime1.wav";
-    s.txtSelectSound_4 = sounds + "chime1.wav";
-    s.txtSelectSound_5 = sounds + "chime2.mp3";
-    s.txtSelectSound_6 = sounds + "chime3.mid";
+    o.setOption2(3, true);
+    o.setTxtSelectSound(3, sounds + "chime1.wav");
+    o.setTxtSelectSound(4, sounds + "chime1.wav");
+    o.setTxtSelectSound(5, sounds + "chime2.mp3");
+    o.setTxtSelectSound(6, sounds + "chime3.mid");
 
-    r.PreviewOptions.chkUseSeiriPrev = 1;
-    r.PreviewOptions.txtSeiriPlgDir = samples + "/plugins/standard.4SP";
+    o.setChkUseSeiriPrev(1);
+    o.setTxtSeiriPlgDir(samples + "/plugins/standard.4SP");
+
+    settings::SettingsRecord r;
+    settings::readOptions(o, r);
 
     // Console under the display, preview open, a readable scroll.
     r.ConsoleState.frmCtl_HScroll1_0 = 8;
