@@ -1,5 +1,8 @@
 #include "platform/JapaneseReading.h"
 
+#include "platform/MessageBox.h"
+#include "platform/NameReadings.h"
+
 #include <mecab.h>
 
 #include <algorithm>
@@ -7,8 +10,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::reading {
 
@@ -23,8 +27,6 @@ struct JapaneseReader::Token {
 
 namespace {
 
-constexpr const char* kDebianUtf8Dictionary = "/var/lib/mecab/dic/ipadic-utf8";
-constexpr const char* kSystemMecabrc = "/etc/mecabrc";
 
 }  // namespace
 
@@ -311,7 +313,6 @@ std::vector<std::string> splitFeature(const char* feature) {
     return f;
 }
 
-bool isReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool isDictionaryDir(const std::string& dir) {
     struct stat st {};
@@ -323,25 +324,6 @@ std::string trim(const std::string& s) {
     if (b == std::string::npos) return {};
     std::size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
-}
-
-// The dicdir line of a mecabrc ($(rcpath) is the rc file's folder).
-std::string dicdirOf(const std::string& rcFile) {
-    std::ifstream in(rcFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (line.empty() || line[0] == ';' || line[0] == '#' || eq == std::string::npos) continue;
-        if (trim(line.substr(0, eq)) != "dicdir") continue;
-        std::string v = trim(line.substr(eq + 1));
-        const std::string rc = "$(rcpath)";
-        if (auto p = v.find(rc); p != std::string::npos) {
-            std::string folder = rcFile.substr(0, rcFile.rfind('/'));
-            v.replace(p, rc.size(), folder);
-        }
-        return v;
-    }
-    return {};
 }
 
 bool dictionaryIsUtf8(const std::string& dir) {
@@ -754,6 +736,32 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
     mergeSpans(ruby, found);
 }
 
+// The names of the user's reading dictionary, wherever they stand and no
+// written reading covers them; a longer name before a shorter one inside it.
+void addUserReadings(RubyText& ruby) {
+    const auto readings = nameReadings();
+    if (!readings || readings->byName.empty()) return;
+    std::vector<std::pair<std::string, const NameReading*>> names;
+    for (const auto& [name, entry] : readings->byName) names.emplace_back(normalisedWidth(name), &entry);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    const std::string& t = ruby.text;
+    std::vector<RubySpan> found;
+    auto free = [&](std::size_t b, std::size_t e) {
+        auto apart = [&](const RubySpan& s) { return !(b < s.end && s.begin < e); };
+        return std::all_of(ruby.spans.begin(), ruby.spans.end(), apart) &&
+               std::all_of(found.begin(), found.end(), apart);
+    };
+    for (const auto& [name, entry] : names) {
+        if (name.empty()) continue;
+        for (std::size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1))
+            if (free(at, at + name.size())) found.push_back({at, at + name.size(), entry->reading});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
+    mergeSpans(ruby, found);
+}
+
 // Words of the bus trade that the dictionary reads wrong in announcements:
 // お降り is おおり (not おふり), the 方 of お降りの方は is かた (not ほう),
 // and the 行き of 駅前行き is ゆき (not いき). A word that carries a reading
@@ -807,22 +815,40 @@ std::string readCounted(std::string_view digits, std::string_view counter) {
     return spoken;
 }
 
-std::string defaultDictionaryDir() {
-    std::string fromRc = dicdirOf(kSystemMecabrc);
-    if (isDictionaryDir(fromRc) && dictionaryIsUtf8(fromRc)) return fromRc;
-    return kDebianUtf8Dictionary;
+std::string programDictionaryDir() { return kProgramDictionary; }
+
+bool hasKnownLayout(const char* feature) {
+    // A known word has nine fields, the last two katakana; UniDic has 17 or
+    // more, JUMAN's seven hold hiragana and notes.
+    auto f = splitFeature(feature);
+    return f.size() == 9 && f[0] == "名詞" && f[7] == "トウキョウ" && f[8] == "トーキョー";
 }
 
 std::unique_ptr<JapaneseReader> JapaneseReader::open(const std::string& dictionaryDir) {
-    std::string dir = dictionaryDir.empty() ? defaultDictionaryDir() : dictionaryDir;
+    std::string dir = dictionaryDir.empty() ? programDictionaryDir() : dictionaryDir;
     if (!isDictionaryDir(dir) || !dictionaryIsUtf8(dir)) return nullptr;
-    // The dictionary is named here; the rc file only has to exist.
-    std::string rc = isReadable(kSystemMecabrc) ? kSystemMecabrc : "/dev/null";
-    std::vector<std::string> args = {"mecab", "-r", rc, "-d", dir};
+    // The dictionary is named here, and no rc file is read: a system or
+    // user rc could add a user dictionary or change the output.
+    std::vector<std::string> args = {"mecab", "-r", "/dev/null", "-d", dir};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     mecab_t* m = mecab_new(static_cast<int>(argv.size()), argv.data());
     if (!m) return nullptr;
+    // The layout is checked on a word every dictionary knows.
+    static constexpr std::string_view kProbe = "東京";
+    const mecab_node_t* n = mecab_sparse_tonode2(m, kProbe.data(), kProbe.size());
+    while (n && (n->stat == MECAB_BOS_NODE || n->length == 0)) n = n->next;
+    if (!n || n->length != kProbe.size() || !hasKnownLayout(n->feature)) {
+        mecab_destroy(m);
+        static std::mutex refusedMutex;
+        static std::set<std::string> refused;
+        std::lock_guard lock(refusedMutex);
+        if (refused.insert(dir).second)
+            showMessage("読みの辞書 " + dir +
+                            " は語の形式が違うため使いません。漢字の読みは使えず、書かれた文字のまま読み上げます。",
+                        MsgButtons::Ok, MsgIcon::Exclamation);
+        return nullptr;
+    }
     return std::unique_ptr<JapaneseReader>(new JapaneseReader(m, dir));
 }
 
@@ -855,6 +881,7 @@ std::string JapaneseReader::kanaReading(std::string_view input) { return read(in
 
 std::string JapaneseReader::read(std::string_view input, bool spoken) {
     RubyText ruby = parseRuby(normalisedWidth(input));
+    addUserReadings(ruby);
     addTradeReadings(ruby);
     const std::string& text = ruby.text;
     std::vector<Token> tokens = analyse(text);
