@@ -8,6 +8,7 @@
 #include "app/WindowPlacement.h"
 #include "media/SndAPI.h"
 #include "platform/JapaneseReading.h"
+#include "platform/Romaji.h"
 #include "platform/MessageBox.h"
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
@@ -265,7 +266,11 @@ bool BusRun::chooseRoute() {
         reader_ = platform::reading::JapaneseReader::open();
     }
     ReadingOf reading;
-    if (reader_) reading = [this](std::string_view name) { return reader_->pronunciation(name); };
+    // Kana, romaji and the English name alike find a stop ("minato" finds 港町).
+    if (reader_)
+        reading = [this](std::string_view name) {
+            return reader_->pronunciation(name) + "\n" + platform::romaji::stopName(name, *reader_);
+        };
     RouteListDialog dialog(loadRouteCatalog(folder), reading, &sim_.console());
     if (dialog.exec() != QDialog::Accepted) return false;
     const auto chosen = dialog.selectedRoute();

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -736,10 +737,11 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
     mergeSpans(ruby, found);
 }
 
-// The names of the user's reading dictionary, wherever they stand and no
-// written reading covers them; a longer name before a shorter one inside it.
-void addUserReadings(RubyText& ruby) {
-    const auto readings = nameReadings();
+// The names of a dictionary wherever they stand and nothing read before
+// covers them; a longer name before a shorter one inside it. An entry
+// without a reading is read as `alone` reads the name.
+void addNameSpans(RubyText& ruby, const NameReadings* readings,
+                  const std::function<std::string(const std::string&)>& alone) {
     if (!readings || readings->byName.empty()) return;
     std::vector<std::pair<std::string, const NameReading*>> names;
     for (const auto& [name, entry] : readings->byName) names.emplace_back(normalisedWidth(name), &entry);
@@ -754,8 +756,12 @@ void addUserReadings(RubyText& ruby) {
     };
     for (const auto& [name, entry] : names) {
         if (name.empty()) continue;
-        for (std::size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1))
-            if (free(at, at + name.size())) found.push_back({at, at + name.size(), entry->reading});
+        std::string reading = entry->reading;
+        for (std::size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1)) {
+            if (!free(at, at + name.size())) continue;
+            if (reading.empty() && t.size() != name.size()) reading = alone(name);
+            if (!reading.empty()) found.push_back({at, at + name.size(), reading});
+        }
     }
     std::sort(found.begin(), found.end(),
               [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
@@ -881,7 +887,16 @@ std::string JapaneseReader::kanaReading(std::string_view input) { return read(in
 
 std::string JapaneseReader::read(std::string_view input, bool spoken) {
     RubyText ruby = parseRuby(normalisedWidth(input));
-    addUserReadings(ruby);
+    addNameSpans(ruby, nameReadings().get(), {});
+    // A stop name of the route inside a sentence is read as it is alone.
+    if (!readingNameAlone_) {
+        addNameSpans(ruby, routeReadings().get(), [&](const std::string& name) {
+            readingNameAlone_ = true;
+            std::string r = read(name, false);
+            readingNameAlone_ = false;
+            return r;
+        });
+    }
     addTradeReadings(ruby);
     const std::string& text = ruby.text;
     std::vector<Token> tokens = analyse(text);

@@ -120,6 +120,7 @@ private:
     std::string read(std::string_view text, bool spoken);
     void* tagger_;
     std::string dir_;
+    bool readingNameAlone_ = false;
 };
 
 }  // namespace platform::reading

@@ -117,6 +117,10 @@ std::shared_ptr<const NameReadings>& installed() {
     static std::shared_ptr<const NameReadings> r;
     return r;
 }
+std::shared_ptr<const NameReadings>& installedRoute() {
+    static std::shared_ptr<const NameReadings> r;
+    return r;
+}
 
 }  // namespace
 
@@ -191,6 +195,50 @@ std::shared_ptr<const NameReadings> setNameReadings(std::shared_ptr<const NameRe
 std::shared_ptr<const NameReadings> nameReadings() {
     std::lock_guard lock(installedMutex());
     return installed();
+}
+
+}  // namespace platform::reading
+
+namespace platform::reading {
+
+std::shared_ptr<const NameReadings> setRouteReadings(std::shared_ptr<const NameReadings> names) {
+    std::lock_guard lock(installedMutex());
+    std::swap(installedRoute(), names);
+    return names;
+}
+
+std::shared_ptr<const NameReadings> routeReadings() {
+    std::lock_guard lock(installedMutex());
+    return installedRoute();
+}
+
+NameReadings routeNames(const std::vector<std::string>& stopNames,
+                        const std::vector<std::string>& texts) {
+    std::map<std::string, std::string> written;  // word → the reading a text gives it
+    for (const auto& t : texts) {
+        RubyText ruby = parseRuby(t);
+        for (const auto& span : ruby.spans)
+            if (span.begin < span.end)
+                written.try_emplace(ruby.text.substr(span.begin, span.end - span.begin),
+                                    span.reading);
+    }
+    NameReadings r;
+    for (const auto& name : stopNames) {
+        // A name that carries its own reading is read by it everywhere.
+        if (name.empty() || name.find("《") != std::string::npos) continue;
+        auto it = written.find(name);
+        r.byName[name] = {it == written.end() ? std::string() : it->second, ""};
+    }
+    return r;
+}
+
+const NameReading* givenReading(const NameReadings* user, const NameReadings* route,
+                                std::string_view name) {
+    if (user)
+        if (const auto* e = user->find(name)) return e;
+    if (route)
+        if (const auto* e = route->find(name); e && !e->reading.empty()) return e;
+    return nullptr;
 }
 
 }  // namespace platform::reading

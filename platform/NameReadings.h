@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::reading {
 
@@ -61,5 +62,23 @@ bool addNameReading(const std::string& path, const std::string& name, const Name
 // Null (the start) is an empty dictionary.
 std::shared_ptr<const NameReadings> setNameReadings(std::shared_ptr<const NameReadings> readings);
 std::shared_ptr<const NameReadings> nameReadings();
+
+// The stop names of the route on the board, so that a name is read the same
+// alone and inside its announcement: each name with the reading its
+// announcements write for it (市役所前《しやくしょまえ》), or with an empty
+// reading, and then a sentence reads it as it is read alone. Below the
+// user's dictionary. Returns the names it replaces; null is none.
+std::shared_ptr<const NameReadings> setRouteReadings(std::shared_ptr<const NameReadings> names);
+std::shared_ptr<const NameReadings> routeReadings();
+
+// The route's names: `stopNames` with the readings that `texts` (the
+// announcements) write for exactly such a name.
+NameReadings routeNames(const std::vector<std::string>& stopNames,
+                        const std::vector<std::string>& texts);
+
+// The reading the data or the user gives a whole name: the user's
+// dictionary first, then the route's announcements; null when neither does.
+const NameReading* givenReading(const NameReadings* user, const NameReadings* route,
+                                std::string_view name);
 
 }  // namespace platform::reading

@@ -325,14 +325,15 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     std::string name = reading::normaliseWidth(input);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
-    // A whole name of the user's reading dictionary: its English, or its
-    // reading with the suffixes' kana peeled off the end.
+    // A whole name the user's reading dictionary or the route's
+    // announcements give a reading: the user's English, or the reading with
+    // the suffixes' kana peeled off the end.
     std::string wholeKana;
-    if (const auto readings = reading::nameReadings()) {
-        if (const auto* entry = readings->find(name)) {
-            if (!entry->english.empty()) return entry->english;
-            wholeKana = reading::toKatakana(entry->reading);
-        }
+    const auto user = reading::nameReadings();
+    const auto route = reading::routeReadings();
+    if (const auto* entry = reading::givenReading(user.get(), route.get(), name)) {
+        if (!entry->english.empty()) return entry->english;
+        wholeKana = reading::toKatakana(entry->reading);
     }
     std::vector<std::string> tail;  // the suffixes, last first
     for (bool found = true; found;) {
