@@ -8,7 +8,7 @@
 namespace settings {
 
 SettingsLocation readingDictionaryLocation() {
-    return settingsLocation(kReadingDictionaryExtension);
+    return settingsFileLocation(kReadingDictionaryFileName);
 }
 
 namespace {

@@ -11,7 +11,8 @@
 
 namespace settings {
 
-inline constexpr std::string_view kReadingDictionaryExtension = ".yomi.csv";
+// One file for the simulator and the route editor.
+inline constexpr const char* kReadingDictionaryFileName = "Zuv4.yomi.csv";
 
 SettingsLocation readingDictionaryLocation();
 
