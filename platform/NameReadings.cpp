@@ -19,9 +19,12 @@ bool isReadingChar(char32_t c) {
 std::string fieldFault(const std::string& s, bool reading, bool name) {
     if (s.size() > kMaxNameBytes) return "longer than " + std::to_string(kMaxNameBytes) + " bytes";
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t at = i;
-        char32_t c = nextChar(s, i);
-        if (c == 0xFFFD && !(i - at == 3 && s.compare(at, 3, "\xEF\xBF\xBD") == 0))
+        const std::size_t at = i;
+        const char32_t c = nextChar(s, i);
+        // Strict UTF-8: no broken, overlong or surrogate sequences.
+        const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if ((c == 0xFFFD && s.compare(at, 3, "\xEF\xBF\xBD") != 0) || c > 0x10FFFF ||
+            (c >= 0xD800 && c <= 0xDFFF) || i - at != shortest)
             return "not UTF-8";
         if (c < 0x20 || c == 0x7F) return "a control character or line break";
         if (reading && !isReadingChar(c)) return "not kana: " + s;
@@ -159,23 +162,33 @@ bool addNameReading(const std::string& path, const std::string& name, const Name
         error = alone.ok() ? name + ": not a name the file can hold" : alone.error;
         return false;
     }
+    // Lines as the CSV reader counts them: ended by CR LF, LF or a lone CR.
     std::vector<std::string> lines;
+    bool crlf = false;
     for (std::size_t b = 0; b < text.size();) {
-        std::size_t e = text.find('\n', b);
+        std::size_t e = text.find_first_of("\r\n", b);
         if (e == std::string::npos) e = text.size();
         lines.push_back(text.substr(b, e - b));
-        b = e + 1;
+        if (lines.size() == 1 && text.compare(e, 2, "\r\n") == 0) crlf = true;
+        b = e + (text.compare(e, 2, "\r\n") == 0 ? 2 : 1);
     }
-    const bool crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
     if (auto it = p.lineOfName.find(name); it != p.lineOfName.end()) {
-        lines[static_cast<std::size_t>(it->second - 1)] = line + (crlf ? "\r" : "");
+        lines.at(static_cast<std::size_t>(it->second - 1)) = line;
     } else {
         if (lines.empty()) lines.push_back("# name,reading[,English]");
-        lines.push_back(line + (crlf ? "\r" : ""));
+        lines.push_back(line);
     }
     std::string out;
-    for (const auto& l : lines)
-        out += l + "\n";
+    for (const auto& l : lines) out += l + (crlf ? "\r\n" : "\n");
+    // The file must still be one the reader takes.
+    if (out.size() > kMaxNameReadingsBytes) {
+        error = fileNameOf(path) + ": would be larger than " + std::to_string(kMaxNameReadingsBytes) + " bytes";
+        return false;
+    }
+    if (NameReadings whole = parseNameReadings(out, fileNameOf(path)); !whole.ok()) {
+        error = whole.error;
+        return false;
+    }
     files::Failure failure;
     files::SaveOptions save;
     save.makeFolders = true;

@@ -79,6 +79,23 @@ TEST(NameReadings, AddingAnEntryKeepsTheRestAndReplacesItsName) {
     EXPECT_FALSE(addNameReading(path, "月寒", {"つきさむ", ""}, error));
     EXPECT_EQ(error, "Zuv4.yomi.csv, line 6: expected name,reading or name,reading,English");
     EXPECT_EQ(testsupport::readFile(path), before + "壊れた行\n");
+
+    // Lines ended by lone CRs, as the reader counts them, and CR LF kept.
+    testsupport::writeFile(path, "\r\r錦町,う\r月寒,つきさむ");
+    ASSERT_TRUE(addNameReading(path, "錦町", {"にしきちょう", ""}, error)) << error;
+    EXPECT_EQ(testsupport::readFile(path), "\n\n錦町,にしきちょう\n月寒,つきさむ\n");
+    testsupport::writeFile(path, "錦町,う\r\n");
+    ASSERT_TRUE(addNameReading(path, "月寒", {"つきさむ", ""}, error)) << error;
+    EXPECT_EQ(testsupport::readFile(path), "錦町,う\r\n月寒,つきさむ\r\n");
+
+    // A full file takes no more entries: it would no longer be read.
+    std::string full;
+    for (std::size_t k = 0; k < kMaxNameReadingsEntries; ++k) full += "名" + std::to_string(k) + ",な\n";
+    testsupport::writeFile(path, full);
+    ASSERT_TRUE(readNameReadings(path).ok());
+    EXPECT_FALSE(addNameReading(path, "月寒", {"つきさむ", ""}, error));
+    EXPECT_NE(error.find("more than"), std::string::npos) << error;
+    EXPECT_TRUE(addNameReading(path, "名7", {"なな", ""}, error)) << error;  // replacing one still can
 }
 
 }  // namespace
