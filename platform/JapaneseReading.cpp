@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -737,6 +738,25 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
     mergeSpans(ruby, found);
 }
 
+// Words of place names that the dictionary reads as common words: a ヶ it
+// does not know between kanji is が (梅ヶ丘 うめがおか), and the suffix 橋
+// after a name is ばし (青葉橋 あおばばし, not あおばきょう); bridges read
+// きょう are words of their own in the dictionary (鉄橋).
+std::optional<std::string> placeNameReading(const JapaneseReader::Token& t, const std::string& source) {
+    const std::string_view surface = std::string_view(source).substr(t.begin, t.end - t.begin);
+    auto kanjiAt = [&](std::size_t at, bool before) {
+        if (before ? at == 0 : at >= source.size()) return false;
+        std::size_t start = at;
+        char32_t c = before ? charBefore(source, at, start) : nextChar(source, start);
+        return kindOf(c) == Kind::Kanji;
+    };
+    if ((surface == "ヶ" || surface == "ケ") && (t.kana.empty() || t.kana == "ケ") && kanjiAt(t.begin, true) &&
+        kanjiAt(t.end, false))
+        return "ガ";
+    if (surface == "橋" && t.posSub == "接尾" && t.kana == "キョウ" && kanjiAt(t.begin, true)) return "バシ";
+    return std::nullopt;
+}
+
 // The names of a dictionary wherever they stand and nothing read before
 // covers them; a longer name before a shorter one inside it. An entry
 // without a reading is read as `alone` reads the name.
@@ -784,6 +804,8 @@ void addTradeReadings(RubyText& ruby) {
         {"", "お降り", {}, true, "おおり"},
         {"の", "方", {"は", "も", "が"}, false, "かた"},
         {"", "行き", {"です", "の", "。", "、", "バス", " "}, true, "ゆき"},
+        // Shrines of 八幡 are はちまん, whatever the town is called.
+        {"", "八幡", {"神社"}, false, "はちまん"},
     };
     const std::string& t = ruby.text;
     std::vector<RubySpan> found;
@@ -910,7 +932,14 @@ std::string JapaneseReader::read(std::string_view input, bool spoken) {
     };
     auto addToken = [&](const Token& t, const std::string& source) {
         std::string surface = source.substr(t.begin, t.end - t.begin);
-        const std::string& reading = spoken ? t.reading : t.kana;
+        const std::optional<std::string> inName = placeNameReading(t, source);
+        if (inName == "ガ") {
+            // 梅ヶ丘 is one word.
+            addWord(*inName, false);
+            afterPrefix = true;
+            return;
+        }
+        std::string reading = inName.value_or(spoken ? t.reading : t.kana);
         addWord(reading.empty() ? surface : reading, startsNewWord(t, afterPrefix));
         // Letters make one word with what follows them (JR駅前).
         afterPrefix = t.pos == "接頭詞" ||

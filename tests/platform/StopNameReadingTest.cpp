@@ -1,8 +1,9 @@
 // Real-style stop names against the readings a local passenger gives them
 // and their romanised form on signs, with the program's dictionary and with
 // the user's reading dictionary for the names no dictionary reads right.
-// Measured on this table: the IPA dictionary reads 58 of the 67 names right,
-// UniDic 52 (it reads 前 as ゼン, leaves 橋 unvoiced, 通り as トオリ).
+// Measured on this table (MeCab alone): the IPA dictionary reads 57 of the 70
+// names right, UniDic 52 (it reads 前 as ゼン, leaves 橋 unvoiced, 通り as
+// トオリ); with the program's rules 64, and the rest need the user's dictionary.
 #include "platform/JapaneseReading.h"
 #include "platform/NameReadings.h"
 #include "platform/Romaji.h"
