@@ -41,7 +41,7 @@ platform::reading::NameReading ReadingEntryDialog::entry() const {
     platform::reading::NameReading e;
     e.reading = reading_->text().trimmed().toStdString();
     const std::string english = english_->text().trimmed().toStdString();
-    if (english != englishBefore_) e.english = english;
+    e.english = english != englishBefore_ ? english : keptEnglish_;
     return e;
 }
 
@@ -54,6 +54,9 @@ bool offerReadingEntry(const std::string& name, QWidget* parent) {
         english = platform::romaji::stopName(name, *reader);
     }
     ReadingEntryDialog dialog(name, reading, english, parent);
+    // An English name the dictionary gives already stays unless it is changed.
+    if (const auto readings = platform::reading::nameReadings())
+        if (const auto* entry = readings->find(name)) dialog.keepEnglish(entry->english);
     if (dialog.exec() != QDialog::Accepted) return false;
     return settings::addToReadingDictionary(name, dialog.entry());
 }

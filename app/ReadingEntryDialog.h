@@ -16,8 +16,10 @@ public:
     // `reading` and `english` are what the program gives the name today.
     ReadingEntryDialog(const std::string& name, const std::string& reading,
                        const std::string& english, QWidget* parent = nullptr);
-    // The entry as typed; the English name only when it was changed.
+    // The entry as typed; the English name only when it was changed (else
+    // the one keepEnglish gave).
     platform::reading::NameReading entry() const;
+    void keepEnglish(const std::string& english) { keptEnglish_ = english; }
     QLineEdit* readingEdit() const { return reading_; }
     QLineEdit* englishEdit() const { return english_; }
 
@@ -25,6 +27,7 @@ private:
     QLineEdit* reading_;
     QLineEdit* english_;
     std::string englishBefore_;
+    std::string keptEnglish_;
 };
 
 // Offers the entry for `name` (a stop of the route on the board) and adds

@@ -5,11 +5,14 @@
 #include "tests/app/RunningSimulator.h"
 #include "tests/app/logic/ConsoleDoubles.h"
 
+#include "app/ReadingEntryDialog.h"
 #include "platform/Cp932.h"
 #include "platform/NameReadings.h"
 #include "settings/ReadingDictionary.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Reader.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -114,6 +117,17 @@ TEST_F(StopReading, ARouteWithoutEnglishAnnouncementsSpeaksThemFromTheRomanisedN
                                  "お降りの方はお知らせください。",
                                  "ご乗車ありがとうございました。終点、バスターミナルです。",
                              }));
+}
+
+TEST(ReadingEntry, TheEnglishNameIsStoredOnlyWhenChangedAndAKeptOneStays) {
+    app::ReadingEntryDialog dialog("錦町", "ニシキマチ", "Nishikimachi");
+    dialog.readingEdit()->setText(" にしきちょう ");
+    EXPECT_EQ(dialog.entry().reading, "にしきちょう");
+    EXPECT_EQ(dialog.entry().english, "");  // made from the reading
+    dialog.keepEnglish("Nishiki Town");
+    EXPECT_EQ(dialog.entry().english, "Nishiki Town");
+    dialog.englishEdit()->setText("Nishikicho");
+    EXPECT_EQ(dialog.entry().english, "Nishikicho");
 }
 
 }  // namespace
