@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace app {
 
@@ -29,7 +30,13 @@ ReadingEntryDialog::ReadingEntryDialog(const std::string& name, const std::strin
     english_->setToolTip(
         QStringLiteral("変えたときだけ登録します（そのままなら読みから作ります）"));
     form->addRow(QStringLiteral("英語名"), english_);
+    // Room for a long name's reading without scrolling.
+    const int wide = fontMetrics().horizontalAdvance(QStringLiteral("けんりつこどもかがくかんいりぐち")) + 16;
+    reading_->setMinimumWidth(wide);
+    english_->setMinimumWidth(wide);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("登録"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
