@@ -852,9 +852,28 @@ bool hasKnownLayout(const char* feature) {
     return f.size() == 9 && f[0] == "名詞" && f[7] == "トウキョウ" && f[8] == "トーキョー";
 }
 
+namespace {
+
+// Says once per folder and run that a dictionary is not used.
+void refuseDictionary(const std::string& dir) {
+    static std::mutex refusedMutex;
+    static std::set<std::string> refused;
+    std::lock_guard lock(refusedMutex);
+    if (refused.insert(dir).second)
+        showMessage("読みの辞書 " + dir +
+                        " はこのプログラムの読める形式（UTF-8 の IPA 辞書）ではないため使いません。漢字の読みは使えず、書かれた文字のまま読み上げます。",
+                    MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+}  // namespace
+
 std::unique_ptr<JapaneseReader> JapaneseReader::open(const std::string& dictionaryDir) {
     std::string dir = dictionaryDir.empty() ? programDictionaryDir() : dictionaryDir;
-    if (!isDictionaryDir(dir) || !dictionaryIsUtf8(dir)) return nullptr;
+    if (!isDictionaryDir(dir)) return nullptr;
+    if (!dictionaryIsUtf8(dir)) {
+        refuseDictionary(dir);
+        return nullptr;
+    }
     // The dictionary is named here, and no rc file is read: a system or
     // user rc could add a user dictionary or change the output.
     std::vector<std::string> args = {"mecab", "-r", "/dev/null", "-d", dir};
@@ -868,13 +887,7 @@ std::unique_ptr<JapaneseReader> JapaneseReader::open(const std::string& dictiona
     while (n && (n->stat == MECAB_BOS_NODE || n->length == 0)) n = n->next;
     if (!n || n->length != kProbe.size() || !hasKnownLayout(n->feature)) {
         mecab_destroy(m);
-        static std::mutex refusedMutex;
-        static std::set<std::string> refused;
-        std::lock_guard lock(refusedMutex);
-        if (refused.insert(dir).second)
-            showMessage("読みの辞書 " + dir +
-                            " は語の形式が違うため使いません。漢字の読みは使えず、書かれた文字のまま読み上げます。",
-                        MsgButtons::Ok, MsgIcon::Exclamation);
+        refuseDictionary(dir);
         return nullptr;
     }
     return std::unique_ptr<JapaneseReader>(new JapaneseReader(m, dir));

@@ -90,12 +90,12 @@ bool hasKnownLayout(const char* feature);
 
 class JapaneseReader {
 public:
-    // Null when MeCab cannot open the dictionary, the dictionary is not
-    // UTF-8, or its words do not have the layout the reading code knows. A
-    // dictionary that opens but has another layout is refused with a message,
-    // once per folder and run (its readings would be garbage); the callers
-    // then speak the written text. An empty folder means
-    // programDictionaryDir().
+    // Null when there is no dictionary in the folder, MeCab cannot open it,
+    // it is not UTF-8, or its words do not have the layout the reading code
+    // knows. A dictionary that is there but not UTF-8 or of another layout is
+    // refused with a message, once per folder and run (its readings would be
+    // garbage); the callers then speak the written text. An empty folder
+    // means programDictionaryDir().
     static std::unique_ptr<JapaneseReader> open(const std::string& dictionaryDir = {});
     ~JapaneseReader();
     JapaneseReader(const JapaneseReader&) = delete;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 using namespace platform::reading;
@@ -102,23 +103,25 @@ TEST(Dictionary, TheSystemsDefaultDictionaryIsNeverAsked) {
     EXPECT_EQ(platform::romaji::stopName("市役所前", *reader), "Shiyakusho-mae");
 }
 
-TEST(Dictionary, ADictionaryOfAnotherLayoutIsRefusedWithOneMessage) {
+TEST(Dictionary, ADictionaryOfAnotherLayoutOrEncodingIsRefusedWithOneMessage) {
     testsupport::MessageRecorder messages;
-    for (const char* d : {"/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/juman-utf8"}) {
+    // UniDic's and JUMAN's words have other fields, Debian's ipadic is EUC-JP.
+    std::vector<std::string> refused;
+    for (const char* d : {"/var/lib/mecab/dic/unidic", "/var/lib/mecab/dic/juman-utf8", "/var/lib/mecab/dic/ipadic"}) {
         if (!std::ifstream(std::string(d) + "/sys.dic")) continue;
+        refused.push_back(d);
         EXPECT_FALSE(JapaneseReader::open(d)) << d;
-        EXPECT_FALSE(JapaneseReader::open(d)) << d;
+        EXPECT_FALSE(JapaneseReader::open(d)) << d;  // asked again: no second message
     }
-    if (messages.messages().empty()) GTEST_SKIP() << "no dictionary of another layout installed";
-    std::size_t refusals = 0;
-    for (const auto& m : messages.messages())
-        refusals += m.text.find("語の形式が違う") != std::string::npos;
-    EXPECT_EQ(refusals, messages.messages().size());
-    // Once per dictionary, however often it is asked for.
-    std::set<std::string> distinct;
-    for (const auto& m : messages.messages())
-        distinct.insert(m.text);
-    EXPECT_EQ(distinct.size(), messages.messages().size());
+    if (refused.empty()) GTEST_SKIP() << "no dictionary of another layout installed";
+    ASSERT_EQ(messages.messages().size(), refused.size());
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        EXPECT_NE(messages.messages()[k].text.find(refused[k]), std::string::npos);
+        EXPECT_NE(messages.messages()[k].text.find("書かれた文字のまま読み上げます"), std::string::npos);
+    }
+    // No dictionary in the folder at all is no refusal of one.
+    EXPECT_FALSE(JapaneseReader::open("/nonexistent/dic"));
+    EXPECT_EQ(messages.messages().size(), refused.size());
 }
 
 }  // namespace
