@@ -13,9 +13,9 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
+#include "platform/NameReadings.h"
 #include "settings/ExtraKeys.h"
 #include "settings/ReadingDictionary.h"
-#include "platform/NameReadings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
