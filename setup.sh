@@ -30,6 +30,9 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev fluid-soundfont-gm
   # speech: espeak-ng, with MeCab and its dictionary for kanji readings
   libespeak-ng-dev espeak-ng-data espeak-ng libmecab-dev mecab mecab-ipadic-utf8
+  # a dictionary of another layout, for the test that the program never reads
+  # with the system's default dictionary (it keeps ipadic-utf8 the default)
+  mecab-jumandic-utf8
   # fonts standing in for the Windows Japanese faces
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s

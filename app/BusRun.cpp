@@ -9,6 +9,7 @@
 #include "app/WindowPlacement.h"
 #include "media/SndAPI.h"
 #include "platform/JapaneseReading.h"
+#include "platform/Romaji.h"
 #include "platform/MessageBox.h"
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
@@ -332,7 +333,10 @@ ReadingOf BusRun::listReading() {
             readerTried_ = true;
             reader_ = platform::reading::JapaneseReader::open();
         }
-        return reader_ ? reader_->pronunciation(name) : std::string();
+        // Kana, romaji and the English name alike find a stop ("minato"
+        // finds 港町).
+        return reader_ ? reader_->pronunciation(name) + "\n" + platform::romaji::stopName(name, *reader_)
+                       : std::string();
     };
 }
 

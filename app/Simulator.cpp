@@ -3,6 +3,7 @@
 #include "app/BusRun.h"
 #include "app/IniIoEx.h"
 #include "app/PassengerDisplay.h"
+#include "app/ReadingEntryDialog.h"
 #include "app/Twips.h"
 #include "app/WindowPlacement.h"
 #include "companion/Companion.h"
@@ -13,10 +14,13 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
+#include "platform/NameReadings.h"
 #include "settings/ExtraKeys.h"
+#include "settings/ReadingDictionary.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 
@@ -89,6 +93,11 @@ public:
         s_.tape().LoadBroadcastData(folder, route);
     }
     bool SpeechAvailable() const override { return s_.tape().SpeechAvailable(); }
+    std::vector<std::string> Texts() const override {
+        std::vector<std::string> texts;
+        for (std::int32_t k = 1; k <= s_.tape().GetEntryCount(); ++k) texts.push_back(s_.tape().GetText(k));
+        return texts;
+    }
 
     // SeirikenPreviewPort
     void Cls() override { s_.console().picSeirikenPrev()->Cls(); }
@@ -120,6 +129,7 @@ private:
 };
 
 Simulator::Simulator(media::CreateSpeechPort createSpeech) {
+    previousNameReadings_ = platform::reading::nameReadings();
     previousVoiceStore_ = platform::speech::setVoiceSettingsStore(
         {[this] { return settings::voiceSettings(extra_); },
          [this](const platform::speech::VoiceSettings& v) { settings::setVoiceSettings(extra_, v); }});
@@ -146,6 +156,7 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     tp.createSpeech = std::move(createSpeech);
     tp.english = [this] { return englishEnabled(); };
     tp.englishRefused = [](const std::string& message) { platform::showMessage(message); };
+    tp.englishOf = [this](const std::string& japanese) { return logic_->EnglishAnnouncement(japanese); };
     tape_ = std::make_unique<media::mdlY_Tape>(std::move(tp));
     logic_ = std::make_unique<ConsoleLogic>(options_, ports_->consolePorts());
     logic_->setEnglishEnabled([this] { return englishEnabled(); });
@@ -156,10 +167,30 @@ Simulator::Simulator(media::CreateSpeechPort createSpeech) {
     passenger_->wireConsole(*frmCtl_);
 }
 
-Simulator::~Simulator() { platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_)); }
+Simulator::~Simulator() {
+    platform::speech::setVoiceSettingsStore(std::move(previousVoiceStore_));
+    platform::reading::setNameReadings(std::move(previousNameReadings_));
+    platform::reading::setRouteReadings(nullptr);
+}
 
 void Simulator::wireConsole() {
     FrmCtl& c = *frmCtl_;
+    // The position line's menu offers the stops it names for the reading
+    // dictionary.
+    c.lblPosition()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.lblPosition(), &QWidget::customContextMenuRequested, this, [this, &c](const QPoint& at) {
+        const int row = logic_->state().CurrentIndex + 1;
+        if (logic_->state().RecordCount == 0 || c.lblPosition()->text().isEmpty()) return;
+        QMenu menu(&c);
+        for (int k : {row, row + 1}) {
+            if (k > logic_->state().RecordCount) continue;
+            const std::string name = logic_->table().row(k).StopName;
+            menu.addAction(QString::fromStdString("読み辞書に登録: " + name), this, [this, name, &c] {
+                if (offerReadingEntry(name, &c)) logic_->OptionsClosed();
+            });
+        }
+        menu.exec(c.lblPosition()->mapToGlobal(at));
+    });
     for (int i = 0; i < 5; ++i)
         connect(c.List2(i), &DigitList::clickedItem, this, [this, i] { logic_->List2Click(i); });
     for (int i = 0; i < 3; ++i)
@@ -397,6 +428,7 @@ void Simulator::placeWindows() {
 
 void Simulator::start() {
     mdlIniIoEx::LoadExtraSettings(*this);
+    settings::loadReadingDictionary();
     applyEnglish();
     ClearFareCells();
     SetPanelDefaults();

@@ -15,6 +15,10 @@
 
 #include <memory>
 
+namespace platform::reading {
+struct NameReadings;
+}
+
 namespace app {
 
 class BusRun;
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<BusRun> busRun_;
     settings::ExtraSettings extra_;
     platform::speech::VoiceSettingsStore previousVoiceStore_;
+    std::shared_ptr<const platform::reading::NameReadings> previousNameReadings_;
     bool ending_ = false;
 };
 

@@ -162,7 +162,11 @@ void mdlY_Tape::SpeakEntry(std::int32_t index) {
     SpeechPort* s = list_.SpeechObject.get();
     if (!s) return;
     s->Stop();
-    const std::string english = ports_.english && ports_.english() ? GetEnglishText(index) : std::string();
+    std::string english;
+    if (ports_.english && ports_.english()) {
+        english = GetEnglishText(index);
+        if (english_.texts.empty() && ports_.englishOf) english = ports_.englishOf(GetText(index));
+    }
     if (english.empty())
         s->Speak(GetText(index));
     else

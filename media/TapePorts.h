@@ -74,6 +74,10 @@ struct TapePorts {
     // Shows why the English texts of the route (NNtpen.txt) are not used;
     // empty: nothing is shown.
     std::function<void(const std::string& message)> englishRefused;
+    // With English on and a route without English texts (no NNtpen.txt),
+    // the English of an announcement made from its Japanese text (the
+    // romanised stop it names); "" for none. Empty: none.
+    std::function<std::string(const std::string& japanese)> englishOf;
 };
 
 }  // namespace media

@@ -1,14 +1,20 @@
 #include "platform/JapaneseReading.h"
 
+#include "platform/MessageBox.h"
+#include "platform/NameReadings.h"
+
 #include <mecab.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::reading {
 
@@ -23,8 +29,6 @@ struct JapaneseReader::Token {
 
 namespace {
 
-constexpr const char* kDebianUtf8Dictionary = "/var/lib/mecab/dic/ipadic-utf8";
-constexpr const char* kSystemMecabrc = "/etc/mecabrc";
 
 }  // namespace
 
@@ -311,7 +315,6 @@ std::vector<std::string> splitFeature(const char* feature) {
     return f;
 }
 
-bool isReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool isDictionaryDir(const std::string& dir) {
     struct stat st {};
@@ -323,25 +326,6 @@ std::string trim(const std::string& s) {
     if (b == std::string::npos) return {};
     std::size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
-}
-
-// The dicdir line of a mecabrc ($(rcpath) is the rc file's folder).
-std::string dicdirOf(const std::string& rcFile) {
-    std::ifstream in(rcFile);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (line.empty() || line[0] == ';' || line[0] == '#' || eq == std::string::npos) continue;
-        if (trim(line.substr(0, eq)) != "dicdir") continue;
-        std::string v = trim(line.substr(eq + 1));
-        const std::string rc = "$(rcpath)";
-        if (auto p = v.find(rc); p != std::string::npos) {
-            std::string folder = rcFile.substr(0, rcFile.rfind('/'));
-            v.replace(p, rc.size(), folder);
-        }
-        return v;
-    }
-    return {};
 }
 
 bool dictionaryIsUtf8(const std::string& dir) {
@@ -754,6 +738,56 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
     mergeSpans(ruby, found);
 }
 
+// Words of place names that the dictionary reads as common words: a ヶ it
+// does not know between kanji is が (梅ヶ丘 うめがおか), and the suffix 橋
+// after a name is ばし (青葉橋 あおばばし, not あおばきょう); bridges read
+// きょう are words of their own in the dictionary (鉄橋).
+std::optional<std::string> placeNameReading(const JapaneseReader::Token& t, const std::string& source) {
+    const std::string_view surface = std::string_view(source).substr(t.begin, t.end - t.begin);
+    auto kanjiAt = [&](std::size_t at, bool before) {
+        if (before ? at == 0 : at >= source.size()) return false;
+        std::size_t start = at;
+        char32_t c = before ? charBefore(source, at, start) : nextChar(source, start);
+        return kindOf(c) == Kind::Kanji;
+    };
+    if ((surface == "ヶ" || surface == "ケ") && (t.kana.empty() || t.kana == "ケ") && kanjiAt(t.begin, true) &&
+        kanjiAt(t.end, false))
+        return "ガ";
+    if (surface == "橋" && t.posSub == "接尾" && t.kana == "キョウ" && kanjiAt(t.begin, true)) return "バシ";
+    return std::nullopt;
+}
+
+// The names of a dictionary wherever they stand and nothing read before
+// covers them; a longer name before a shorter one inside it. An entry
+// without a reading is read as `alone` reads the name.
+void addNameSpans(RubyText& ruby, const NameReadings* readings,
+                  const std::function<std::string(const std::string&)>& alone) {
+    if (!readings || readings->byName.empty()) return;
+    std::vector<std::pair<std::string, const NameReading*>> names;
+    for (const auto& [name, entry] : readings->byName) names.emplace_back(normalisedWidth(name), &entry);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    const std::string& t = ruby.text;
+    std::vector<RubySpan> found;
+    auto free = [&](std::size_t b, std::size_t e) {
+        auto apart = [&](const RubySpan& s) { return !(b < s.end && s.begin < e); };
+        return std::all_of(ruby.spans.begin(), ruby.spans.end(), apart) &&
+               std::all_of(found.begin(), found.end(), apart);
+    };
+    for (const auto& [name, entry] : names) {
+        if (name.empty()) continue;
+        std::string reading = entry->reading;
+        for (std::size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1)) {
+            if (!free(at, at + name.size())) continue;
+            if (reading.empty() && t.size() != name.size()) reading = alone(name);
+            if (!reading.empty()) found.push_back({at, at + name.size(), reading});
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
+    mergeSpans(ruby, found);
+}
+
 // Words of the bus trade that the dictionary reads wrong in announcements:
 // お降り is おおり (not おふり), the 方 of お降りの方は is かた (not ほう),
 // and the 行き of 駅前行き is ゆき (not いき). A word that carries a reading
@@ -770,6 +804,8 @@ void addTradeReadings(RubyText& ruby) {
         {"", "お降り", {}, true, "おおり"},
         {"の", "方", {"は", "も", "が"}, false, "かた"},
         {"", "行き", {"です", "の", "。", "、", "バス", " "}, true, "ゆき"},
+        // Shrines of 八幡 are はちまん, whatever the town is called.
+        {"", "八幡", {"神社"}, false, "はちまん"},
     };
     const std::string& t = ruby.text;
     std::vector<RubySpan> found;
@@ -807,22 +843,53 @@ std::string readCounted(std::string_view digits, std::string_view counter) {
     return spoken;
 }
 
-std::string defaultDictionaryDir() {
-    std::string fromRc = dicdirOf(kSystemMecabrc);
-    if (isDictionaryDir(fromRc) && dictionaryIsUtf8(fromRc)) return fromRc;
-    return kDebianUtf8Dictionary;
+std::string programDictionaryDir() { return kProgramDictionary; }
+
+bool hasKnownLayout(const char* feature) {
+    // A known word has nine fields, the last two katakana; UniDic has 17 or
+    // more, JUMAN's seven hold hiragana and notes.
+    auto f = splitFeature(feature);
+    return f.size() == 9 && f[0] == "名詞" && f[7] == "トウキョウ" && f[8] == "トーキョー";
 }
 
+namespace {
+
+// Says once per folder and run that a dictionary is not used.
+void refuseDictionary(const std::string& dir) {
+    static std::mutex refusedMutex;
+    static std::set<std::string> refused;
+    std::lock_guard lock(refusedMutex);
+    if (refused.insert(dir).second)
+        showMessage("読みの辞書 " + dir +
+                        " はこのプログラムの読める形式（UTF-8 の IPA 辞書）ではないため使いません。漢字の読みは使えず、書かれた文字のまま読み上げます。",
+                    MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+}  // namespace
+
 std::unique_ptr<JapaneseReader> JapaneseReader::open(const std::string& dictionaryDir) {
-    std::string dir = dictionaryDir.empty() ? defaultDictionaryDir() : dictionaryDir;
-    if (!isDictionaryDir(dir) || !dictionaryIsUtf8(dir)) return nullptr;
-    // The dictionary is named here; the rc file only has to exist.
-    std::string rc = isReadable(kSystemMecabrc) ? kSystemMecabrc : "/dev/null";
-    std::vector<std::string> args = {"mecab", "-r", rc, "-d", dir};
+    std::string dir = dictionaryDir.empty() ? programDictionaryDir() : dictionaryDir;
+    if (!isDictionaryDir(dir)) return nullptr;
+    if (!dictionaryIsUtf8(dir)) {
+        refuseDictionary(dir);
+        return nullptr;
+    }
+    // The dictionary is named here, and no rc file is read: a system or
+    // user rc could add a user dictionary or change the output.
+    std::vector<std::string> args = {"mecab", "-r", "/dev/null", "-d", dir};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     mecab_t* m = mecab_new(static_cast<int>(argv.size()), argv.data());
     if (!m) return nullptr;
+    // The layout is checked on a word every dictionary knows.
+    static constexpr std::string_view kProbe = "東京";
+    const mecab_node_t* n = mecab_sparse_tonode2(m, kProbe.data(), kProbe.size());
+    while (n && (n->stat == MECAB_BOS_NODE || n->length == 0)) n = n->next;
+    if (!n || n->length != kProbe.size() || !hasKnownLayout(n->feature)) {
+        mecab_destroy(m);
+        refuseDictionary(dir);
+        return nullptr;
+    }
     return std::unique_ptr<JapaneseReader>(new JapaneseReader(m, dir));
 }
 
@@ -855,6 +922,16 @@ std::string JapaneseReader::kanaReading(std::string_view input) { return read(in
 
 std::string JapaneseReader::read(std::string_view input, bool spoken) {
     RubyText ruby = parseRuby(normalisedWidth(input));
+    addNameSpans(ruby, nameReadings().get(), {});
+    // A stop name of the route inside a sentence is read as it is alone.
+    if (!readingNameAlone_) {
+        addNameSpans(ruby, routeReadings().get(), [&](const std::string& name) {
+            readingNameAlone_ = true;
+            std::string r = read(name, false);
+            readingNameAlone_ = false;
+            return r;
+        });
+    }
     addTradeReadings(ruby);
     const std::string& text = ruby.text;
     std::vector<Token> tokens = analyse(text);
@@ -868,7 +945,14 @@ std::string JapaneseReader::read(std::string_view input, bool spoken) {
     };
     auto addToken = [&](const Token& t, const std::string& source) {
         std::string surface = source.substr(t.begin, t.end - t.begin);
-        const std::string& reading = spoken ? t.reading : t.kana;
+        const std::optional<std::string> inName = placeNameReading(t, source);
+        if (inName == "ガ") {
+            // 梅ヶ丘 is one word.
+            addWord(*inName, false);
+            afterPrefix = true;
+            return;
+        }
+        std::string reading = inName.value_or(spoken ? t.reading : t.kana);
         addWord(reading.empty() ? surface : reading, startsNewWord(t, afterPrefix));
         // Letters make one word with what follows them (JR駅前).
         afterPrefix = t.pos == "接頭詞" ||

@@ -72,14 +72,30 @@ std::string readNumber(std::string_view digits);
 // the counter is not one of the table's.
 std::string readCounted(std::string_view digits, std::string_view counter);
 
-// The dictionary folder MeCab should use: the dicdir of /etc/mecabrc when it
-// names a UTF-8 dictionary, else the Debian UTF-8 IPA dictionary.
-std::string defaultDictionaryDir();
+// The dictionary the program reads with, by path: Debian's UTF-8 IPA
+// dictionary (mecab-ipadic-utf8). The system's default dictionary (the dicdir
+// of /etc/mecabrc, Debian's mecab-dictionary alternative, $MECABRC) is never
+// asked: another dictionary gives other words and fields, and a reading made
+// with it would not be the one the program was tested for. The IPA
+// dictionary was chosen on a table of real-style stop names
+// (tests/platform/StopNameReadingTest.cpp): it reads more of them right than
+// UniDic, which reads 前 as ゼン and leaves 橋 unvoiced in names.
+inline constexpr const char* kProgramDictionary = "/var/lib/mecab/dic/ipadic-utf8";
+std::string programDictionaryDir();
+
+// Whether MeCab's words in `feature` (one word's feature string) have the
+// IPA dictionary's layout: part of speech, three subdivisions, conjugation
+// type and form, base form, reading, pronunciation.
+bool hasKnownLayout(const char* feature);
 
 class JapaneseReader {
 public:
-    // Null when MeCab cannot open the dictionary, or the dictionary is not
-    // UTF-8. An empty folder means defaultDictionaryDir().
+    // Null when there is no dictionary in the folder, MeCab cannot open it,
+    // it is not UTF-8, or its words do not have the layout the reading code
+    // knows. A dictionary that is there but not UTF-8 or of another layout is
+    // refused with a message, once per folder and run (its readings would be
+    // garbage); the callers then speak the written text. An empty folder
+    // means programDictionaryDir().
     static std::unique_ptr<JapaneseReader> open(const std::string& dictionaryDir = {});
     ~JapaneseReader();
     JapaneseReader(const JapaneseReader&) = delete;
@@ -104,6 +120,7 @@ private:
     std::string read(std::string_view text, bool spoken);
     void* tagger_;
     std::string dir_;
+    bool readingNameAlone_ = false;
 };
 
 }  // namespace platform::reading

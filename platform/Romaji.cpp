@@ -1,6 +1,7 @@
 #include "platform/Romaji.h"
 
 #include "platform/JapaneseReading.h"
+#include "platform/NameReadings.h"
 
 #include <algorithm>
 #include <array>
@@ -75,21 +76,100 @@ std::string capitalisedWords(const std::string& text) {
     return out;
 }
 
+// ---- loanwords -------------------------------------------------------------
+
+// Loanwords of stop names as the signs write them: the English word, not its
+// katakana spelt out (ニュータウン New Town, not Nyutaun). Only words that
+// signs do write in English are here; Japanese words stay romanised (病院
+// Byoin, 公園 Koen, 駅 eki), as the signs keep them.
+struct Loanword {
+    std::string_view kana;
+    std::string_view english;
+};
+constexpr Loanword kLoanwords[] = {
+    {"ニュータウン", "New Town"}, {"ニュー", "New"},        {"タウン", "Town"},
+    {"ターミナル", "Terminal"},   {"センター", "Center"},   {"プール", "Pool"},
+    {"バス", "Bus"},              {"ステーション", "Station"}, {"パーク", "Park"},
+    {"ホール", "Hall"},           {"タワー", "Tower"},      {"ホテル", "Hotel"},
+    {"プラザ", "Plaza"},          {"モール", "Mall"},       {"ガーデン", "Garden"},
+    {"ヒルズ", "Hills"},          {"シティ", "City"},       {"スクエア", "Square"},
+    {"アリーナ", "Arena"},        {"スタジアム", "Stadium"}, {"ドーム", "Dome"},
+    {"ゲート", "Gate"},           {"ポート", "Port"},       {"ショッピング", "Shopping"},
+    {"キャンパス", "Campus"},     {"ハイツ", "Heights"},    {"ランド", "Land"},
+    {"ワールド", "World"},        {"パーキング", "Parking"}, {"ロータリー", "Rotary"},
+    {"クリニック", "Clinic"},     {"ビル", "Building"},     {"ビーチ", "Beach"},
+    {"マリーナ", "Marina"},       {"テクノ", "Techno"},     {"リサーチ", "Research"},
+    {"サイエンス", "Science"},    {"スポーツ", "Sports"},   {"アイス", "Ice"},
+    {"スケート", "Skate"},        {"ゴルフ", "Golf"},       {"コース", "Course"},
+    {"フェリー", "Ferry"},        {"エアポート", "Airport"}, {"インター", "Inter"},
+    {"ハーバー", "Harbor"},       {"ベイ", "Bay"},          {"サイド", "Side"},
+    {"ヒル", "Hill"},             {"グリーン", "Green"},    {"ファーム", "Farm"},
+    {"フォレスト", "Forest"},     {"レイク", "Lake"},       {"リバー", "River"},
+    {"ビレッジ", "Village"},      {"アウトレット", "Outlet"}, {"メディカル", "Medical"},
+    {"ホスピタル", "Hospital"},   {"ライブラリー", "Library"}, {"ミュージアム", "Museum"},
+};
+
+// The English words of a katakana word made of loanwords of the table only
+// (バスターミナル: Bus Terminal); false when any part is not one.
+bool loanwordEnglish(std::string_view kana, std::string& english) {
+    english.clear();
+    for (std::size_t at = 0; at < kana.size();) {
+        const Loanword* best = nullptr;
+        for (const Loanword& w : kLoanwords)
+            if (kana.substr(at, w.kana.size()) == w.kana &&
+                (!best || w.kana.size() > best->kana.size()))
+                best = &w;
+        if (!best) return false;
+        if (!english.empty()) english += ' ';
+        english += best->english;
+        at += best->kana.size();
+    }
+    return !english.empty();
+}
+
+// Kana words (blank-separated) as a sign writes them: loanwords in English,
+// the rest in Hepburn, each capitalised.
+std::string signWords(const std::string& kanaWords) {
+    std::string out, word;
+    auto flush = [&] {
+        if (word.empty()) return;
+        std::string english;
+        std::string katakana = reading::toKatakana(word);
+        std::string w = loanwordEnglish(katakana, english) ? english : capitalisedWords(fromKana(katakana));
+        if (!w.empty()) out += (out.empty() ? "" : " ") + w;
+        word.clear();
+    };
+    // A word after the particle ノ joins it: 桜の宮 is Sakuranomiya.
+    for (char c : kanaWords) {
+        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の")) flush();
+        else if (c != ' ') word += c;
+    }
+    flush();
+    return out;
+}
+
 // ---- sign suffixes ---------------------------------------------------------
 
 struct Suffix {
     std::string_view written;
     std::string_view romanised;  // written after a hyphen
+    std::string_view kana;       // its reading, peeled off a whole name's reading
 };
 
 // Checked from the end of the name, again and again (中央駅前: 前, then 駅).
 // Longer ones first, so that 北口 is taken before 口 could be.
 constexpr Suffix kSuffixes[] = {
-    {"中央口", "chuoguchi"}, {"北口", "kitaguchi"}, {"南口", "minamiguchi"},
-    {"東口", "higashiguchi"}, {"西口", "nishiguchi"}, {"入り口", "iriguchi"},
-    {"入口", "iriguchi"},   {"通り", "dori"},       {"前", "mae"},
-    {"駅", "eki"},
+    {"中央口", "chuoguchi", "チュウオウグチ"}, {"北口", "kitaguchi", "キタグチ"},
+    {"南口", "minamiguchi", "ミナミグチ"},     {"東口", "higashiguchi", "ヒガシグチ"},
+    {"西口", "nishiguchi", "ニシグチ"},         {"入り口", "iriguchi", "イリグチ"},
+    {"入口", "iriguchi", "イリグチ"},           {"通り", "dori", "ドオリ"},
+    {"前", "mae", "マエ"},                      {"駅", "eki", "エキ"},
 };
+
+// Common nouns that end a name and that signs write as a word of their
+// own (氷川神社 Hikawa Jinja, 総合運動公園 Sogo Undo Koen), where the
+// dictionary may hold the name as one word.
+constexpr std::string_view kNameWords[] = {"神社", "神宮", "公園", "病院", "大学", "温泉", "団地", "霊園"};
 
 constexpr std::string_view kChome = "丁目";
 
@@ -133,8 +213,12 @@ bool isAsciiAlnum(char c) {
 // The name without its suffixes: the dictionary's words, capitalised, with
 // digits and letters kept as written.
 std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
+    // The English name the user's reading dictionary gives.
+    if (const auto readings = reading::nameReadings()) {
+        if (const auto* entry = readings->find(name); entry && !entry->english.empty()) return entry->english;
+    }
     // A written reading may cover letters or digits: the reading decides.
-    if (name.find("《") != std::string_view::npos) return capitalisedWords(fromKana(readingOf(name)));
+    if (name.find("《") != std::string_view::npos) return signWords(readingOf(name));
     std::string out;
     auto add = [&](const std::string& piece) {
         if (piece.empty()) return;
@@ -146,10 +230,30 @@ std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
         bool ascii = isAsciiAlnum(name[i]);
         while (j < name.size() && isAsciiAlnum(name[j]) == ascii) ++j;
         std::string_view part = name.substr(i, j - i);
-        add(ascii ? std::string(part) : capitalisedWords(fromKana(readingOf(part))));
+        add(ascii ? std::string(part) : signWords(readingOf(part)));
         i = j;
     }
     return out;
+}
+
+// Takes `tail` (katakana) off the end of the kana words `words`, blanks
+// between words not counted; false (and `words` unchanged) when they do not
+// end with it or nothing would be left. `dryRun` only checks.
+bool peelEnd(std::string& words, std::string_view tail, bool dryRun) {
+    std::size_t w = words.size(), t = tail.size();
+    while (t > 0 && w > 0) {
+        if (words[w - 1] == ' ') {
+            --w;
+            continue;
+        }
+        if (words[w - 1] != tail[t - 1]) return false;
+        --w;
+        --t;
+    }
+    while (w > 0 && words[w - 1] == ' ') --w;
+    if (t > 0 || w == 0) return false;
+    if (!dryRun) words.resize(w);
+    return true;
 }
 
 }  // namespace
@@ -221,6 +325,16 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     std::string name = reading::normaliseWidth(input);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    // A whole name the user's reading dictionary or the route's
+    // announcements give a reading: the user's English, or the reading with
+    // the suffixes' kana peeled off the end.
+    std::string wholeKana;
+    const auto user = reading::nameReadings();
+    const auto route = reading::routeReadings();
+    if (const auto* entry = reading::givenReading(user.get(), route.get(), name)) {
+        if (!entry->english.empty()) return entry->english;
+        wholeKana = reading::toKatakana(entry->reading);
+    }
     std::vector<std::string> tail;  // the suffixes, last first
     for (bool found = true; found;) {
         found = false;
@@ -228,8 +342,10 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
             // Only where a name of two characters or more is left: 駅前 is
             // Ekimae, 御前 is no 前 of 御.
             if (endsWith(name, s.written) &&
-                charCount(std::string_view(name).substr(0, name.size() - s.written.size())) >= 2) {
+                charCount(std::string_view(name).substr(0, name.size() - s.written.size())) >= 2 &&
+                (wholeKana.empty() || peelEnd(wholeKana, s.kana, true))) {
                 name.resize(name.size() - s.written.size());
+                if (!wholeKana.empty()) peelEnd(wholeKana, s.kana, false);
                 tail.push_back("-" + std::string(s.romanised));
                 found = true;
                 break;
@@ -237,13 +353,36 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
         }
         std::size_t start = 0;
         std::uint64_t n = 0;
-        if (!found && endsWith(name, kChome) && numberBefore(name, name.size() - kChome.size(), start, n)) {
+        if (!found && wholeKana.empty() && endsWith(name, kChome) &&
+            numberBefore(name, name.size() - kChome.size(), start, n)) {
             name.resize(start);
             tail.push_back(" " + std::to_string(n) + "-chome");
             found = true;
         }
     }
-    std::string out = romanisedBase(name, readingOf);
+    // A name word at the end is a word of its own when the reading ends with
+    // it too (春日神社 is read whole, then cut: Kasuga Jinja).
+    const bool plain = std::none_of(name.begin(), name.end(), isAsciiAlnum) && name.find("《") == std::string::npos;
+    std::string kana = wholeKana;
+    if (kana.empty() && plain) kana = reading::toKatakana(readingOf(name));
+    std::string out, nameWord;
+    for (std::string_view w : kNameWords) {
+        if (kana.empty() || !endsWith(name, w) ||
+            charCount(std::string_view(name).substr(0, name.size() - w.size())) < 2)
+            continue;
+        std::string wordKana = reading::toKatakana(readingOf(w));
+        std::erase(wordKana, ' ');
+        if (!wordKana.empty() && peelEnd(kana, wordKana, false)) {
+            nameWord = signWords(wordKana);
+            break;
+        }
+    }
+    if (!nameWord.empty() || !wholeKana.empty()) {
+        out = signWords(kana);
+        if (!nameWord.empty()) out += (out.empty() ? "" : " ") + nameWord;
+    } else {
+        out = romanisedBase(name, readingOf);
+    }
     for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
         if (out.empty()) out = capitalised(it->substr(1));
         else out += *it;

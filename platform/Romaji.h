@@ -18,7 +18,11 @@
 //   at the end of a word it is dropped.
 //
 // Stop names (stopName): the words the reading gives are capitalised and
-// kept apart by blanks; then the sign suffixes of the table in Romaji.cpp
+// kept apart by blanks, loanwords written as the English word signs use
+// (ニュータウン New Town, センター Center, バスターミナル Bus Terminal; the
+// table is in Romaji.cpp), Japanese words in Hepburn (病院 Byoin); a name
+// the user's reading dictionary gives an English name for is that name
+// (platform/NameReadings.h); then the sign suffixes of the table in Romaji.cpp
 // are written after a hyphen (前 -mae, 駅 -eki, 口 of 北口 and the like,
 // 通り -dori, 入口 -iriguchi), and a number before 丁目 as "3-chome".
 // Digits and Latin letters in a name stay as written.

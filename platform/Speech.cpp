@@ -119,8 +119,9 @@ bool selectVoice(const std::string& voice) {
 std::unique_ptr<Speech> Speech::create() { return create(Options{}); }
 
 std::unique_ptr<Speech> Speech::create(const Options& options) {
+    // Without the dictionary the voice says the written text: kana and
+    // numbers right, kanji as the engine guesses them.
     auto reader = reading::JapaneseReader::open(options.dictionaryDir);
-    if (!reader) return nullptr;
     if (!startEngine(options.engineDataPath)) return nullptr;
     std::unique_ptr<Speech> s(new Speech());
     s->reader_ = std::move(reader);
@@ -137,7 +138,7 @@ bool Speech::synthesise(std::string_view text, const speech::VoiceSettings& sett
                         const audio::Stream* stream) {
     samples.clear();
     std::lock_guard lock(engineMutex());
-    std::string spoken = reader_->pronunciation(std::string(text));
+    std::string spoken = reader_ ? reader_->pronunciation(std::string(text)) : std::string(text);
     if (pronunciation) *pronunciation = spoken;
     if (spoken.empty()) return true;
     speech::VoiceSettings s = speech::clamped(settings);

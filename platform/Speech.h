@@ -38,16 +38,17 @@ class JapaneseReader;
 class Speech {
 public:
     struct Options {
-        // MeCab dictionary folder; empty: reading::defaultDictionaryDir().
+        // MeCab dictionary folder; empty: reading::programDictionaryDir().
         std::string dictionaryDir;
         // espeak-ng data folder; empty: the engine's own. A folder given here
         // must hold the engine's data, or creation fails.
         std::string engineDataPath;
     };
 
-    // Null when the speech engine, its Japanese voice or the reading
-    // dictionary cannot be used. No audio device is no failure: the voice
-    // then speaks into nothing.
+    // Null when the speech engine or its Japanese voice cannot be used.
+    // Without the reading dictionary (missing, or refused for its layout)
+    // the voice says the written text as it stands. No audio device is no
+    // failure: the voice then speaks into nothing.
     static std::unique_ptr<Speech> create(const Options& options);
     static std::unique_ptr<Speech> create();
     ~Speech();

@@ -71,8 +71,11 @@ void setWritableProbeForTesting(std::function<bool(const std::string&)> probe) {
 }
 
 SettingsLocation settingsLocation(std::string_view extension) {
+    return settingsFileLocation(platform::paths::executableBaseName() + std::string(extension));
+}
+
+SettingsLocation settingsFileLocation(const std::string& name) {
     const std::string exeDir = platform::paths::executableDir();
-    const std::string name = platform::paths::executableBaseName() + std::string(extension);
     const std::string beside = platform::paths::withTrailingSlash(exeDir) + name;
     SettingsLocation where;
     where.installed = !installedDataFolder().empty();

@@ -35,6 +35,8 @@ struct SettingsLocation {
 
 // For the file named after the executable with this extension.
 SettingsLocation settingsLocation(std::string_view extension = ".in4");
+// The same rules for a file of another name (one the program's tools share).
+SettingsLocation settingsFileLocation(const std::string& fileName);
 std::string settingsFilePath();  // settingsLocation().path
 
 // The installed data of an installed program, <prefix>/share/zuv4 beside the

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/JapaneseReading.h"
 #include "platform/MessageBox.h"
+#include "platform/NameReadings.h"
 #include "platform/Wait.h"
 
 #include <algorithm>
@@ -165,6 +166,12 @@ bool ConsoleLogic::resetRoute(int Index) {
         englishNames_ = media::readEnglishNames(media::englishNamesPath(fareFolder, routeFileName));
         if (!englishNames_.ok() && englishEnabled_ && englishEnabled_()) platform::showMessage(englishNames_.error);
         ports_.Broadcast->LoadBroadcastData(broadcastFolder, routeFileName);
+        // Each stop name is read the same on the strip, in English and in
+        // the announcements.
+        std::vector<std::string> stopNames;
+        for (int k = 1; k <= state_.RecordCount; ++k) stopNames.push_back(table_.row(k).StopName);
+        platform::reading::setRouteReadings(std::make_shared<const platform::reading::NameReadings>(
+            platform::reading::routeNames(stopNames, ports_.Broadcast->Texts())));
 
         // The route-setting message never carries 「次は」.
         ChimeiPort& chimei = *ports_.ChimeiCtl;
@@ -312,6 +319,26 @@ std::string ConsoleLogic::EnglishStopName(std::int16_t nIndex) {
         reader_ = platform::reading::JapaneseReader::open();
     }
     return media::englishStopName(englishNames_, nIndex, table_.row(nIndex).StopName, reader_.get());
+}
+
+std::string ConsoleLogic::EnglishAnnouncement(const std::string& japanese) {
+    const std::string text = platform::reading::parseRuby(japanese).text;
+    const std::size_t next = text.rfind("次は");
+    const std::string part = next == std::string::npos ? text : text.substr(next);
+    int found = 0;
+    std::size_t longest = 0;
+    for (int k = 1; k <= state_.RecordCount; ++k) {
+        const std::string name = platform::reading::parseRuby(table_.row(k).StopName).text;
+        if (name.size() > longest && part.find(name) != std::string::npos) {
+            found = k;
+            longest = name.size();
+        }
+    }
+    if (found == 0) return {};
+    const std::string english = EnglishStopName(static_cast<std::int16_t>(found));
+    if (english.empty()) return {};
+    if (next != std::string::npos) return "The next stop is " + english + ".";
+    return found == state_.RecordCount ? english + " is the last stop." : std::string();
 }
 
 void ConsoleLogic::DispData(std::int16_t nIndex) {

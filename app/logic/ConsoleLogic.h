@@ -116,6 +116,11 @@ public:
     // NNNNNen.csv, else the romanisation of its name; empty without a
     // dictionary.
     std::string EnglishStopName(std::int16_t nIndex);
+    // The English of an announcement of the route on the board, made from
+    // the stop it names: "The next stop is Shiyakusho-mae." after 次は,
+    // "Chuo-eki-mae is the last stop." for the terminal named alone; "" when
+    // it names no stop of the route.
+    std::string EnglishAnnouncement(const std::string& japanese);
     const media::EnglishNames& englishNames() const { return englishNames_; }
 
 private:

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -47,6 +48,8 @@ public:
     // folder ends in "/" unless empty; route is the route's file name ("12").
     virtual void LoadBroadcastData(const std::string& folder, const std::string& route) = 0;
     virtual bool SpeechAvailable() const = 0;
+    // The texts of the announcements loaded, in order.
+    virtual std::vector<std::string> Texts() const { return {}; }
 };
 
 // The ticket preview box picSeirikenPrev and the company list Combo1 of the

@@ -1,5 +1,7 @@
 #include "app/logic/RouteIndex.h"
 
+#include "platform/NameReadings.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -33,20 +35,23 @@ std::string RouteIndex::signatureOf(const std::string& folder) {
 
 void RouteIndex::build(const std::string& folder, ReadingOf reading) {
     const std::string signature = signatureOf(folder);
+    auto readings = platform::reading::nameReadings();
     std::unique_lock lock(mutex_);
-    if (building_ && buildingSignature_ == signature) return;
-    if (!building_ && kept_ && keptSignature_ == signature) return;
+    if (building_ && buildingSignature_ == signature && buildingReadings_ == readings) return;
+    if (!building_ && kept_ && keptSignature_ == signature && keptReadings_ == readings) return;
     done_.wait(lock, [this] { return !building_; });
     if (worker_.joinable()) worker_.join();
     building_ = true;
     buildingFolder_ = folder;
     buildingSignature_ = signature;
-    worker_ = std::thread([this, folder, signature, reading = std::move(reading)] {
+    buildingReadings_ = readings;
+    worker_ = std::thread([this, folder, signature, readings, reading = std::move(reading)] {
         auto filter = std::make_shared<const RouteFilter>(loadRouteCatalog(folder), reading);
         std::lock_guard guard(mutex_);
         kept_ = std::move(filter);
         keptFolder_ = folder;
         keptSignature_ = signature;
+        keptReadings_ = readings;
         building_ = false;
         done_.notify_all();
     });
@@ -59,8 +64,9 @@ void RouteIndex::wait() {
 
 std::shared_ptr<const RouteFilter> RouteIndex::current(const std::string& folder) const {
     const std::string signature = signatureOf(folder);
+    const auto readings = platform::reading::nameReadings();
     std::lock_guard lock(mutex_);
-    return kept_ && keptSignature_ == signature ? kept_ : nullptr;
+    return kept_ && keptSignature_ == signature && keptReadings_ == readings ? kept_ : nullptr;
 }
 
 std::shared_ptr<const RouteFilter> RouteIndex::get(const std::string& folder, ReadingOf reading) {

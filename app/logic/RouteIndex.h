@@ -27,7 +27,8 @@ public:
     // Waits until no build is under way.
     void wait();
     // The kept index when it is of `folder` as it is now (no fare file or
-    // index.csv added, removed or changed since it was built); else null.
+    // index.csv added, removed or changed since it was built, and read with
+    // the user's reading dictionary in use now); else null.
     std::shared_ptr<const RouteFilter> current(const std::string& folder) const;
     // The index of `folder`: the kept one, the one being built once it is
     // done, or one built now.
@@ -42,6 +43,9 @@ private:
     std::condition_variable done_;
     bool building_ = false;
     std::string buildingFolder_, buildingSignature_;
+    // The user's reading dictionary each index is read with: an entry added
+    // makes the kept index stale.
+    std::shared_ptr<const void> buildingReadings_, keptReadings_;
     std::thread worker_;
     std::shared_ptr<const RouteFilter> kept_;
     std::string keptFolder_, keptSignature_;

@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 #include "platform/Speech.h"
+#include "settings/ReadingDictionary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     announcements_ = new AnnouncementsModel(doc_, this);
     buildLayout();
     buildActions();
+    settings::loadReadingDictionary();
     for (RouteModel* m : {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_),
                           static_cast<RouteModel*>(announcements_)})
         connect(m, &RouteModel::refused, this, [this](const QString& r) { showMessage(r, true); });
@@ -225,6 +227,9 @@ void EditorWindow::buildActions() {
     add(stops, QStringLiteral("停留所を削除(&D)"), QKeySequence("Ctrl+Shift+D"), [this] { deleteRows(stopsView_, &RouteDocument::deleteStops); });
     add(stops, QStringLiteral("上へ(&U)"), QKeySequence("Alt+Up"), [this] { moveRow(stopsView_, &RouteDocument::moveStop, -1); });
     add(stops, QStringLiteral("下へ(&N)"), QKeySequence("Alt+Down"), [this] { moveRow(stopsView_, &RouteDocument::moveStop, 1); });
+    stops->addSeparator();
+    add(stops, QStringLiteral("読みを読み辞書に登録(&Y)"), QKeySequence("Ctrl+Shift+Y"), [this] { addToReadingDictionary(); })
+        ->setObjectName("addReading");
     stops->addSeparator();
     add(stops, QStringLiteral("効果音の列(&S)..."), {}, [this] { chooseSoundColumn(); });
     add(stops, QStringLiteral("情報の列(&C)..."), {}, [this] { chooseInfoColumns(); });
@@ -772,6 +777,24 @@ void EditorWindow::insertAnnouncement() {
     if (auto e = doc_.insertAnnouncement(i, {"", 1, 1}); !e.empty()) return showMessage(q(e), true);
     announcementsView_->setCurrentIndex(announcements_->index(i, 0));
     announcementsView_->edit(announcements_->index(i, 0));
+}
+
+void EditorWindow::addToReadingDictionary() {
+    const QModelIndex at = stopsView_->currentIndex();
+    const auto& stops = doc_.route().stops;
+    if (!at.isValid() || at.row() >= static_cast<int>(stops.size())) {
+        showMessage(QStringLiteral("読み辞書に登録する停留所を選んでください"), true);
+        return;
+    }
+    const Stop& stop = stops[static_cast<size_t>(at.row())];
+    if (stop.Reading.empty()) {
+        showMessage(QStringLiteral("%1 の読みを入力してから登録してください").arg(q(stop.StopName)), true);
+        return;
+    }
+    if (!settings::addToReadingDictionary(stop.StopName, {stop.Reading, ""})) return;
+    showMessage(QStringLiteral("読み辞書に登録しました: %1 → %2（すべての系統で使います）")
+                    .arg(q(stop.StopName), q(stop.Reading)));
+    stops_->refresh();
 }
 
 void EditorWindow::speak() {

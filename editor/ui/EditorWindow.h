@@ -89,6 +89,8 @@ private:
     void chooseInfoColumns();
     void insertAnnouncement();
     void speak();
+    // The selected stop's typed reading into the user's reading dictionary.
+    void addToReadingDictionary();
     void openDialog();
     void openRouteDialog();
     void openGtfsDialog();

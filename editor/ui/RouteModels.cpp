@@ -1,5 +1,7 @@
 #include "editor/ui/RouteModels.h"
 
+#include "platform/NameReadings.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -62,13 +64,23 @@ int StopsModel::rowCount(const QModelIndex&) const { return static_cast<int>(doc
 int StopsModel::columnCount(const QModelIndex&) const { return static_cast<int>(columns().size()); }
 
 QVariant StopsModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole)
+        return {};
     const Stop& st = doc_.route().stops.at(static_cast<size_t>(index.row()));
     const auto col = columns().at(static_cast<size_t>(index.column()));
+    // A stop without a reading of its own is read by the user's reading
+    // dictionary when it holds the name: shown in grey, marked as its.
+    const platform::reading::NameReading* fromDictionary = nullptr;
+    const auto dictionary = platform::reading::nameReadings();
+    if (col.field == StopField::Reading && st.Reading.empty() && dictionary) fromDictionary = dictionary->find(st.StopName);
+    if (role == Qt::ForegroundRole) return fromDictionary ? QVariant(brush(0x707070)) : QVariant();
     if (role == Qt::ToolTipRole) {
+        if (fromDictionary)
+            return QStringLiteral("読み辞書の読み「%1」（ここに書いた読みが優先されます）").arg(q(fromDictionary->reading));
         if (col.field == StopField::Reading) return QStringLiteral("放送で ｜名前《読み》 として読ませるかな");
         return {};
     }
+    if (fromDictionary && role == Qt::DisplayRole) return QStringLiteral("辞書: %1").arg(q(fromDictionary->reading));
     // Numbers are edited as text too, so that the document can name what is wrong.
     switch (col.field) {
     case StopField::Name: return q(st.StopName);

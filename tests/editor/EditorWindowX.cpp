@@ -5,6 +5,7 @@
 #include "editor/ui/EditorWindow.h"
 
 #include "editor/model/RouteFiles.h"
+#include "platform/NameReadings.h"
 #include "tests/editor/XInput.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/Seams.h"
@@ -405,3 +406,30 @@ TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
 }
 
 }  // namespace
+
+TEST_F(EditorWindowX, AStopsReadingGoesIntoTheReadingDictionaryInOneAction) {
+    const std::string home = testsupport::makeTempDir();  // the dictionary goes beside the program
+    testsupport::ScopedExecutablePath exe(home + "/Zuv4Editor");
+    platform::reading::setNameReadings(nullptr);
+    const std::string name = w->document().route().stops[0].StopName;
+    ASSERT_EQ(w->document().setReading(0, "てすとのよみ"), "");
+    clickCell(w->stopsView(), 0, 0);
+    key("ctrl+shift+y");
+    EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("登録しました")), -1) << w->lastMessage().toStdString();
+    EXPECT_NE(testsupport::readFile(home + "/Zuv4.yomi.csv").find(name + ",てすとのよみ"), std::string::npos);
+
+    // Without a reading of its own the stop shows the dictionary's, marked
+    // as the dictionary's.
+    ASSERT_EQ(w->document().setReading(0, ""), "");
+    const QModelIndex reading = w->stopsView()->model()->index(0, 1);
+    EXPECT_EQ(reading.data(Qt::DisplayRole).toString(), QStringLiteral("辞書: てすとのよみ"));
+    EXPECT_EQ(reading.data(Qt::EditRole).toString(), QString());
+    EXPECT_TRUE(reading.data(Qt::ForegroundRole).isValid());
+    screenshot("editor-reading-dictionary");
+
+    // A stop without any reading is not added.
+    clickCell(w->stopsView(), 1, 0);
+    key("ctrl+shift+y");
+    EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("読みを入力して")), -1) << w->lastMessage().toStdString();
+    platform::reading::setNameReadings(nullptr);
+}

@@ -1,5 +1,7 @@
 #include "platform/JapaneseReading.h"
 
+#include "tests/support/Reader.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,11 +12,7 @@ namespace {
 
 class Reading : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { reader_ = JapaneseReader::open().release(); }
-    static void TearDownTestSuite() {
-        delete reader_;
-        reader_ = nullptr;
-    }
+    static void SetUpTestSuite() { reader_ = testsupport::programReader(); }
     void SetUp() override { ASSERT_NE(reader_, nullptr) << "MeCab with the UTF-8 IPA dictionary"; }
     static std::string say(const std::string& text) { return reader_->pronunciation(text); }
     // Each text against what the speech engine must be given for it.
@@ -238,7 +236,7 @@ TEST(NumberReading, SaysNumbersWithTheirSoundChanges) {
 }
 
 TEST(Dictionary, OnlyAUtf8DictionaryThatExistsOpens) {
-    std::string dir = defaultDictionaryDir();
+    std::string dir = programDictionaryDir();
     EXPECT_TRUE(JapaneseReader::open(dir)) << dir;
     EXPECT_FALSE(JapaneseReader::open("/nonexistent/dic"));
     // Debian's EUC-JP build of the same dictionary would garble every word.

@@ -65,7 +65,7 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"中央病院", "チュウオウ ビョウイン"}, {"駅前", "エキマエ"}, {"新宿", "シンジュク"},
         {"青葉台", "アオバダイ"}, {"第", "ダイ"}, {"団地", "ダンチ"}, {"御前", "ゴゼン"},
         {"大通り西", "オオドオリ ニシ"}, {"市民会館", "シミン カイカン"}, {"駅", "エキ"},
-        {"百々《どど》橋", "ドドバシ"},
+        {"百々《どど》橋", "ドドバシ"}, {"病院", "ビョウイン"},
     };
     auto readingOf = [&](std::string_view part) {
         auto it = readings.find(std::string(part));

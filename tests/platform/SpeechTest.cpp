@@ -161,12 +161,18 @@ TEST(SpeechPieces, WholeSentencesUpToTheLimitAndNeverAReadingCut) {
     EXPECT_EQ(joined, open);
 }
 
-TEST(SpeechCreation, FailsWithoutTheDictionaryOrTheEngine) {
+TEST(SpeechCreation, FailsWithoutTheEngineAndSaysTheWrittenTextWithoutTheDictionary) {
     Speech::Options noDictionary, noEngine;
     noDictionary.dictionaryDir = "/nonexistent/dic";
     noEngine.engineDataPath = "/nonexistent/espeak-ng-data";
-    EXPECT_FALSE(Speech::create(noDictionary));
     EXPECT_FALSE(Speech::create(noEngine));
+    auto written = Speech::create(noDictionary);
+    ASSERT_TRUE(written);
+    std::vector<std::int16_t> samples;
+    std::string said;
+    ASSERT_TRUE(written->render("次は東町です", {}, samples, &said));
+    EXPECT_EQ(said, "次は東町です");
+    EXPECT_FALSE(samples.empty());
     // The voice made before is not harmed by a failed creation.
     auto ok = Speech::create();
     ASSERT_TRUE(ok);

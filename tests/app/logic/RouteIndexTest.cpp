@@ -2,6 +2,8 @@
 // while the folder stays as it was, built again when a route changes.
 #include "app/logic/RouteIndex.h"
 #include "fare/FareFile.h"
+#include "platform/NameReadings.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,15 @@ TEST(RouteIndex, BuiltOnceInTheBackgroundAndKeptUntilTheFolderChanges) {
     EXPECT_EQ(index.current(folder), fresh);
     // Another folder is not this one's.
     EXPECT_EQ(index.current(testsupport::makeTempDir()), nullptr);
+
+    // An entry added to the user's reading dictionary: the readings are
+    // asked again.
+    testsupport::Scoped<&platform::reading::setNameReadings> dictionary(
+        std::make_shared<const platform::reading::NameReadings>());
+    EXPECT_EQ(index.current(folder), nullptr);
+    const int before = asked;
+    ASSERT_NE(index.get(folder, reading), nullptr);
+    EXPECT_GT(asked, before);
 }
 
 }  // namespace
