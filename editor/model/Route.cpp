@@ -21,8 +21,12 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
+int Route::stepSoundColumn() const {
+    return soundColumn > highestTicket() ? soundColumn : 0;
+}
+
 bool Route::isFareColumn(int c) const {
-    if (c < 1 || c > kCells || c == soundColumn) return false;
+    if (c < 1 || c > kCells || (c == soundColumn && c == stepSoundColumn())) return false;
     return std::find(infoColumns.begin(), infoColumns.end(), c) == infoColumns.end();
 }
 
@@ -82,7 +86,21 @@ CellIssue cellIssue(const Route& route, int row, int cell) {
         if (above > v && cell <= route.issuedBefore(row - 1)) return CellIssue::Falls;
     }
     if (v > INT16_MAX / 2) return CellIssue::LateNightOverflow;
+    if (cell <= kBoardCells && boardText(v) != std::to_string(v)) return CellIssue::BeyondBoard;
     return CellIssue::None;
+}
+
+std::string boardText(int value) {
+    std::string t = std::to_string(value);
+    return t.size() > kBoardDigits ? t.substr(t.size() - kBoardDigits) : t;
+}
+
+std::string describeCell(const Route& route, int row, int cell) {
+    const CellIssue issue = cellIssue(route, row, cell);
+    if (issue != CellIssue::BeyondBoard) return describeIssue(issue);
+    const int v = route.stops[static_cast<size_t>(row)].Cells[static_cast<size_t>(cell)];
+    return describeIssue(issue) + "（" + std::to_string(v) + " は「" + boardText(v) +
+           "」と表示されます）";
 }
 
 std::string describeIssue(CellIssue issue) {
@@ -91,6 +109,7 @@ std::string describeIssue(CellIssue issue) {
     case CellIssue::NotIssued: return "まだ発行されていない整理券番号の運賃です";
     case CellIssue::Falls: return "ひとつ前の停留所より運賃が下がっています";
     case CellIssue::Negative: return "-1 以外の負の値です";
+    case CellIssue::BeyondBoard: return "表示器のコマは3桁までしか表示できません";
     case CellIssue::LateNightOverflow: return "深夜料金（2倍）が16ビットを超えます";
     }
     return "";
@@ -139,8 +158,8 @@ std::vector<Problem> validate(const Route& route) {
         std::string bad = checkName(route.stops[static_cast<size_t>(r)].StopName);
         if (!bad.empty()) problems.push_back({r + 1, 0, bad});
         for (int c = 1; c <= kCells; ++c) {
-            CellIssue issue = cellIssue(route, r, c);
-            if (issue != CellIssue::None) problems.push_back({r + 1, c, describeIssue(issue)});
+            if (cellIssue(route, r, c) != CellIssue::None)
+                problems.push_back({r + 1, c, describeCell(route, r, c)});
         }
     }
     // A broadcast file read as UTF-8 may hold what code page 932, in which
@@ -154,10 +173,14 @@ std::vector<Problem> validate(const Route& route) {
     return problems;
 }
 
-std::string basePlusPerZone(int base, int perZone, std::vector<int>& zoneFares) {
+std::string basePlusPerZone(int base, int perZone, int cap, std::vector<int>& zoneFares) {
     zoneFares.clear();
-    for (long long k = 0; k < kCells; ++k) {
-        long long v = base + k * perZone;
+    if (cap > 0 && cap < base)
+        return "上限 " + std::to_string(cap) + " が初乗り運賃 " + std::to_string(base) +
+               " より低くなっています";
+    for (long long k = 0; k <= kCells; ++k) {
+        long long v = base + std::max<long long>(k - 1, 0) * perZone;
+        if (cap > 0) v = std::min<long long>(v, cap);
         if (!inRange(v))
             return std::to_string(k) + " 区間の運賃 " + std::to_string(v) + " が16ビットの範囲を超えます";
         zoneFares.push_back(static_cast<int>(v));

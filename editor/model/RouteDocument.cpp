@@ -45,6 +45,15 @@ std::string where(int row, int cell) {
     return std::to_string(row + 1) + "行目・整理券" + std::to_string(cell) + ": ";
 }
 
+// A new stop at `row` of r.stops (already inserted): the step sound of its
+// neighbour, so that a step to it sounds like the others.
+void takeNeighbourSound(Route& r, std::size_t row) {
+    const int sc = r.stepSoundColumn();
+    if (sc == 0 || r.stops.size() < 2) return;
+    const std::size_t from = row > 0 ? row - 1 : row + 1;
+    r.stops[row].Cells[static_cast<size_t>(sc)] = r.stops[from].Cells[static_cast<size_t>(sc)];
+}
+
 }  // namespace
 
 void RouteDocument::reset(Route route) {
@@ -141,6 +150,7 @@ std::string RouteDocument::insertStop(int row) {
         Stop s;
         s.TicketNumber = static_cast<std::int16_t>(row > 0 ? std::min<int>(r.stops[static_cast<size_t>(row - 1)].TicketNumber + 1, INT16_MAX) : 1);
         r.stops.insert(r.stops.begin() + row, std::move(s));
+        takeNeighbourSound(r, static_cast<size_t>(row));
         return std::string();
     });
 }
@@ -158,6 +168,9 @@ std::string RouteDocument::setSoundColumn(int cell) {
     return apply("効果音の列の変更", [&](Route& r) {
         if (cell != 0) {
             if (auto e = cellCheck(cell); !e.empty()) return e;
+            if (cell <= r.highestTicket())
+                return "列 " + std::to_string(cell) + " は整理券 " + std::to_string(cell) +
+                       " 番の運賃の列です";
         }
         r.soundColumn = cell;
         return std::string();
@@ -208,6 +221,7 @@ std::string RouteDocument::pasteStops(int row, int column, const std::vector<Sto
             Stop s;
             s.TicketNumber = static_cast<std::int16_t>(r.stops.empty() ? 1 : r.stops.back().TicketNumber + 1);
             r.stops.push_back(std::move(s));
+            takeNeighbourSound(r, r.stops.size() - 1);
         }
         for (size_t i = 0; i < grid.size(); ++i) {
             Stop& s = r.stops[row + i];
@@ -247,10 +261,11 @@ std::string RouteDocument::fillByZones(const std::vector<int>& zoneFares, int fi
                  [&](Route& r) { return editor::fillByZones(r, zoneFares, first, last); });
 }
 
-std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int first, int last) {
+std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int cap, int first,
+                                               int last) {
     return apply("初乗り＋区間ごとの加算で埋める", [&](Route& r) {
         std::vector<int> fares;
-        if (auto e = basePlusPerZone(base, perZone, fares); !e.empty()) return e;
+        if (auto e = basePlusPerZone(base, perZone, cap, fares); !e.empty()) return e;
         return editor::fillByZones(r, fares, first, last);
     });
 }

@@ -30,7 +30,8 @@ public:
     std::string setTicketNumber(int row, const std::string& text);
     std::string setCell(int row, int cell, const std::string& text);
     // Inserts an empty stop before `row` (row == count appends); its ticket
-    // number continues from the stop before.
+    // number continues from the stop before, its step sound is that of the
+    // stop before (after, at the top).
     std::string insertStop(int row);
     std::string deleteStops(int first, int last);
     // Moves a stop one place up (-1) or down (+1), with its fares.
@@ -51,7 +52,7 @@ public:
     std::string pasteStops(int row, int column, const std::vector<StopColumn>& columns, const std::string& tsv);
     // The fill helpers of Route.h on rows first..last, as one edit each.
     std::string fillByZones(const std::vector<int>& zoneFares, int first, int last);
-    std::string fillBasePlusPerZone(int base, int perZone, int first, int last);
+    std::string fillBasePlusPerZone(int base, int perZone, int cap, int first, int last);
     std::string copyRowDown(int from, int last, int firstCell, int lastCell);
 
     std::string setAnnouncement(int index, const media::AnnouncementEntry& entry);

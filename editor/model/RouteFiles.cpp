@@ -1,7 +1,5 @@
 #include "editor/model/RouteFiles.h"
 
-#include "platform/FileIo.h"
-
 #include "editor/model/SafeSave.h"
 #include "fare/FareCsv.h"
 #include "fare/FareFile.h"
@@ -10,6 +8,9 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "platform/AppPaths.h"
+#include "platform/Csv.h"
+#include "platform/FileIo.h"
 
 #include <filesystem>
 #include <fstream>
@@ -51,9 +52,26 @@ bool readText(const std::string& path, std::size_t maxBytes, std::string& bytes,
     return false;
 }
 
+constexpr std::size_t kMaxReadingsBytes = 64u << 20;
+
+// The readings kept beside a fare file, then those of the announcements.
+// A readings file that cannot be read leaves the readings to the
+// announcements: it holds nothing the fare file needs.
 void finish(Opened& o) {
     o.route.soundColumn = guessSoundColumn(o.route.stops);
-    readingsFromAnnouncements(o.route);
+    std::vector<bool> kept(o.route.stops.size(), false);
+    if (!o.farePath.empty()) {
+        std::string text, ignored;
+        if (platform::paths::fileExists(readingsFileName(o.farePath)) &&
+            readText(readingsFileName(o.farePath), kMaxReadingsBytes, text, ignored))
+            kept = readingsFromText(o.route, text);
+    }
+    // A reading emptied on purpose stays empty: the announcements fill only
+    // the stops the readings file does not name.
+    Route fromAnnouncements = o.route;
+    readingsFromAnnouncements(fromAnnouncements);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!kept[i]) o.route.stops[i].Reading = fromAnnouncements.stops[i].Reading;
 }
 
 bool readBroadcastInto(const std::string& path, Opened& o) {
@@ -297,14 +315,71 @@ std::string fareCsvText(const Route& route) {
     return text;
 }
 
-std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath) {
+std::string readingsFileName(const std::string& farePath) {
+    const fs::path p(farePath);
+    return (p.parent_path() / (p.stem().string() + "yomi.csv")).string();
+}
+
+std::string readingsText(const Route& route) {
+    bool any = false;
+    for (const Stop& s : route.stops)
+        any = any || !s.Reading.empty();
+    if (!any) return "";
+    std::string text;
+    for (const Stop& s : route.stops)
+        text += platform::csv::quoteField(s.StopName) + "," + platform::csv::quoteField(s.Reading) +
+                "\n";
+    return text;
+}
+
+std::vector<bool> readingsFromText(Route& route, const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    try {
+        platform::csv::CsvOptions options;
+        options.skipBlankLines = false;
+        platform::csv::CsvReader reader(text, options);
+        platform::csv::CsvRecord record;
+        while (reader.next(record))
+            lines.emplace_back(record.fields.empty() ? "" : record.fields[0],
+                               record.fields.size() > 1 ? record.fields[1] : "");
+    } catch (const platform::csv::CsvError&) {
+        // What was read before the fault still counts.
+    }
+    std::vector<bool> used(lines.size(), false), matched(route.stops.size(), false);
+    auto take = [&](std::size_t stop, std::size_t k) {
+        used[k] = matched[stop] = true;
+        route.stops[stop].Reading = lines[k].second;
+    };
+    for (std::size_t i = 0; i < route.stops.size() && i < lines.size(); ++i)
+        if (lines[i].first == route.stops[i].StopName) take(i, i);
+    for (std::size_t i = 0; i < route.stops.size(); ++i) {
+        if (matched[i]) continue;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (!used[k] && lines[k].first == route.stops[i].StopName) {
+                take(i, k);
+                break;
+            }
+    }
+    return matched;
+}
+
+std::string saveRoute(const Route& route, const std::string& farePath,
+                      const std::string& broadcastPath) {
     if (route.stops.empty()) return "停留所がないので保存できません";
     std::string error;
-    std::string fareBytes = encodeFare(route, error);
+    std::vector<std::string> paths{farePath}, contents{encodeFare(route, error)};
     if (!error.empty()) return error;
-    std::string broadcastBytes = encodeBroadcast(route, error);
-    if (!error.empty()) return error;
-    return saveTogether({farePath, broadcastPath}, {fareBytes, broadcastBytes});
+    if (!broadcastPath.empty()) {
+        contents.push_back(encodeBroadcast(route, error));
+        if (!error.empty()) return error;
+        paths.push_back(broadcastPath);
+    }
+    const std::string readings = readingsText(route), readingsPath = readingsFileName(farePath);
+    if (!readings.empty() || platform::paths::fileExists(readingsPath)) {
+        paths.push_back(readingsPath);
+        contents.push_back(readings);
+    }
+    return saveTogether(paths, contents);
 }
 
 std::string saveFareCsv(const Route& route, const std::string& path) {

@@ -174,14 +174,16 @@ void EditorWindow::buildLayout() {
         connect(s, &SheetView::clearRequested, this, [this] { clearSelection(); });
     // Try it starts at the stop being edited.
     for (SheetView* s : {stopsView_, fareView_})
-        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-            if (i.isValid()) section_->setValue(std::min(i.row() + 1, section_->maximum()));
-        });
-    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        if (!i.isValid()) return;
-        CellIssue issue = cellIssue(doc_.route(), i.row(), i.column() + 1);
-        if (issue != CellIssue::None) showMessage(q(describeIssue(issue)));
-    });
+        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& i) {
+                    if (i.isValid()) section_->setValue(std::min(i.row() + 1, section_->maximum()));
+                });
+    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                if (!i.isValid()) return;
+                if (cellIssue(doc_.route(), i.row(), i.column() + 1) != CellIssue::None)
+                    showMessage(q(describeCell(doc_.route(), i.row(), i.column() + 1)));
+            });
 
     problems_ = new QLabel(this);
     statusBar()->addPermanentWidget(problems_);
@@ -422,9 +424,8 @@ void EditorWindow::openGtfsDialog() {
 
 bool EditorWindow::save() {
     if (saveFolder_.isEmpty() || number_->text().isEmpty()) return saveAs();
-    const Route& r = doc_.route();
     int suspicious = 0;
-    for (const Problem& p : validate(r)) {
+    for (const Problem& p : validate(doc_.route())) {
         if (p.cell == 0) {
             QMessageBox::warning(this, title(),
                                  (p.row ? QStringLiteral("%1行目: ").arg(p.row) : QString()) + q(p.text));
@@ -438,29 +439,92 @@ bool EditorWindow::save() {
             QMessageBox::Yes)
         return false;
     const std::string folder = saveFolder_.toStdString(), number = number_->text().toStdString();
-    const std::string farePath = fareFileName(folder, number),
-                      bcPath = broadcastFileName(broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
-    if (!mayReplaceBroadcast(bcPath)) {
+    const std::string farePath = fareFileName(folder, number);
+    std::string bcPath = broadcastFileName(
+        broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
+    if (!askAboutNoAnnouncements(bcPath) ||
+        !mayOverwriteChanged({farePath, bcPath, readingsFileName(farePath)}) ||
+        (!bcPath.empty() && !mayReplaceBroadcast(bcPath))) {
         showMessage(QStringLiteral("保存しませんでした"), true);
         return false;
     }
-    if (std::string e = saveRoute(r, farePath, bcPath); !e.empty()) {
-        QMessageBox::warning(this, title(), q(e));
-        return false;
-    }
-    broadcastSource_.wrote(bcPath);
+    if (std::string e = saveRoute(doc_.route(), farePath, bcPath); !e.empty())
+        return saveFailed(q(e));
+    if (!bcPath.empty()) broadcastSource_.wrote(bcPath);
     known_.clear();
-    for (const std::string& p : {farePath, bcPath}) {
+    for (const std::string& p : {farePath, bcPath, readingsFileName(farePath)}) {
         bool exists = false;
-        known_[p] = fileBytes(p, exists);
+        if (!p.empty() && platform::paths::fileExists(p)) known_[p] = fileBytes(p, exists);
     }
     sourcePath_ = q(farePath);
     doc_.markSaved();
     watchFiles();
     diskBar_->hide();
     updateTitle();
-    showMessage(QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
+    showMessage(bcPath.empty()
+                    ? QStringLiteral("%1 を保存しました").arg(q(farePath))
+                    : QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
     return true;
+}
+
+bool EditorWindow::askAboutNoAnnouncements(std::string& bcPath) {
+    if (!doc_.route().announcements.empty()) return true;
+    const bool there = platform::paths::fileExists(bcPath);
+    QMessageBox box(
+        QMessageBox::Question, title(),
+        QStringLiteral("放送がありません。放送ファイル %1 をどうしますか？").arg(q(bcPath)),
+        QMessageBox::NoButton, this);
+    QPushButton* skip =
+        box.addButton(there ? QStringLiteral("今のまま残す") : QStringLiteral("書かない"),
+                      QMessageBox::AcceptRole);
+    QPushButton* generate =
+        box.addButton(QStringLiteral("停留所から作成する"), QMessageBox::ActionRole);
+    QPushButton* empty =
+        there ? box.addButton(QStringLiteral("空にする"), QMessageBox::DestructiveRole) : nullptr;
+    box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(skip);
+    box.exec();
+    if (box.clickedButton() == skip) {
+        bcPath.clear();
+        return true;
+    }
+    if (box.clickedButton() == generate) {
+        const std::string e = doc_.generateAnnouncements();
+        if (!e.empty()) showMessage(q(e), true);
+        return e.empty();
+    }
+    return empty && box.clickedButton() == empty;
+}
+
+bool EditorWindow::mayOverwriteChanged(const std::vector<std::string>& paths) {
+    QStringList changed;
+    for (const std::string& p : paths) {
+        auto known = known_.find(p);
+        if (p.empty() || known == known_.end()) continue;
+        bool exists = false;
+        if (fileBytes(p, exists) != known->second) changed << QFileInfo(q(p)).fileName();
+    }
+    if (changed.isEmpty()) return true;
+    QMessageBox box(
+        QMessageBox::Warning, title(),
+        QStringLiteral("%1 は、開いた後にほかのプログラムで変更されています。上書きしますか？")
+            .arg(changed.join(QStringLiteral("、"))),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("上書きする"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool EditorWindow::saveFailed(const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, title(),
+                    QStringLiteral("保存できませんでした。\n%1").arg(reason), QMessageBox::NoButton,
+                    this);
+    QPushButton* other =
+        box.addButton(QStringLiteral("名前を付けて保存..."), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("閉じる"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == other && saveAs();
 }
 
 bool EditorWindow::saveAs() {
@@ -694,15 +758,21 @@ void EditorWindow::fillBasePlus() {
     auto* per = new QSpinBox(&d);
     per->setRange(0, 32767);
     per->setValue(20);
-    form->addRow(QStringLiteral("初乗り運賃"), base);
+    auto* cap = new QSpinBox(&d);
+    cap->setRange(0, 32767);
+    cap->setSpecialValueText(QStringLiteral("なし"));
+    form->addRow(QStringLiteral("初乗り運賃（1区間）"), base);
     form->addRow(QStringLiteral("1区間ごとの加算"), per);
+    form->addRow(QStringLiteral("上限"), cap);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
     if (d.exec() != QDialog::Accepted) return;
     auto [first, last] = fillRows();
-    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), first, last); !e.empty()) showMessage(q(e), true);
+    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), cap->value(), first, last);
+        !e.empty())
+        showMessage(q(e), true);
 }
 
 void EditorWindow::nextSuspicious() {

@@ -70,6 +70,15 @@ private:
     // Asks before a broadcast file that holds announcements of its own is
     // replaced; true when it may be written.
     bool mayReplaceBroadcast(const std::string& path);
+    // Asks what to do with the broadcast file of a route without
+    // announcements; false to cancel, `bcPath` emptied to leave it alone.
+    bool askAboutNoAnnouncements(std::string& bcPath);
+    // Asks before files changed by another program since they were read or
+    // written are overwritten; true when they may be.
+    bool mayOverwriteChanged(const std::vector<std::string>& paths);
+    // Tells why a save failed and offers to save under another name; true
+    // when saved so.
+    bool saveFailed(const QString& reason);
     void documentChanged();
     void showMessage(const QString& text, bool warn = false);
     void updateTitle();

@@ -53,8 +53,9 @@ bool RouteModel::done(const std::string& error) {
 std::vector<RouteDocument::StopColumn> StopsModel::columns() const {
     std::vector<RouteDocument::StopColumn> c = {{StopField::Name}, {StopField::Reading}, {StopField::Ticket}};
     const Route& r = doc_.route();
-    if (r.soundColumn > 0) c.push_back({StopField::Cell, r.soundColumn});
-    for (int info : r.infoColumns) c.push_back({StopField::Cell, info});
+    if (r.stepSoundColumn() > 0) c.push_back({StopField::Cell, r.stepSoundColumn()});
+    for (int info : r.infoColumns)
+        c.push_back({StopField::Cell, info});
     return c;
 }
 
@@ -102,7 +103,8 @@ QVariant StopsModel::headerData(int section, Qt::Orientation o, int role) const 
     case StopField::Reading: return QStringLiteral("読み");
     case StopField::Ticket: return QStringLiteral("整理券");
     case StopField::Cell:
-        if (col.cell == doc_.route().soundColumn) return QStringLiteral("効果音(%1)").arg(col.cell);
+        if (col.cell == doc_.route().stepSoundColumn())
+            return QStringLiteral("効果音(%1)").arg(col.cell);
         return QStringLiteral("情報(%1)").arg(col.cell);
     }
     return {};
@@ -133,10 +135,14 @@ QVariant FareModel::data(const QModelIndex& index, int role) const {
         if (!issued) return brush(colours::kNotIssued);
         return brush(cell <= kBoardCells ? colours::kBoard : colours::kStored);
     case Qt::ToolTipRole: {
-        QString tip = QStringLiteral("%1 で整理券 %2 番のお客様の運賃").arg(nameLabel(r.stops[static_cast<size_t>(row)].StopName)).arg(cell);
-        if (issue != CellIssue::None) tip += "\n" + q(describeIssue(issue));
-        if (!r.isFareColumn(cell)) tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
-        if (cell > kBoardCells) tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
+        QString tip = QStringLiteral("%1 で整理券 %2 番のお客様の運賃")
+                          .arg(nameLabel(r.stops[static_cast<size_t>(row)].StopName))
+                          .arg(cell);
+        if (issue != CellIssue::None) tip += "\n" + q(describeCell(r, row, cell));
+        if (!r.isFareColumn(cell))
+            tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
+        if (cell > kBoardCells)
+            tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
         return tip;
     }
     default: return {};

@@ -219,6 +219,42 @@ TEST_F(EditorWindowX, SavesTheBroadcastFileToTheFolderItCameFrom) {
 
 // A fare CSV holds no announcements: saving it as route 12 into a folder
 // with a 12tp.csv of its own asks before that file is replaced.
+// A reading typed is there after saving and reopening, the first stop's
+// too; a route without announcements asks before its broadcast file is
+// touched.
+TEST_F(EditorWindowX, ReadingsTypedComeBackAndNoBroadcastFileIsEmptiedUnasked) {
+    const std::string broadcast = testsupport::readFile(dir + "/12tp.csv");
+    // Pasted, as from a spreadsheet, onto the first stop's reading.
+    clickCell(w->stopsView(), 0, 1);
+    QApplication::clipboard()->setText(QStringLiteral("ちゅうおうえきまえ\n"));
+    key("ctrl+v");
+    ASSERT_TRUE(waitFor([&] { return !w->document().route().stops[0].Reading.empty(); }));
+    ASSERT_EQ(w->document().deleteAnnouncements(
+                  0, static_cast<int>(w->document().route().announcements.size()) - 1),
+              "");
+
+    QStringList buttons;
+    answerNextBox([&](QMessageBox* b) {
+        QAbstractButton* keep = nullptr;
+        for (QAbstractButton* button : b->buttons()) {
+            buttons << button->text();
+            if (button->text() == QStringLiteral("今のまま残す")) keep = button;
+        }
+        return keep;
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }))
+        << buttons.join(",").toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("停留所から作成する")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("空にする")));
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"), broadcast) << "left as it was";
+
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
+    EXPECT_EQ(w->document().route().stops[0].Reading, "ちゅうおうえきまえ");
+    EXPECT_EQ(w->stopsView()->model()->index(0, 1).data().toString(),
+              QStringLiteral("ちゅうおうえきまえ"));
+}
+
 TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     const std::string samples = testsupport::sourceDir() + "/samples/routes/";
     fs::create_directory(dir + "/other");
@@ -228,6 +264,7 @@ TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     const size_t theirEntries = editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.size();
     ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.csv")));
     ASSERT_TRUE(w->document().route().announcements.empty());
+    ASSERT_EQ(w->document().generateAnnouncements(), "");
 
     QString question;
     auto answer = [&](QMessageBox::StandardButton which) {
@@ -260,7 +297,8 @@ TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     key("ctrl+s");
     ASSERT_TRUE(waitFor([&] { return fs::exists(dir + "/other/12.hy3"); }));
     EXPECT_FALSE(question.isEmpty());
-    EXPECT_TRUE(editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.empty());
+    EXPECT_EQ(editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements,
+              w->document().route().announcements);
 
     // Written there, it holds ours: saving again asks nothing.
     testsupport::WhenModalShows noQuestion([](QDialog* d) {
