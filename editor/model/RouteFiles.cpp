@@ -110,8 +110,8 @@ bool readSiblingBroadcast(Opened& o, const std::string& broadcastFolder) {
     return true;
 }
 
-// One spelling per file: absolute, "." and ".." and links resolved as far
-// as the path exists.
+}  // namespace
+
 std::string pathKey(const std::string& path) {
     std::error_code ec;
     fs::path abs = fs::absolute(path, ec);
@@ -119,8 +119,6 @@ std::string pathKey(const std::string& path) {
     fs::path canonical = fs::weakly_canonical(abs, ec);
     return (ec ? abs.lexically_normal() : canonical).string();
 }
-
-}  // namespace
 
 void BroadcastSource::reset(const std::string& readFrom) {
     paths_.clear();

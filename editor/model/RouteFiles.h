@@ -97,6 +97,10 @@ private:
     std::vector<std::string> paths_;  // as pathKey() gives them
 };
 
+// One spelling per file: absolute, "." and ".." and links resolved as far
+// as the path exists.
+std::string pathKey(const std::string& path);
+
 // The file names of route `number` in a folder.
 std::string fareFileName(const std::string& folder, const std::string& number);
 std::string broadcastFileName(const std::string& folder, const std::string& number);

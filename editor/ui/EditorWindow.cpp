@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 #include "platform/Speech.h"
+#include "simlink/SimulatorLink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <optional>
 
 
@@ -172,12 +174,15 @@ void EditorWindow::buildLayout() {
     connect(textDelegate, &Cp932Delegate::refused, this, [this](const QString& r) { showMessage(r, true); });
     for (SheetView* s : {stopsView_, fareView_, announcementsView_})
         connect(s, &SheetView::clearRequested, this, [this] { clearSelection(); });
-    // Try it starts at the stop being edited.
+    // Try it starts where the cell being edited is on the board.
     for (SheetView* s : {stopsView_, fareView_})
-        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this](const QModelIndex& i) {
-                    if (i.isValid()) section_->setValue(std::min(i.row() + 1, section_->maximum()));
-                });
+        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, s](const QModelIndex& i) {
+            if (!i.isValid()) return;
+            const TryStart t = tryStartFor(doc_.route(), i.row(), s == fareView_ ? i.column() + 1 : 0);
+            tryRow_ = t.row;
+            section_->setValue(t.section);
+            updateTryRow();
+        });
     connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) {
                 if (!i.isValid()) return;
@@ -244,6 +249,9 @@ void EditorWindow::buildActions() {
 
     QMenu* tryMenu = menuBar()->addMenu(QStringLiteral("試す(&T)"));
     QAction* tryA = add(tryMenu, QStringLiteral("シミュレーターで試す(&T)"), QKeySequence("F5"), [this] { tryIt(); });
+    add(tryMenu, QStringLiteral("送り先のシミュレーターを選ぶ(&C)..."), {}, [this] {
+        if (auto sim = chooseSimulator(true)) showMessage(QStringLiteral("送り先: %1").arg(describeSimulator(*sim)));
+    });
 
     QToolBar* bar = addToolBar(QStringLiteral("ツールバー"));
     bar->setObjectName("toolbar");
@@ -268,6 +276,10 @@ void EditorWindow::buildActions() {
     section_->setObjectName("section");
     section_->setRange(1, 300);
     bar->addWidget(section_);
+    tryRowLabel_ = new QLabel(bar);
+    tryRowLabel_->setObjectName("tryRow");
+    bar->addWidget(tryRowLabel_);
+    connect(section_, &QSpinBox::valueChanged, this, [this] { updateTryRow(); });
     bar->addAction(tryA);
     tryA->setToolTip(QStringLiteral("シミュレーターのフォルダーに保存し、この系統・区間でリセットします (F5)"));
 }
@@ -557,18 +569,71 @@ void EditorWindow::exportCsv() {
     showMessage(e.empty() ? QStringLiteral("%1 に書き出しました").arg(path) : q(e), !e.empty());
 }
 
+QString EditorWindow::describeSimulator(const simlink::Simulator& sim) const {
+    const char* x = std::getenv("WAYLAND_DISPLAY");
+    if (!x || !*x) x = std::getenv("DISPLAY");
+    const bool here = x && sim.display == x;
+    QString text = QStringLiteral("pid %1（画面 %2%3）運賃 %4")
+                       .arg(sim.pid)
+                       .arg(q(sim.display), here ? QStringLiteral("、この画面") : QString(), q(sim.folders.fare));
+    if (sim.folders.broadcast != sim.folders.fare) text += QStringLiteral("・放送 %1").arg(q(sim.folders.broadcast));
+    text += sim.route.empty() ? QStringLiteral("  系統なし")
+                              : QStringLiteral("  系統 %1・停留所 %2 を表示中").arg(q(sim.route)).arg(sim.row);
+    return text;
+}
+
+std::optional<simlink::Simulator> EditorWindow::chooseSimulator(bool ask) {
+    const std::vector<simlink::Simulator> found = simlink::findSimulators();
+    if (found.empty()) {
+        QMessageBox::warning(this, title(), QStringLiteral("シミュレーターが起動していません。"));
+        return std::nullopt;
+    }
+    if (!ask) {
+        for (const simlink::Simulator& sim : found)
+            if (sim.socket == target_) return sim;
+        if (found.size() == 1) return found[0];
+    }
+    QStringList items;
+    int current = 0;
+    for (const simlink::Simulator& sim : found) {
+        if (sim.socket == target_) current = static_cast<int>(items.size());
+        items << describeSimulator(sim);
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        this, QStringLiteral("送り先のシミュレーター"),
+        QStringLiteral("シミュレーターが %1 つ起動しています。どれで試しますか？").arg(found.size()), items, current,
+        false, &ok);
+    if (!ok) return std::nullopt;
+    const simlink::Simulator& sim = found[static_cast<size_t>(items.indexOf(chosen))];
+    target_ = sim.socket;
+    return sim;
+}
+
 bool EditorWindow::tryIt() {
     if (number_->text().isEmpty()) {
         showMessage(QStringLiteral("系統番号を入れてください"), true);
         number_->setFocus();
         return false;
     }
+    const std::optional<simlink::Simulator> target = chooseSimulator(false);
+    if (!target) return false;
     bool refused = false;
-    std::string written;
+    std::vector<std::string> written;
+    const TryStart start{section_->value(), std::max(tryRow_, section_->value())};
     std::string e = tryOnSimulator(
-        doc_.route(), number_->text().toStdString(), section_->value(),
+        doc_.route(), number_->text().toStdString(), *target, start,
         [&](const std::string& bcPath) { return !(refused = !mayReplaceBroadcast(bcPath)); }, &written);
-    if (!written.empty()) broadcastSource_.wrote(written);
+    // What try it wrote over the route's own files is ours, not a change
+    // made by another program.
+    for (const std::string& path : written) {
+        if (path.size() > 6 && path.compare(path.size() - 6, 6, "tp.csv") == 0) broadcastSource_.wrote(path);
+        for (auto& [known, bytes] : known_)
+            if (pathKey(known) == pathKey(path)) {
+                bool exists = false;
+                bytes = fileBytes(known, exists);
+            }
+    }
     if (!e.empty()) {
         QMessageBox::warning(this, title(), QStringLiteral("シミュレーターで試せませんでした。\n") + q(e));
         return false;
@@ -577,7 +642,11 @@ bool EditorWindow::tryIt() {
         showMessage(QStringLiteral("シミュレーターに送りませんでした"), true);
         return false;
     }
-    showMessage(QStringLiteral("系統 %1 を区間 %2 でシミュレーターに送りました").arg(number_->text()).arg(section_->value()));
+    showMessage(QStringLiteral("系統 %1 を区間 %2・停留所 %3 で送りました → %4")
+                    .arg(number_->text())
+                    .arg(start.section)
+                    .arg(start.row)
+                    .arg(describeSimulator(*target)));
     return true;
 }
 
@@ -652,6 +721,11 @@ void EditorWindow::documentChanged() {
     problems_->setStyleSheet(suspicious + blocking ? "color:#b00000; font-weight:bold;" : "");
     section_->setMaximum(std::max<int>(1, static_cast<int>(r.stops.size()) - 1));
     updateTitle();
+}
+
+void EditorWindow::updateTryRow() {
+    const int row = std::max(tryRow_, section_->value());
+    tryRowLabel_->setText(row > section_->value() ? QStringLiteral(" → 停留所 %1 ").arg(row) : QStringLiteral(" "));
 }
 
 void EditorWindow::updateTitle() {

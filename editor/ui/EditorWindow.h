@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <optional>
 #include <memory>
 
 class QLabel;
@@ -21,6 +22,9 @@ class QWidget;
 
 namespace platform {
 class Speech;
+}
+namespace simlink {
+struct Simulator;
 }
 
 namespace editor::ui {
@@ -44,8 +48,10 @@ public:
     // the folder it came from (asking for one when there is none).
     bool save();
     bool saveAs();
-    // Writes into the running simulator's folders and resets it to the
-    // route at the stop chosen in the tool bar.
+    // Writes into the chosen simulator's folders and resets it to the route
+    // at the section chosen in the tool bar, stepped on to where the cell
+    // being edited is on the board. With several simulators running, the
+    // user chooses one (once; the choice is kept while it runs).
     bool tryIt();
 
     RouteDocument& document() { return doc_; }
@@ -82,6 +88,11 @@ private:
     void documentChanged();
     void showMessage(const QString& text, bool warn = false);
     void updateTitle();
+    void updateTryRow();
+    // The simulator try it goes to: the one chosen before while it runs, the
+    // only one, or the one the user picks (always with `ask`).
+    std::optional<simlink::Simulator> chooseSimulator(bool ask);
+    QString describeSimulator(const simlink::Simulator& sim) const;
     void copy();
     void paste();
     void clearSelection();
@@ -119,6 +130,9 @@ private:
     QTabWidget* tabs_ = nullptr;
     QLineEdit* number_ = nullptr;
     QSpinBox* section_ = nullptr;
+    QLabel* tryRowLabel_ = nullptr;
+    int tryRow_ = 1;       // the stop try it steps on to
+    std::string target_;   // the socket of the simulator chosen for try it
     QLabel* problems_ = nullptr;
     QWidget* diskBar_ = nullptr;
     QLabel* diskText_ = nullptr;
