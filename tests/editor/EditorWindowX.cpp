@@ -5,6 +5,7 @@
 #include "editor/ui/EditorWindow.h"
 
 #include "editor/model/RouteFiles.h"
+#include "simlink/SimulatorLink.h"
 #include "tests/editor/XInput.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/Seams.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,62 @@ TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     click(reload);
     EXPECT_EQ(fare(1, 1), 999);
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
+}
+
+// Try it into the route's own folder is the editor's own write, no change
+// from elsewhere; a change from elsewhere that the user kept editing past
+// is asked about again when saving over it.
+TEST_F(EditorWindowX, OnlyChangesFromElsewhereAreNoticedAndAskedAbout) {
+    const std::string run = dir + "/run";
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", run);
+    QThread thread;
+    QObject anchor;
+    anchor.moveToThread(&thread);
+    thread.start();
+    simlink::Server* server = nullptr;
+    QMetaObject::invokeMethod(&anchor, [&] {
+        simlink::Server::Handlers h;
+        h.folders = [this] { return simlink::Folders{dir + "/", dir + "/"}; };
+        h.reset = [](const std::string&, int, int) {};
+        server = new simlink::Server(h);
+        std::string error;
+        EXPECT_TRUE(server->listen(error)) << error;
+    }, Qt::BlockingQueuedConnection);
+
+    type("165");
+    key("Return");
+    key("F5");
+    ASSERT_TRUE(waitFor([&] { return w->lastMessage().contains(QStringLiteral("送りました")); }))
+        << w->lastMessage().toStdString();
+    EXPECT_EQ(editor::openFareFile(dir + "/12.hy3").route.stops[1].Cells[1], 165) << "written into the route's folder";
+    settle(800);
+    EXPECT_FALSE(w->changedOnDiskBar()->isVisible()) << "our own write";
+    QMetaObject::invokeMethod(&anchor, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+
+    editor::Opened other = editor::openFareFile(dir + "/12.hy3");
+    other.route.stops[1].Cells[1] = 999;
+    ASSERT_EQ(editor::saveRoute(other.route, dir + "/12.hy3", dir + "/12tp.csv"), "");
+    const std::string theirs = testsupport::readFile(dir + "/12.hy3");
+    ASSERT_TRUE(waitFor([&] { return w->changedOnDiskBar()->isVisible(); }));
+    for (QPushButton* b : w->changedOnDiskBar()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("このまま編集を続ける")) click(b);
+    ASSERT_TRUE(waitFor([&] { return !w->changedOnDiskBar()->isVisible(); }));
+
+    QString question;
+    answerNextBox([&](QMessageBox* b) {
+        question = b->text();
+        return b->button(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); }));
+    EXPECT_NE(question.indexOf(QStringLiteral("12.hy3")), -1) << question.toStdString();
+    settle(300);
+    EXPECT_EQ(testsupport::readFile(dir + "/12.hy3"), theirs) << "not overwritten";
+    EXPECT_TRUE(w->document().modified());
 }
 
 TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
