@@ -23,6 +23,8 @@ PACKAGES=(
   python3
   # windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Qt's own dialog texts in Japanese
+  qt6-translations-l10n
   # sound: SDL2 mixer with MIDI through FluidSynth and a General MIDI SoundFont
   libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev fluid-soundfont-gm
   # speech: espeak-ng, with MeCab and its dictionary for kanji readings

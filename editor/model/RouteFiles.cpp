@@ -13,6 +13,7 @@
 #include "platform/FileIo.h"
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 
@@ -48,7 +49,18 @@ bool readText(const std::string& path, std::size_t maxBytes, std::string& bytes,
     platform::files::Failure failure;
     const platform::files::ReadStatus status = platform::files::readFile(path, maxBytes, bytes, &failure);
     if (status == platform::files::ReadStatus::Read) return true;
-    error = path + ": 開けません（" + platform::files::describe(status, failure, maxBytes) + "）";
+    std::string why;
+    switch (status) {
+    case platform::files::ReadStatus::Missing:
+        why = failure.noFolder ? "フォルダーがありません" : "ファイルがありません";
+        break;
+    case platform::files::ReadStatus::NotAFile: why = "通常のファイルではありません"; break;
+    case platform::files::ReadStatus::TooLarge:
+        why = std::to_string(failure.size) + " バイトあります（" + std::to_string(maxBytes) + " バイトまで読みます）";
+        break;
+    default: why = describeError(failure.error); break;
+    }
+    error = path + ": 開けません（" + why + "）";
     return false;
 }
 
@@ -182,7 +194,7 @@ Opened openFareCsv(const std::string& path) {
     // UTF-8 or Shift_JIS by the same rule as hy3 build; UTF-16 is refused.
     fare::CsvParseResult r = fare::parseFareCsvBytes(text);
     if (!r.ok()) {
-        o.error = path + ": " + r.error;
+        o.error = path + ": " + japaneseFareCsvError(r.error);
         return o;
     }
     o.route.stops = stopsOf(r.records);
@@ -238,6 +250,38 @@ Opened openFile(const std::string& path, const std::string& broadcastFolder) {
     Opened o;
     o.error = path + ": 運賃ファイル (.hy3)、運賃CSV (.csv)、放送ファイル (tp.csv) のどれでもありません";
     return o;
+}
+
+std::string japaneseFareCsvError(const std::string& error) {
+    static const std::vector<std::pair<std::regex, std::string>> rules = [] {
+        std::vector<std::pair<std::regex, std::string>> r;
+        auto add = [&](const char* english, const char* japanese) { r.emplace_back(std::regex(english), japanese); };
+        add("^line (\\d+): ", "$1行目: ");
+        add("a record needs a record number, a stop name and a ticket number",
+            "レコードには番号、停留所名、整理券番号が要ります");
+        add("more than (\\d+) records; a fare file holds at most \\d+", "レコードが $1 件を超えています（運賃ファイルは $1 件まで）");
+        add("(\\d+) fields after the ticket number; a record holds at most (\\d+) cells and an English name",
+            "整理券番号の後に $1 項目あります（運賃 $2 個と英語名まで）");
+        add("record number \"(.*)\" where (\\d+) was expected", "レコード番号が「$1」です（$2 のはずです）");
+        add("the stop name is (\\d+) bytes in code page 932; at most (\\d+) fit",
+            "停留所名がシフトJISで $1 バイトあります（$2 バイトまで）");
+        add("the stop name holds (.*), which code page 932 cannot hold", "停留所名の $1 はシフトJIS（コードページ932）で書けません");
+        add("the stop name holds (.*), which code page 932 reads back as (.*); write that instead",
+            "停留所名の $1 はシフトJISでは $2 になります。そちらで書いてください");
+        add("ticket number: ", "整理券番号: ");
+        add("cell (\\d+): ", "運賃 $1: ");
+        add("\"(.*)\" is not a whole number", "「$1」は整数ではありません");
+        add("(\\S+) does not fit in 16 bits \\(-32768\\.\\.32767\\)", "$1 は16ビットの範囲（-32768～32767）を超えています");
+        add("^(.*)no records$", "$1レコードがありません");
+        add("the file is UTF-16; save it as UTF-8 or as Shift_JIS \\(code page 932\\)",
+            "UTF-16 のファイルは読めません（UTF-8 か Shift_JIS で保存し直してください）");
+        add("byte (0x[0-9A-F]{2}) is neither UTF-8 nor code page 932", "バイト $1 は UTF-8 でもシフトJISでもありません");
+        add("byte (0x[0-9A-F]{2}) is not UTF-8", "バイト $1 は UTF-8 ではありません");
+        return r;
+    }();
+    std::string out = error;
+    for (const auto& [english, japanese] : rules) out = std::regex_replace(out, english, japanese);
+    return out;
 }
 
 std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::string& error) {

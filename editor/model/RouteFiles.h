@@ -37,6 +37,10 @@ Opened openRouteInFolder(const std::string& folder, const std::string& number,
 // CSV); `broadcastFolder` as for openFareFile.
 Opened openFile(const std::string& path, const std::string& broadcastFolder = {});
 
+// A fare CSV's error as hy3 words it (in English, for the command line),
+// in Japanese for the editor's window; parts it does not know stay as they are.
+std::string japaneseFareCsvError(const std::string& error);
+
 // The stop sequences of a GTFS-JP feed (a folder or a .zip).
 struct GtfsPattern {
     std::string routeId;

@@ -4,6 +4,7 @@
 #include "fare/FareCsv.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
+#include "platform/QtTranslations.h"
 #include "platform/Speech.h"
 #include "simlink/SimulatorLink.h"
 
@@ -19,6 +20,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,15 @@ std::string fileBytes(const std::string& path, bool& exists) {
 QString title() { return QStringLiteral("Zuv4 路線エディター"); }
 
 }  // namespace
+
+void setUpEditorApplication() {
+    QApplication::setApplicationName("Zuv4Editor");
+    QGuiApplication::setDesktopFileName("io.github.zuv4.Zuv4Editor");
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/editor-icons/%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    platform::installQtTranslations();
+}
 
 EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     stops_ = new StopsModel(doc_, this);

@@ -29,6 +29,10 @@ struct Simulator;
 
 namespace editor::ui {
 
+// What the editor sets up once its QApplication exists: its names and icon
+// for the window system and Qt's own texts in Japanese.
+void setUpEditorApplication();
+
 class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:

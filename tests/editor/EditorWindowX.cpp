@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -498,6 +499,37 @@ TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
     w->fareView()->setCurrentIndex(w->fareView()->model()->index(30, 29));
     w->fareView()->scrollTo(w->fareView()->model()->index(12, 14), QAbstractItemView::PositionAtTop);
     screenshot("editor-150-tickets");
+}
+
+// Qt's own texts in Japanese, as the program sets itself up: the standard
+// buttons of a question and the file dialog's labels. (Last in the suite:
+// the translations stay installed.)
+TEST_F(EditorWindowX, QtsOwnDialogTextsAreJapanese) {
+    editor::ui::setUpEditorApplication();
+    ASSERT_EQ(w->document().setCell(2, 1, "1200"), "");  // a fare to check: the save asks
+    QStringList buttons;
+    answerNextBox([&](QMessageBox* b) {
+        for (QAbstractButton* button : b->buttons()) buttons << button->text();
+        screenshot("editor-question-ja");
+        return b->button(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !buttons.isEmpty(); }));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("はい(&Y)"))) << buttons.join(",").toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("いいえ(&N)"))) << buttons.join(",").toStdString();
+
+    QString lookIn, files;
+    testsupport::WhenModalShows readDialog([&](QDialog* d) {
+        if (auto* label = d->findChild<QLabel*>("lookInLabel")) lookIn = label->text();
+        if (auto* label = d->findChild<QLabel*>("fileTypeLabel")) files = label->text();
+        screenshot("editor-open-dialog-ja");
+        d->done(QDialog::Rejected);
+    });
+    key("ctrl+o");
+    ASSERT_TRUE(waitFor([&] { return readDialog.ran(); }));
+    EXPECT_FALSE(lookIn.isEmpty());
+    EXPECT_EQ(lookIn.indexOf("Look in"), -1) << lookIn.toStdString();
+    EXPECT_EQ(files.indexOf("Files of type"), -1) << files.toStdString();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -142,8 +143,27 @@ TEST_F(RouteFilesTest, BadFilesAreRefusedWithTheReason) {
     EXPECT_FALSE(many.ok());
     EXPECT_NE(many.error.find("1行目"), std::string::npos) << many.error;
 
-    testsupport::writeFile(path("8.csv"), "1,a,1,x\n");
-    EXPECT_FALSE(editor::openFareCsv(path("8.csv")).ok());
+    // A fare CSV's faults, worded by the reader hy3 shares, in Japanese.
+    const struct {
+        std::string text, holds;
+    } csvFaults[] = {
+        {"1,a,1,x\n", "1行目: 運賃 1: 「x」は整数ではありません"},
+        {"1,a\n", "1行目: レコードには番号、停留所名、整理券番号が要ります"},
+        {"1,a,1\n3,b,2\n", "2行目: レコード番号が「3」です（2 のはずです）"},
+        {"1,a,40000\n", "1行目: 整理券番号: 40000 は16ビットの範囲"},
+        {"\n", "レコードがありません"},
+        {"1,\xF0\x9F\x9A\x8C,1\n", "1行目: 停留所名の"},
+        {"1,a\x80,1\n", "1行目: バイト 0x80"},
+    };
+    for (const auto& c : csvFaults) {
+        SCOPED_TRACE(c.holds);
+        testsupport::writeFile(path("8.csv"), c.text);
+        const std::string error = editor::openFareCsv(path("8.csv")).error;
+        EXPECT_NE(error.find(c.holds), std::string::npos) << error;
+        const std::string reason = error.substr(path("8.csv").size());
+        EXPECT_FALSE(std::regex_search(reason, std::regex("[a-z]{4,}"))) << "no English left: " << error;
+    }
+    EXPECT_NE(editor::openFareCsv(path("missing.csv")).error.find("ファイルがありません"), std::string::npos);
 
     // A folder or a named pipe is refused at once, never waited on.
     std::filesystem::create_directory(path("9.csv"));
