@@ -213,6 +213,28 @@ std::string fillByZones(Route& route, const std::vector<int>& zoneFares, int fir
     return "";
 }
 
+std::string fillSeries(Route& route, int first, int last, int firstCell, int lastCell) {
+    const int n = static_cast<int>(route.stops.size());
+    last = std::min(last, n - 1);
+    if (first < 0 || last < first + 2) return "連続データには、始めの2行の値とその下に埋める行を選んでください";
+    firstCell = std::max(firstCell, 1);
+    lastCell = std::min(lastCell, kCells);
+    Route next = route;
+    for (int c = firstCell; c <= lastCell; ++c) {
+        const long long v0 = route.stops[static_cast<size_t>(first)].Cells[static_cast<size_t>(c)];
+        const long long step = route.stops[static_cast<size_t>(first + 1)].Cells[static_cast<size_t>(c)] - v0;
+        for (int r = first + 2; r <= last; ++r) {
+            const long long v = v0 + (r - first) * step;
+            if (!inRange(v))
+                return std::to_string(r + 1) + "行目・整理券" + std::to_string(c) + ": " + std::to_string(v) +
+                       " が16ビットの範囲を超えます";
+            next.stops[static_cast<size_t>(r)].Cells[static_cast<size_t>(c)] = static_cast<std::int16_t>(v);
+        }
+    }
+    route = std::move(next);
+    return "";
+}
+
 std::string copyRowDown(Route& route, int from, int last, int firstCell, int lastCell) {
     const int n = static_cast<int>(route.stops.size());
     if (from < 0 || from >= n || last <= from) return "下にコピーする行がありません";

@@ -111,6 +111,10 @@ std::string fillByZones(Route& route, const std::vector<int>& zoneFares, int fir
 // cap); 0 zones (a ticket of the stop itself) pays `base` too. For up to
 // 150 zones; fails when one leaves 16 bits or the cap is below the base.
 std::string basePlusPerZone(int base, int perZone, int cap, std::vector<int>& zoneFares);
+// Continues, in each of cells firstCell..lastCell, the series its rows
+// first and first+1 begin: row first+k gets v0 + k (v1 - v0), down to row
+// `last`. Fails when fewer than three rows are given or a value leaves 16 bits.
+std::string fillSeries(Route& route, int first, int last, int firstCell, int lastCell);
 // Copies cells firstCell..lastCell of row `from` into rows from+1..last.
 std::string copyRowDown(Route& route, int from, int last, int firstCell, int lastCell);
 

@@ -270,6 +270,11 @@ std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int cap, i
     });
 }
 
+std::string RouteDocument::fillSeries(int first, int last, int firstCell, int lastCell) {
+    return apply("連続データで埋める",
+                 [&](Route& r) { return editor::fillSeries(r, first, last, firstCell, lastCell); });
+}
+
 std::string RouteDocument::copyRowDown(int from, int last, int firstCell, int lastCell) {
     return apply("下方向へコピー",
                  [&](Route& r) { return editor::copyRowDown(r, from, last, firstCell, lastCell); });

@@ -54,6 +54,7 @@ public:
     std::string fillByZones(const std::vector<int>& zoneFares, int first, int last);
     std::string fillBasePlusPerZone(int base, int perZone, int cap, int first, int last);
     std::string copyRowDown(int from, int last, int firstCell, int lastCell);
+    std::string fillSeries(int first, int last, int firstCell, int lastCell);
 
     std::string setAnnouncement(int index, const media::AnnouncementEntry& entry);
     std::string insertAnnouncement(int index, const media::AnnouncementEntry& entry);

@@ -185,6 +185,9 @@ void EditorWindow::buildLayout() {
     connect(textDelegate, &Cp932Delegate::refused, this, [this](const QString& r) { showMessage(r, true); });
     for (SheetView* s : {stopsView_, fareView_, announcementsView_})
         connect(s, &SheetView::clearRequested, this, [this] { clearSelection(); });
+    // Ctrl+Enter: what was typed goes into every selected cell, as one edit.
+    for (SheetView* s : {stopsView_, fareView_})
+        connect(s, &SheetView::fillRequested, this, [this, s](const QString& text) { fillSelection(s, text); });
     // Try it starts where the cell being edited is on the board.
     for (SheetView* s : {stopsView_, fareView_})
         connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, s](const QModelIndex& i) {
@@ -228,9 +231,21 @@ void EditorWindow::buildActions() {
     QAction* redo = add(edit, QStringLiteral("やり直し(&R)"), QKeySequence("Ctrl+Y"), [this] { doc_.redo(); });
     redo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     edit->addSeparator();
+    add(edit, QStringLiteral("切り取り(&T)"), QKeySequence::Cut, [this] {
+        copy();
+        clearSelection();
+    });
     add(edit, QStringLiteral("コピー(&C)"), QKeySequence::Copy, [this] { copy(); });
     add(edit, QStringLiteral("貼り付け(&P)"), QKeySequence::Paste, [this] { paste(); });
     add(edit, QStringLiteral("下方向へコピー(&D)"), QKeySequence("Ctrl+D"), [this] { copyDown(); });
+    add(edit, QStringLiteral("連続データで埋める(&F)"), QKeySequence("Ctrl+Shift+F"), [this] {
+        const CellRect rect = fareView_->selectedRect();
+        if (!rect.valid()) return;
+        if (auto e = doc_.fillSeries(rect.top, rect.bottom, rect.left + 1, rect.right + 1); !e.empty())
+            showMessage(q(e), true);
+    });
+    edit->addSeparator();
+    add(edit, QStringLiteral("すべて選択(&A)"), QKeySequence::SelectAll, [this] { focusedSheet()->selectAll(); });
     connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
         undo->setEnabled(doc_.canUndo());
         redo->setEnabled(doc_.canRedo());
@@ -403,7 +418,10 @@ void EditorWindow::openRouteDialog() {
     d.setWindowTitle(QStringLiteral("系統番号で開く"));
     auto* form = new QFormLayout(&d);
     auto* folder = new QLineEdit(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_, &d);
+    // Room for a whole path; Enter in any field opens the route, never the browser.
+    folder->setMinimumWidth(folder->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
     auto* browse = new QPushButton(QStringLiteral("参照..."), &d);
+    browse->setAutoDefault(false);
     auto* row = new QHBoxLayout;
     row->addWidget(folder, 1);
     row->addWidget(browse);
@@ -419,6 +437,10 @@ void EditorWindow::openRouteDialog() {
     connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QWidget::setTabOrder(number, folder);
+    QWidget::setTabOrder(folder, browse);
+    QWidget::setTabOrder(browse, buttons);
     number->setFocus();
     if (d.exec() == QDialog::Accepted) openRoute(folder->text(), number->text());
 }
@@ -722,6 +744,14 @@ void EditorWindow::documentChanged() {
         for (int c = 2; c < stops_->columnCount(); ++c) stopsView_->resizeColumnToContents(c);
     }
     const Route& r = doc_.route();
+    {
+        // The readings typed are seen whole, up to 16 characters.
+        const QFontMetrics fm = stopsView_->fontMetrics();
+        int reading = 0;
+        for (const Stop& s : r.stops)
+            if (!s.Reading.empty()) reading = std::max(reading, fm.horizontalAdvance(q(s.Reading.substr(0, 64)).left(16)));
+        if (reading + 12 > stopsView_->columnWidth(1)) stopsView_->setColumnWidth(1, reading + 12);
+    }
     int suspicious = 0, blocking = 0;
     for (const Problem& p : validate(r)) (p.cell ? suspicious : blocking)++;
     problems_->setText(QStringLiteral("停留所 %1 / 整理券 %2 / 放送 %3  要確認 %4")
@@ -788,6 +818,17 @@ void EditorWindow::paste() {
     if (!e.empty()) showMessage(q(e), true);
 }
 
+void EditorWindow::fillSelection(SheetView* view, const QString& text) {
+    const CellRect rect = view->selectedRect();
+    if (!rect.valid()) return;
+    TextGrid grid(static_cast<size_t>(rect.bottom - rect.top + 1),
+                  std::vector<std::string>(static_cast<size_t>(rect.right - rect.left + 1), text.toStdString()));
+    const std::string tsv = formatTsv(grid);
+    const std::string e = view == fareView_ ? doc_.pasteFares(rect.top, rect.left + 1, tsv)
+                                            : doc_.pasteStops(rect.top, rect.left, stops_->columns(), tsv);
+    if (!e.empty()) showMessage(q(e), true);
+}
+
 void EditorWindow::clearSelection() {
     SheetView* view = focusedSheet();
     if (view != fareView_) return;
@@ -836,6 +877,8 @@ void EditorWindow::fillByZones() {
 void EditorWindow::fillBasePlus() {
     QDialog d(this);
     d.setWindowTitle(QStringLiteral("初乗り＋区間ごとの加算で埋める"));
+    // Wide enough for the title, which window managers cut to the window's width.
+    d.setMinimumWidth(d.fontMetrics().horizontalAdvance(d.windowTitle()) + 160);
     auto* form = new QFormLayout(&d);
     auto* base = new QSpinBox(&d);
     base->setRange(0, 32767);

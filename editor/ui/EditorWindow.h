@@ -100,6 +100,8 @@ private:
     void copy();
     void paste();
     void clearSelection();
+    // Every selected cell of `view` set to `text`, as one edit.
+    void fillSelection(SheetView* view, const QString& text);
     void copyDown();
     void fillByZones();
     void fillBasePlus();

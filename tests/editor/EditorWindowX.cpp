@@ -135,6 +135,40 @@ TEST_F(EditorWindowX, TypingIntoTheGridMovesDownAndUndoes) {
     EXPECT_EQ(fare(22, 1), 440);
 }
 
+// Typed with a range selected: Enter commits the one cell, Ctrl+Enter the
+// whole range, as one edit; Ctrl+X cuts a range.
+TEST_F(EditorWindowX, CtrlEnterFillsTheSelection) {
+    editor::ui::SheetView* grid = w->fareView();
+    clickCell(grid, 10, 2);
+    const QModelIndex corner = grid->model()->index(13, 4);
+    xdo({"keydown", "shift"});
+    click(grid->viewport(), grid->visualRect(corner).center());
+    xdo({"keyup", "shift"});
+    settle(200);
+    const editor::ui::CellRect rect = grid->selectedRect();
+    ASSERT_EQ(rect.top, 10);
+    ASSERT_EQ(rect.bottom, 13);
+    ASSERT_EQ(rect.right, 4);
+    const editor::Route before = w->document().route();
+    type("250");
+    key("ctrl+Return");
+    for (int row = 10; row <= 13; ++row)
+        for (int cell = 3; cell <= 5; ++cell) EXPECT_EQ(fare(row, cell), 250) << row << "/" << cell;
+    EXPECT_EQ(fare(14, 3), before.stops[14].Cells[3]) << "below the range: untouched";
+    key("ctrl+z");
+    EXPECT_EQ(w->document().route(), before) << "one edit";
+
+    clickCell(grid, 10, 2);
+    xdo({"keydown", "shift"});
+    click(grid->viewport(), grid->visualRect(grid->model()->index(11, 2)).center());
+    xdo({"keyup", "shift"});
+    key("ctrl+x");
+    EXPECT_EQ(fare(10, 3), 0);
+    EXPECT_EQ(fare(11, 3), 0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              std::to_string(before.stops[10].Cells[3]) + "\n" + std::to_string(before.stops[11].Cells[3]) + "\n");
+}
+
 TEST_F(EditorWindowX, PastesAndCopiesTabSeparatedText) {
     QApplication::clipboard()->setText("300\t310\r\n320\t330\r\n");
     clickCell(w->fareView(), 20, 3);

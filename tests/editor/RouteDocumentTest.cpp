@@ -263,6 +263,24 @@ TEST(RouteDocumentTest, FillHelpers) {
               (std::vector<int>{170, 170, 190, 210, 210, 210}));
     EXPECT_EQ(capped.back(), 210);
 
+    // A series continued down from its first two rows, column by column.
+    Route ten;
+    ten.stops.resize(6);
+    ten.stops[0].Cells[40] = 100;
+    ten.stops[1].Cells[40] = 120;
+    ten.stops[0].Cells[41] = 5;
+    ten.stops[1].Cells[41] = 4;
+    d.reset(ten);
+    ASSERT_EQ(d.fillSeries(0, 4, 40, 41), "");
+    EXPECT_EQ(cell(d, 4, 40), 180);
+    EXPECT_EQ(cell(d, 4, 41), 1);
+    EXPECT_EQ(cell(d, 5, 40), 0) << "below the range";
+    EXPECT_NE(d.fillSeries(0, 1, 40, 40), "") << "two rows give no room to fill";
+    ten.stops[1].Cells[40] = 30000;
+    d.reset(ten);
+    EXPECT_NE(d.fillSeries(0, 4, 40, 40).find("16ビット"), std::string::npos);
+    EXPECT_FALSE(d.canUndo());
+
     d.reset(smallRoute());
     ASSERT_EQ(d.copyRowDown(1, 3, 1, 1), "");
     EXPECT_EQ(cell(d, 2, 1), 210);
