@@ -123,6 +123,7 @@ void EditorWindow::buildLayout() {
     fareView_ = new SheetView(farePage);
     fareView_->setObjectName("fares");
     fareView_->setModel(fares_);
+    fareView_->setEdgeAfterColumn(kBoardCells - 1);  // where the board's cells end
     fareView_->horizontalHeader()->setDefaultSectionSize(fareView_->fontMetrics().horizontalAdvance("00000") + 8);
     fv->addWidget(fareView_, 1);
     auto* legend = new QHBoxLayout;
@@ -173,7 +174,14 @@ void EditorWindow::buildLayout() {
     bv->addWidget(announcementsView_, 1);
     tabs_->addTab(bcPage, QStringLiteral("放送"));
 
-    split->addWidget(stopsView_);
+    // The stops, and under them the board as it will show the stop chosen.
+    auto* left = new QWidget(split);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(stopsView_, 1);
+    preview_ = new BoardPreview(left);
+    lv->addWidget(preview_, 0, Qt::AlignHCenter);
+    split->addWidget(left);
     split->addWidget(tabs_);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 5);
@@ -196,6 +204,7 @@ void EditorWindow::buildLayout() {
             tryRow_ = t.row;
             section_->setValue(t.section);
             updateTryRow();
+            updatePreview();
         });
     connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) {
@@ -305,7 +314,10 @@ void EditorWindow::buildActions() {
     tryRowLabel_ = new QLabel(bar);
     tryRowLabel_->setObjectName("tryRow");
     bar->addWidget(tryRowLabel_);
-    connect(section_, &QSpinBox::valueChanged, this, [this] { updateTryRow(); });
+    connect(section_, &QSpinBox::valueChanged, this, [this] {
+        updateTryRow();
+        updatePreview();
+    });
     bar->addAction(tryA);
     tryA->setToolTip(QStringLiteral("シミュレーターのフォルダーに保存し、この系統・区間でリセットします (F5)"));
 }
@@ -761,7 +773,15 @@ void EditorWindow::documentChanged() {
                            .arg(suspicious + blocking));
     problems_->setStyleSheet(suspicious + blocking ? "color:#b00000; font-weight:bold;" : "");
     section_->setMaximum(std::max<int>(1, static_cast<int>(r.stops.size()) - 1));
+    updatePreview();
     updateTitle();
+}
+
+void EditorWindow::updatePreview() {
+    const QModelIndex fare = fareView_->currentIndex(), stop = stopsView_->currentIndex();
+    const bool onFares = fare.isValid() && (tabs_->currentIndex() == 0 || !stop.isValid());
+    const int row = onFares ? fare.row() : stop.isValid() ? stop.row() : 0;
+    preview_->show(doc_.route(), row, section_->value(), onFares ? fare.column() + 1 : 0);
 }
 
 void EditorWindow::updateTryRow() {

@@ -4,6 +4,7 @@
 // the fill helpers and trying the route on the running simulator.
 #include "editor/model/RouteDocument.h"
 #include "editor/model/RouteFiles.h"
+#include "editor/ui/BoardPreview.h"
 #include "editor/ui/RouteModels.h"
 #include "editor/ui/SheetView.h"
 
@@ -67,6 +68,7 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // The note shown when a file was changed by another program.
     QWidget* changedOnDiskBar() const { return diskBar_; }
+    BoardPreview* boardPreview() const { return preview_; }
     QString lastMessage() const { return lastMessage_; }
 
 protected:
@@ -93,6 +95,7 @@ private:
     void showMessage(const QString& text, bool warn = false);
     void updateTitle();
     void updateTryRow();
+    void updatePreview();
     // The simulator try it goes to: the one chosen before while it runs, the
     // only one, or the one the user picks (always with `ask`).
     std::optional<simlink::Simulator> chooseSimulator(bool ask);
@@ -137,6 +140,7 @@ private:
     QLineEdit* number_ = nullptr;
     QSpinBox* section_ = nullptr;
     QLabel* tryRowLabel_ = nullptr;
+    BoardPreview* preview_ = nullptr;
     int tryRow_ = 1;       // the stop try it steps on to
     std::string target_;   // the socket of the simulator chosen for try it
     QLabel* problems_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QValidator>
 
 namespace editor::ui {
@@ -67,6 +68,15 @@ void SheetView::keyPressEvent(QKeyEvent* e) {
         }
     }
     QTableView::keyPressEvent(e);
+}
+
+void SheetView::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (edgeAfter_ < 0 || edgeAfter_ >= model()->columnCount() - 1) return;
+    const int x = columnViewportPosition(edgeAfter_) + columnWidth(edgeAfter_) - 1;
+    QPainter p(viewport());
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+    p.drawLine(x, 0, x, viewport()->height());
 }
 
 bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

@@ -21,6 +21,8 @@ public:
     explicit SheetView(QWidget* parent = nullptr);
     // The rectangle around the selection (the current cell without one).
     CellRect selectedRect() const;
+    // Draws a clear line after column `column` (0-based; -1 for none).
+    void setEdgeAfterColumn(int column) { edgeAfter_ = column; }
     using QTableView::edit;
 
 signals:
@@ -31,9 +33,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    int edgeAfter_ = -1;
 };
 
 // Line editors whose text must fit code page 932.

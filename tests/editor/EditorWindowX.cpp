@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -167,6 +168,24 @@ TEST_F(EditorWindowX, CtrlEnterFillsTheSelection) {
     EXPECT_EQ(fare(11, 3), 0);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
               std::to_string(before.stops[10].Cells[3]) + "\n" + std::to_string(before.stops[11].Cells[3]) + "\n");
+}
+
+// The board as it will show the stop being edited: the cells from the
+// section on, three digits each, the stop's name.
+TEST_F(EditorWindowX, TheBoardPreviewShowsTheStopBeingEdited) {
+    clickCell(w->fareView(), 10, 2);  // stop 11, ticket 3
+    type("1200");
+    key("Return");
+    key("Up");
+    const editor::ui::BoardPreview* board = w->boardPreview();
+    EXPECT_EQ(board->stopName().toStdString(), w->document().route().stops[10].StopName);
+    EXPECT_EQ(board->cellText(3), "200") << "three digits";
+    EXPECT_EQ(board->cellText(4), QString::number(fare(10, 4)));
+    EXPECT_EQ(board->cellText(2), "") << "below the section try it starts at";
+    EXPECT_EQ(w->sectionBox()->value(), 3);
+    EXPECT_EQ(board->cellText(11), "") << "ticket 11 is issued here: 0, blank";
+    EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("「200」")), -1) << w->lastMessage().toStdString();
+    screenshot("editor-board-preview");
 }
 
 TEST_F(EditorWindowX, PastesAndCopiesTabSeparatedText) {
