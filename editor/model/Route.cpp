@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <unordered_map>
 
 namespace editor {
 
@@ -18,6 +20,8 @@ std::string trimmed(std::string_view s) {
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return std::string(s);
 }
+
+std::string checkNameNow(std::string_view name);
 
 }  // namespace
 
@@ -75,19 +79,48 @@ int guessSoundColumn(const std::vector<Stop>& stops) {
     return r.highestTicket() < kDefaultSoundColumn ? kDefaultSoundColumn : 0;
 }
 
-CellIssue cellIssue(const Route& route, int row, int cell) {
-    if (row < 0 || row >= static_cast<int>(route.stops.size()) || !route.isFareColumn(cell)) return CellIssue::None;
+namespace {
+
+// What the checks of one cell need of the whole route, worked out once for
+// all its cells.
+struct Issued {
+    const Route& route;
+    std::vector<int> before;  // [row]: the highest ticket issued before it
+    int soundColumn;
+    explicit Issued(const Route& r) : route(r), soundColumn(r.stepSoundColumn()) {
+        int high = 0;
+        for (const Stop& s : r.stops) {
+            before.push_back(std::min(high, kCells));
+            high = std::max<int>(high, s.TicketNumber);
+        }
+    }
+    bool isFare(int c) const {
+        if (c < 1 || c > kCells || c == soundColumn) return false;
+        return std::find(route.infoColumns.begin(), route.infoColumns.end(), c) == route.infoColumns.end();
+    }
+};
+
+CellIssue issueOf(const Issued& issued, int row, int cell) {
+    const Route& route = issued.route;
+    if (row < 0 || row >= static_cast<int>(route.stops.size()) || !issued.isFare(cell)) return CellIssue::None;
     const auto& cells = route.stops[static_cast<size_t>(row)].Cells;
     const int v = cells[static_cast<size_t>(cell)];
     if (v < -1) return CellIssue::Negative;
-    if (v > 0 && cell > route.issuedBefore(row)) return CellIssue::NotIssued;
+    if (v > 0 && cell > issued.before[static_cast<size_t>(row)]) return CellIssue::NotIssued;
     if (v > 0 && row > 0) {
         const int above = route.stops[static_cast<size_t>(row - 1)].Cells[static_cast<size_t>(cell)];
-        if (above > v && cell <= route.issuedBefore(row - 1)) return CellIssue::Falls;
+        if (above > v && cell <= issued.before[static_cast<size_t>(row - 1)]) return CellIssue::Falls;
     }
     if (v > INT16_MAX / 2) return CellIssue::LateNightOverflow;
-    if (cell <= kBoardCells && boardText(v) != std::to_string(v)) return CellIssue::BeyondBoard;
+    if (cell <= kBoardCells && (v > 999 || v < -99)) return CellIssue::BeyondBoard;
     return CellIssue::None;
+}
+
+}  // namespace
+
+CellIssue cellIssue(const Route& route, int row, int cell) {
+    if (row < 0 || row >= static_cast<int>(route.stops.size()) || !route.isFareColumn(cell)) return CellIssue::None;
+    return issueOf(Issued(route), row, cell);
 }
 
 std::string boardText(int value) {
@@ -116,11 +149,32 @@ std::string describeIssue(CellIssue issue) {
 }
 
 std::string checkName(std::string_view name) {
+    // Names are checked on every change of the route, and may be 65,535
+    // bytes each: the answers for long names are kept, by their hash and size.
+    constexpr std::size_t kRemembered = 2048, kWorthRemembering = 256;
+    static thread_local std::unordered_map<std::size_t, std::pair<std::size_t, std::string>> known;
+    std::size_t key = 0;
+    if (name.size() >= kWorthRemembering) {
+        key = std::hash<std::string_view>{}(name);
+        auto it = known.find(key);
+        if (it != known.end() && it->second.first == name.size()) return it->second.second;
+    }
+    std::string answer = checkNameNow(name);
+    if (name.size() >= kWorthRemembering) {
+        if (known.size() >= kRemembered) known.clear();
+        known[key] = {name.size(), answer};
+    }
+    return answer;
+}
+
+namespace {
+std::string checkNameNow(std::string_view name) {
     std::string bad = platform::cp932::firstUnmappable(name);
     if (!bad.empty()) return "「" + bad + "」はシフトJIS（コードページ932）で書けない文字です";
     if (platform::cp932::encode(name).size() > fare::kMaxNameBytes) return "停留所名が長すぎます";
     return "";
 }
+}  // namespace
 
 std::string parseValue(std::string_view text, std::int16_t& value) {
     std::string t = trimmed(text);
@@ -154,11 +208,12 @@ std::vector<Problem> validate(const Route& route) {
     if (n > kMaxStops)
         problems.push_back({0, 0, "停留所が " + std::to_string(n) + " 件あります（" + std::to_string(kMaxStops) +
                                       " 件まで）"});
+    const Issued issued(route);
     for (int r = 0; r < n; ++r) {
         std::string bad = checkName(route.stops[static_cast<size_t>(r)].StopName);
         if (!bad.empty()) problems.push_back({r + 1, 0, bad});
         for (int c = 1; c <= kCells; ++c) {
-            if (cellIssue(route, r, c) != CellIssue::None)
+            if (issueOf(issued, r, c) != CellIssue::None)
                 problems.push_back({r + 1, c, describeCell(route, r, c)});
         }
     }

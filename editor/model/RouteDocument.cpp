@@ -67,10 +67,28 @@ std::string RouteDocument::apply(const std::string& name, const std::function<st
     Route next = route_;
     std::string error = edit(next);
     if (!error.empty()) return error;
-    if (next == route_) return "";
+    // The stops that changed: all but those the same at both ends.
+    const std::vector<Stop>& was = route_.stops;
+    const std::vector<Stop>& now = next.stops;
+    std::size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    Step step;
+    step.name = name;
+    step.at = head;
+    step.before = {std::vector<Stop>(was.begin() + static_cast<std::ptrdiff_t>(head), was.end() - static_cast<std::ptrdiff_t>(tail)),
+                   route_.announcements, route_.soundColumn, route_.infoColumns};
+    step.after = {std::vector<Stop>(now.begin() + static_cast<std::ptrdiff_t>(head), now.end() - static_cast<std::ptrdiff_t>(tail)),
+                  next.announcements, next.soundColumn, next.infoColumns};
+    if (step.before.stops.empty() && step.after.stops.empty() && step.before.announcements == step.after.announcements &&
+        step.before.soundColumn == step.after.soundColumn && step.before.infoColumns == step.after.infoColumns)
+        return "";
     history_.resize(at_);
     if (savedAt_ > at_) savedAt_ = SIZE_MAX;
-    history_.push_back({name, route_, next});
+    history_.push_back(std::move(step));
     route_ = std::move(next);
     ++at_;
     if (history_.size() > kHistoryLimit) {
@@ -89,16 +107,27 @@ void RouteDocument::notify() {
 std::string RouteDocument::undoText() const { return canUndo() ? history_[at_ - 1].name : ""; }
 std::string RouteDocument::redoText() const { return canRedo() ? history_[at_].name : ""; }
 
+void RouteDocument::put(const Side& side, std::size_t at, std::size_t replacing) {
+    auto first = route_.stops.begin() + static_cast<std::ptrdiff_t>(at);
+    route_.stops.erase(first, first + static_cast<std::ptrdiff_t>(replacing));
+    route_.stops.insert(route_.stops.begin() + static_cast<std::ptrdiff_t>(at), side.stops.begin(), side.stops.end());
+    route_.announcements = side.announcements;
+    route_.soundColumn = side.soundColumn;
+    route_.infoColumns = side.infoColumns;
+}
+
 void RouteDocument::undo() {
     if (!canUndo()) return;
     --at_;
-    route_ = history_[at_].before;
+    const Step& s = history_[at_];
+    put(s.before, s.at, s.after.stops.size());
     notify();
 }
 
 void RouteDocument::redo() {
     if (!canRedo()) return;
-    route_ = history_[at_].after;
+    const Step& s = history_[at_];
+    put(s.after, s.at, s.before.stops.size());
     ++at_;
     notify();
 }

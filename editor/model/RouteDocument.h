@@ -6,6 +6,7 @@
 // changes nothing (and adds nothing to the undo history).
 #include "editor/model/Route.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,10 +81,21 @@ public:
     void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
 private:
+    // What an edit changed: the stops from `at` on, `before` replaced by
+    // `after` (the stops around them stay), and the rest of the route. A
+    // route's names may take 20 MB, which a step keeps only where it changed.
+    struct Side {
+        std::vector<Stop> stops;
+        std::vector<media::AnnouncementEntry> announcements;
+        int soundColumn = 0;
+        std::vector<int> infoColumns;
+    };
     struct Step {
         std::string name;
-        Route before, after;
+        std::size_t at = 0;
+        Side before, after;
     };
+    void put(const Side& side, std::size_t at, std::size_t replacing);
     std::string apply(const std::string& name, const std::function<std::string(Route&)>& edit);
     void notify();
 

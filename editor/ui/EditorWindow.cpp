@@ -86,7 +86,13 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     resize(1200, 760);
 }
 
-EditorWindow::~EditorWindow() { doc_.setChangedHandler({}); }
+EditorWindow::~EditorWindow() {
+    doc_.setChangedHandler({});
+    // The views ask the models, which read the document, as they are hidden
+    // and destroyed: that is done here, while the document is still there.
+    hide();
+    delete centralWidget();
+}
 
 void EditorWindow::buildLayout() {
     auto* central = new QWidget(this);

@@ -15,8 +15,7 @@ QBrush brush(unsigned rgb) { return QBrush(QColor::fromRgb(rgb)); }
 // A stop name as a label of the fare grid: a name may hold up to 65,535
 // bytes, and a label that long would push the fares out of sight (and take
 // seconds to measure).
-QString nameLabel(const std::string& name) {
-    constexpr int kLabelChars = 24;
+QString nameLabel(const std::string& name, int kLabelChars = 24) {
     QString n = q(name.size() > 4 * kLabelChars ? name.substr(0, 4 * kLabelChars) : name);
     if (n.size() > kLabelChars || name.size() > 4 * kLabelChars) n = n.left(kLabelChars) + QChar(0x2026);
     return n;
@@ -70,10 +69,13 @@ QVariant StopsModel::data(const QModelIndex& index, int role) const {
         if (col.field == StopField::Reading) return QStringLiteral("放送で ｜名前《読み》 として読ませるかな");
         return {};
     }
-    // Numbers are edited as text too, so that the document can name what is wrong.
+    // Numbers are edited as text too, so that the document can name what is
+    // wrong. Long texts are shown by their beginning (laying out 32,000
+    // characters on every repaint would take the edits' time), edited whole.
+    const bool shown = role == Qt::DisplayRole;
     switch (col.field) {
-    case StopField::Name: return q(st.StopName);
-    case StopField::Reading: return q(st.Reading);
+    case StopField::Name: return shown ? nameLabel(st.StopName, 64) : q(st.StopName);
+    case StopField::Reading: return shown ? nameLabel(st.Reading, 64) : q(st.Reading);
     case StopField::Ticket: return QString::number(st.TicketNumber);
     case StopField::Cell: return QString::number(st.Cells[static_cast<size_t>(col.cell)]);
     }
