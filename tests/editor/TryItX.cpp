@@ -103,6 +103,8 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     key("F5");
     // Two simulators answer: the editor asks which. The second is ours.
     settle(1500);
+    if (const char* out = std::getenv("ZUV_SCREENSHOT_DIR"))
+        QProcess::execute("import", {"-window", "root", QString("%1/try-it-choose.png").arg(out)});
     key("Down");
     key("Return");
     ASSERT_TRUE(waitFor([&] { return sim->logic().state().RecordCount == 23; }, 10000))
