@@ -11,7 +11,9 @@
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBrush>
 #include <QClipboard>
+#include <QStatusBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +187,15 @@ TEST_F(EditorWindowX, TheBoardPreviewShowsTheStopBeingEdited) {
     EXPECT_EQ(w->sectionBox()->value(), 3);
     EXPECT_EQ(board->cellText(11), "") << "ticket 11 is issued here: 0, blank";
     EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("「200」")), -1) << w->lastMessage().toStdString();
+    // Marked in the grid and counted among the cells to check.
+    EXPECT_EQ(w->fareView()->model()->index(10, 2).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor::fromRgb(editor::ui::colours::kSuspicious));
+    const auto problems = editor::validate(w->document().route());
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const editor::Problem& p) { return p.row == 11 && p.cell == 3; }));
+    bool counted = false;
+    for (QLabel* l : w->statusBar()->findChildren<QLabel*>())
+        counted = counted || l->text().endsWith(QStringLiteral("要確認 %1").arg(problems.size()));
+    EXPECT_TRUE(counted);
     screenshot("editor-board-preview");
 }
 
