@@ -314,10 +314,15 @@ Opened openGtfsPattern(const std::string& feedPath, const std::string& routeId, 
     try {
         gtfs::Feed feed = gtfs::parseFeed(*gtfs::openFeed(feedPath), true);
         const gtfs::Route* route = feed.route(routeId);
-        if (!route) throw gtfs::GtfsError("routes.txt", 0, "there is no route \"" + routeId + "\"");
+        if (!route) {
+            o.error = "routes.txt: 系統「" + routeId + "」がありません";
+            return o;
+        }
         std::vector<gtfs::Pattern> patterns = gtfs::routePatterns(feed, routeId);
-        if (pattern < 1 || static_cast<size_t>(pattern) > patterns.size())
-            throw gtfs::GtfsError("", 0, "route " + routeId + " has no pattern " + std::to_string(pattern));
+        if (pattern < 1 || static_cast<size_t>(pattern) > patterns.size()) {
+            o.error = "系統「" + routeId + "」に経路 " + std::to_string(pattern) + " はありません";
+            return o;
+        }
         const gtfs::Pattern& p = patterns[static_cast<size_t>(pattern - 1)];
         gtfs::RouteData data = gtfs::buildRoute(feed, routeId, p, *p.trips.front());
         o.route.stops = stopsOf(data.rows);

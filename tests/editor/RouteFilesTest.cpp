@@ -97,7 +97,8 @@ TEST_F(RouteFilesTest, GtfsPatternOpensAsFromGtfsConvertsIt) {
     for (const auto& s : o.route.stops) withReading += !s.Reading.empty();
     EXPECT_GT(withReading, 0);
 
-    EXPECT_FALSE(editor::openGtfsPattern(feed, "R1", 99).ok());
+    EXPECT_NE(editor::openGtfsPattern(feed, "R1", 99).error.find("経路 99 はありません"), std::string::npos);
+    EXPECT_NE(editor::openGtfsPattern(feed, "R9", 1).error.find("系統「R9」がありません"), std::string::npos);
     EXPECT_FALSE(editor::openGtfsPattern(feed, "nope", 1).ok());
 }
 
