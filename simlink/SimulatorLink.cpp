@@ -121,12 +121,9 @@ std::vector<Simulator> findSimulators(int timeoutMs) {
             name.mid(static_cast<int>(std::strlen(kSocketPrefix))).section('-', 0, 0).toLongLong(&number);
         const std::string path = dir + "/" + name.toStdString();
         if (!number) continue;
-        if (!alive(pid)) {
-            ::unlink(path.c_str());  // a simulator that ended without closing it
-            continue;
-        }
         Simulator s;
         if (askInfo(path, s, timeoutMs).empty()) found.push_back(std::move(s));
+        else if (!alive(pid)) ::unlink(path.c_str());  // a simulator that ended without closing it
     }
     std::stable_sort(found.begin(), found.end(), [](const Simulator& a, const Simulator& b) { return a.pid < b.pid; });
     return found;
