@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTimer>
@@ -241,9 +242,14 @@ QByteArray Server::answer(const QByteArray& requestLine) {
             reply = {{"ok", false}, {"busy", true}, {"error", QString::fromStdString(busy)}};
         } else {
             resetting_ = true;
-            QTimer::singleShot(0, this, [this, route, section, row] {
-                handlers_.reset(route, section, row);
-                resetting_ = false;
+            // A reset may open a message box, inside which the server can
+            // end (the program closing): the call does not belong to the
+            // server, and touches it only while it is there.
+            const QPointer<Server> self(this);
+            QTimer::singleShot(0, [self, reset = handlers_.reset, route, section, row] {
+                if (!self) return;
+                reset(route, section, row);
+                if (self) self->resetting_ = false;
             });
         }
     } else {
