@@ -26,6 +26,8 @@ PACKAGES=(
   # the passenger display for browsers: its server, the QR code of its
   # address, and the headless browser that tests the page
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-driver python3-selenium
+  # Qt's own dialog texts in Japanese
+  qt6-translations-l10n
   # sound: SDL2 mixer with MIDI through FluidSynth and a General MIDI SoundFont
   libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev fluid-soundfont-gm
   # speech: espeak-ng, with MeCab and its dictionary for kanji readings

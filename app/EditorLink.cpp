@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QShortcut>
 
+#include <cstdio>
+
 namespace app {
 
 namespace {
@@ -47,11 +49,22 @@ void startEditorLink(Simulator& s) {
     h.folders = [&s] {
         return simlink::Folders{absoluteFolder(s.options().fareFolder()), absoluteFolder(s.options().broadcastFolder())};
     };
-    h.reset = [&s](const std::string& route, int section) {
-        // As if typed on the keypad and reset there.
+    h.shown = [&s] {
+        const ConsoleState& st = s.logic().state();
+        return st.RecordCount > 0 ? std::pair<std::string, int>{st.RouteNumber, st.CurrentIndex + 1}
+                                  : std::pair<std::string, int>{};
+    };
+    h.reset = [&s](const std::string& route, int section, int row) {
+        // As if typed on the keypad and reset there, then stepped forward
+        // to the stop asked for.
         s.console().Label2(0)->setText(QString::fromStdString(route));
         s.console().Label2(2)->setText(QString::number(section));
         s.logic().ResetRoute(1);
+        const ConsoleState& st = s.logic().state();
+        for (int at = section; at < row && st.RouteNumber == route && st.CurrentIndex + 1 < st.RecordCount &&
+                               st.CurrentIndex + 1 == at;
+             ++at)
+            s.logic().StepData(1);
         s.display().raise();
         s.console().raise();
         s.console().activateWindow();
@@ -63,7 +76,10 @@ void startEditorLink(Simulator& s) {
     };
     auto* server = new simlink::Server(h, &s);
     std::string error;
-    if (!server->listen(error)) delete server;
+    if (!server->listen(error)) {
+        std::fprintf(stderr, "Zuv4: 路線エディターとのリンクを開けません: %s\n", error.c_str());
+        delete server;
+    }
 
     // The broadcast folder of the options goes along: it need not be the fare
     // file's, and the editor saves the announcements back where they came from.

@@ -10,7 +10,7 @@ namespace app {
 class Simulator;
 
 // Listens for the editor while the simulator lives and adds the ways to
-// start it. A second simulator of the same user leaves the link to the first.
+// start it. Every simulator has a link of its own.
 void startEditorLink(Simulator& simulator);
 
 // Starts Zuv4Editor beside this program, opening `file` when not empty,

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "platform/QtTranslations.h"
 #include "platform/ui/SpeechDialog.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ void setUpApplication() {
     QApplication::setWindowIcon(icon);
     // Closing the console ends the program, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialog texts in Japanese, as ours are.
+    platform::installQtTranslations();
     platform::installSpeechAdjustDialog();
 }
 

@@ -6,16 +6,11 @@
 #include "editor/ui/EditorWindow.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Zuv4Editor");
-    QGuiApplication::setDesktopFileName("io.github.zuv4.Zuv4Editor");
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/editor-icons/%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
+    editor::ui::setUpEditorApplication();
     editor::ui::EditorWindow window;
     window.show();
     QStringList args = QApplication::arguments().mid(1);

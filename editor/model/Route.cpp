@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <unordered_map>
 
 namespace editor {
 
@@ -19,10 +21,16 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
+std::string checkNameNow(std::string_view name);
+
 }  // namespace
 
+int Route::stepSoundColumn() const {
+    return soundColumn > highestTicket() ? soundColumn : 0;
+}
+
 bool Route::isFareColumn(int c) const {
-    if (c < 1 || c > kCells || c == soundColumn) return false;
+    if (c < 1 || c > kCells || (c == soundColumn && c == stepSoundColumn())) return false;
     return std::find(infoColumns.begin(), infoColumns.end(), c) == infoColumns.end();
 }
 
@@ -71,18 +79,61 @@ int guessSoundColumn(const std::vector<Stop>& stops) {
     return r.highestTicket() < kDefaultSoundColumn ? kDefaultSoundColumn : 0;
 }
 
-CellIssue cellIssue(const Route& route, int row, int cell) {
-    if (row < 0 || row >= static_cast<int>(route.stops.size()) || !route.isFareColumn(cell)) return CellIssue::None;
+namespace {
+
+// What the checks of one cell need of the whole route, worked out once for
+// all its cells.
+struct Issued {
+    const Route& route;
+    std::vector<int> before;  // [row]: the highest ticket issued before it
+    int soundColumn;
+    explicit Issued(const Route& r) : route(r), soundColumn(r.stepSoundColumn()) {
+        int high = 0;
+        for (const Stop& s : r.stops) {
+            before.push_back(std::min(high, kCells));
+            high = std::max<int>(high, s.TicketNumber);
+        }
+    }
+    bool isFare(int c) const {
+        if (c < 1 || c > kCells || c == soundColumn) return false;
+        return std::find(route.infoColumns.begin(), route.infoColumns.end(), c) == route.infoColumns.end();
+    }
+};
+
+CellIssue issueOf(const Issued& issued, int row, int cell) {
+    const Route& route = issued.route;
+    if (row < 0 || row >= static_cast<int>(route.stops.size()) || !issued.isFare(cell)) return CellIssue::None;
     const auto& cells = route.stops[static_cast<size_t>(row)].Cells;
     const int v = cells[static_cast<size_t>(cell)];
     if (v < -1) return CellIssue::Negative;
-    if (v > 0 && cell > route.issuedBefore(row)) return CellIssue::NotIssued;
+    if (v > 0 && cell > issued.before[static_cast<size_t>(row)]) return CellIssue::NotIssued;
     if (v > 0 && row > 0) {
         const int above = route.stops[static_cast<size_t>(row - 1)].Cells[static_cast<size_t>(cell)];
-        if (above > v && cell <= route.issuedBefore(row - 1)) return CellIssue::Falls;
+        if (above > v && cell <= issued.before[static_cast<size_t>(row - 1)]) return CellIssue::Falls;
     }
     if (v > INT16_MAX / 2) return CellIssue::LateNightOverflow;
+    if (cell <= kBoardCells && (v > 999 || v < -99)) return CellIssue::BeyondBoard;
     return CellIssue::None;
+}
+
+}  // namespace
+
+CellIssue cellIssue(const Route& route, int row, int cell) {
+    if (row < 0 || row >= static_cast<int>(route.stops.size()) || !route.isFareColumn(cell)) return CellIssue::None;
+    return issueOf(Issued(route), row, cell);
+}
+
+std::string boardText(int value) {
+    std::string t = std::to_string(value);
+    return t.size() > kBoardDigits ? t.substr(t.size() - kBoardDigits) : t;
+}
+
+std::string describeCell(const Route& route, int row, int cell) {
+    const CellIssue issue = cellIssue(route, row, cell);
+    if (issue != CellIssue::BeyondBoard) return describeIssue(issue);
+    const int v = route.stops[static_cast<size_t>(row)].Cells[static_cast<size_t>(cell)];
+    return describeIssue(issue) + "（" + std::to_string(v) + " は「" + boardText(v) +
+           "」と表示されます）";
 }
 
 std::string describeIssue(CellIssue issue) {
@@ -91,17 +142,39 @@ std::string describeIssue(CellIssue issue) {
     case CellIssue::NotIssued: return "まだ発行されていない整理券番号の運賃です";
     case CellIssue::Falls: return "ひとつ前の停留所より運賃が下がっています";
     case CellIssue::Negative: return "-1 以外の負の値です";
+    case CellIssue::BeyondBoard: return "表示器のコマは3桁までしか表示できません";
     case CellIssue::LateNightOverflow: return "深夜料金（2倍）が16ビットを超えます";
     }
     return "";
 }
 
 std::string checkName(std::string_view name) {
+    // Names are checked on every change of the route, and may be 65,535
+    // bytes each: the answers for long names are kept, by their hash and size.
+    constexpr std::size_t kRemembered = 2048, kWorthRemembering = 256;
+    static thread_local std::unordered_map<std::size_t, std::pair<std::size_t, std::string>> known;
+    std::size_t key = 0;
+    if (name.size() >= kWorthRemembering) {
+        key = std::hash<std::string_view>{}(name);
+        auto it = known.find(key);
+        if (it != known.end() && it->second.first == name.size()) return it->second.second;
+    }
+    std::string answer = checkNameNow(name);
+    if (name.size() >= kWorthRemembering) {
+        if (known.size() >= kRemembered) known.clear();
+        known[key] = {name.size(), answer};
+    }
+    return answer;
+}
+
+namespace {
+std::string checkNameNow(std::string_view name) {
     std::string bad = platform::cp932::firstUnmappable(name);
     if (!bad.empty()) return "「" + bad + "」はシフトJIS（コードページ932）で書けない文字です";
     if (platform::cp932::encode(name).size() > fare::kMaxNameBytes) return "停留所名が長すぎます";
     return "";
 }
+}  // namespace
 
 std::string parseValue(std::string_view text, std::int16_t& value) {
     std::string t = trimmed(text);
@@ -135,12 +208,13 @@ std::vector<Problem> validate(const Route& route) {
     if (n > kMaxStops)
         problems.push_back({0, 0, "停留所が " + std::to_string(n) + " 件あります（" + std::to_string(kMaxStops) +
                                       " 件まで）"});
+    const Issued issued(route);
     for (int r = 0; r < n; ++r) {
         std::string bad = checkName(route.stops[static_cast<size_t>(r)].StopName);
         if (!bad.empty()) problems.push_back({r + 1, 0, bad});
         for (int c = 1; c <= kCells; ++c) {
-            CellIssue issue = cellIssue(route, r, c);
-            if (issue != CellIssue::None) problems.push_back({r + 1, c, describeIssue(issue)});
+            if (issueOf(issued, r, c) != CellIssue::None)
+                problems.push_back({r + 1, c, describeCell(route, r, c)});
         }
     }
     // A broadcast file read as UTF-8 may hold what code page 932, in which
@@ -154,10 +228,14 @@ std::vector<Problem> validate(const Route& route) {
     return problems;
 }
 
-std::string basePlusPerZone(int base, int perZone, std::vector<int>& zoneFares) {
+std::string basePlusPerZone(int base, int perZone, int cap, std::vector<int>& zoneFares) {
     zoneFares.clear();
-    for (long long k = 0; k < kCells; ++k) {
-        long long v = base + k * perZone;
+    if (cap > 0 && cap < base)
+        return "上限 " + std::to_string(cap) + " が初乗り運賃 " + std::to_string(base) +
+               " より低くなっています";
+    for (long long k = 0; k <= kCells; ++k) {
+        long long v = base + std::max<long long>(k - 1, 0) * perZone;
+        if (cap > 0) v = std::min<long long>(v, cap);
         if (!inRange(v))
             return std::to_string(k) + " 区間の運賃 " + std::to_string(v) + " が16ビットの範囲を超えます";
         zoneFares.push_back(static_cast<int>(v));
@@ -187,6 +265,28 @@ std::string fillByZones(Route& route, const std::vector<int>& zoneFares, int fir
             s.Cells[static_cast<size_t>(j)] = static_cast<std::int16_t>(v);
         }
     }
+    return "";
+}
+
+std::string fillSeries(Route& route, int first, int last, int firstCell, int lastCell) {
+    const int n = static_cast<int>(route.stops.size());
+    last = std::min(last, n - 1);
+    if (first < 0 || last < first + 2) return "連続データには、始めの2行の値とその下に埋める行を選んでください";
+    firstCell = std::max(firstCell, 1);
+    lastCell = std::min(lastCell, kCells);
+    Route next = route;
+    for (int c = firstCell; c <= lastCell; ++c) {
+        const long long v0 = route.stops[static_cast<size_t>(first)].Cells[static_cast<size_t>(c)];
+        const long long step = route.stops[static_cast<size_t>(first + 1)].Cells[static_cast<size_t>(c)] - v0;
+        for (int r = first + 2; r <= last; ++r) {
+            const long long v = v0 + (r - first) * step;
+            if (!inRange(v))
+                return std::to_string(r + 1) + "行目・整理券" + std::to_string(c) + ": " + std::to_string(v) +
+                       " が16ビットの範囲を超えます";
+            next.stops[static_cast<size_t>(r)].Cells[static_cast<size_t>(c)] = static_cast<std::int16_t>(v);
+        }
+    }
+    route = std::move(next);
     return "";
 }
 

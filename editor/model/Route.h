@@ -37,6 +37,10 @@ struct Route {
 
     bool operator==(const Route&) const = default;
 
+    // The cell that selects the step sound: soundColumn while no ticket
+    // reaches it, else 0 (the cell is a ticket's fare then, as a route
+    // read back from its file takes it).
+    int stepSoundColumn() const;
     // True when cell c (1..150) carries fares rather than other values.
     bool isFareColumn(int c) const;
     // The highest ticket number of the stops.
@@ -63,12 +67,20 @@ enum class CellIssue {
     NotIssued,          // a fare for a ticket that no earlier stop issued
     Falls,              // lower than the same ticket's fare one stop before
     Negative,           // below 0 and not -1
+    BeyondBoard,        // a board cell (1..24) the three digits cannot show
     LateNightOverflow,  // above 16383: doubled at night it leaves 16 bits
 };
+
+inline constexpr int kBoardDigits = 3;  // digits of a fare cell of the board
+// What a board cell lights for a value: the last three characters of its
+// decimal text (1200 lights "200").
+std::string boardText(int value);
 
 CellIssue cellIssue(const Route& route, int row, int cell);  // row 0-based, cell 1..150
 // A short text for the issue ("" for None), in Japanese as the window shows.
 std::string describeIssue(CellIssue issue);
+// The issue of one cell with its value: what the board shows instead.
+std::string describeCell(const Route& route, int row, int cell);
 
 struct Problem {
     int row = 0;   // 1-based; 0 for the whole route
@@ -94,9 +106,15 @@ std::string parseValue(std::string_view text, std::int16_t& value);
 // zoneFares[t - j] (the last entry for longer trips). Tickets not issued
 // before the stop get 0. Fails on an empty table.
 std::string fillByZones(Route& route, const std::vector<int>& zoneFares, int first, int last);
-// The zone fares base, base + perZone, base + 2 perZone, ... for up to 150
-// zones; fails when one leaves 16 bits.
-std::string basePlusPerZone(int base, int perZone, std::vector<int>& zoneFares);
+// The zone fares of a base fare and a step: the shortest ride (one zone)
+// pays `base`, each further zone `perZone` more, never above `cap` (0: no
+// cap); 0 zones (a ticket of the stop itself) pays `base` too. For up to
+// 150 zones; fails when one leaves 16 bits or the cap is below the base.
+std::string basePlusPerZone(int base, int perZone, int cap, std::vector<int>& zoneFares);
+// Continues, in each of cells firstCell..lastCell, the series its rows
+// first and first+1 begin: row first+k gets v0 + k (v1 - v0), down to row
+// `last`. Fails when fewer than three rows are given or a value leaves 16 bits.
+std::string fillSeries(Route& route, int first, int last, int firstCell, int lastCell);
 // Copies cells firstCell..lastCell of row `from` into rows from+1..last.
 std::string copyRowDown(Route& route, int from, int last, int firstCell, int lastCell);
 

@@ -45,6 +45,15 @@ std::string where(int row, int cell) {
     return std::to_string(row + 1) + "行目・整理券" + std::to_string(cell) + ": ";
 }
 
+// A new stop at `row` of r.stops (already inserted): the step sound of its
+// neighbour, so that a step to it sounds like the others.
+void takeNeighbourSound(Route& r, std::size_t row) {
+    const int sc = r.stepSoundColumn();
+    if (sc == 0 || r.stops.size() < 2) return;
+    const std::size_t from = row > 0 ? row - 1 : row + 1;
+    r.stops[row].Cells[static_cast<size_t>(sc)] = r.stops[from].Cells[static_cast<size_t>(sc)];
+}
+
 }  // namespace
 
 void RouteDocument::reset(Route route) {
@@ -58,10 +67,28 @@ std::string RouteDocument::apply(const std::string& name, const std::function<st
     Route next = route_;
     std::string error = edit(next);
     if (!error.empty()) return error;
-    if (next == route_) return "";
+    // The stops that changed: all but those the same at both ends.
+    const std::vector<Stop>& was = route_.stops;
+    const std::vector<Stop>& now = next.stops;
+    std::size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    Step step;
+    step.name = name;
+    step.at = head;
+    step.before = {std::vector<Stop>(was.begin() + static_cast<std::ptrdiff_t>(head), was.end() - static_cast<std::ptrdiff_t>(tail)),
+                   route_.announcements, route_.soundColumn, route_.infoColumns};
+    step.after = {std::vector<Stop>(now.begin() + static_cast<std::ptrdiff_t>(head), now.end() - static_cast<std::ptrdiff_t>(tail)),
+                  next.announcements, next.soundColumn, next.infoColumns};
+    if (step.before.stops.empty() && step.after.stops.empty() && step.before.announcements == step.after.announcements &&
+        step.before.soundColumn == step.after.soundColumn && step.before.infoColumns == step.after.infoColumns)
+        return "";
     history_.resize(at_);
     if (savedAt_ > at_) savedAt_ = SIZE_MAX;
-    history_.push_back({name, route_, next});
+    history_.push_back(std::move(step));
     route_ = std::move(next);
     ++at_;
     if (history_.size() > kHistoryLimit) {
@@ -80,16 +107,27 @@ void RouteDocument::notify() {
 std::string RouteDocument::undoText() const { return canUndo() ? history_[at_ - 1].name : ""; }
 std::string RouteDocument::redoText() const { return canRedo() ? history_[at_].name : ""; }
 
+void RouteDocument::put(const Side& side, std::size_t at, std::size_t replacing) {
+    auto first = route_.stops.begin() + static_cast<std::ptrdiff_t>(at);
+    route_.stops.erase(first, first + static_cast<std::ptrdiff_t>(replacing));
+    route_.stops.insert(route_.stops.begin() + static_cast<std::ptrdiff_t>(at), side.stops.begin(), side.stops.end());
+    route_.announcements = side.announcements;
+    route_.soundColumn = side.soundColumn;
+    route_.infoColumns = side.infoColumns;
+}
+
 void RouteDocument::undo() {
     if (!canUndo()) return;
     --at_;
-    route_ = history_[at_].before;
+    const Step& s = history_[at_];
+    put(s.before, s.at, s.after.stops.size());
     notify();
 }
 
 void RouteDocument::redo() {
     if (!canRedo()) return;
-    route_ = history_[at_].after;
+    const Step& s = history_[at_];
+    put(s.after, s.at, s.before.stops.size());
     ++at_;
     notify();
 }
@@ -141,6 +179,7 @@ std::string RouteDocument::insertStop(int row) {
         Stop s;
         s.TicketNumber = static_cast<std::int16_t>(row > 0 ? std::min<int>(r.stops[static_cast<size_t>(row - 1)].TicketNumber + 1, INT16_MAX) : 1);
         r.stops.insert(r.stops.begin() + row, std::move(s));
+        takeNeighbourSound(r, static_cast<size_t>(row));
         return std::string();
     });
 }
@@ -158,6 +197,9 @@ std::string RouteDocument::setSoundColumn(int cell) {
     return apply("効果音の列の変更", [&](Route& r) {
         if (cell != 0) {
             if (auto e = cellCheck(cell); !e.empty()) return e;
+            if (cell <= r.highestTicket())
+                return "列 " + std::to_string(cell) + " は整理券 " + std::to_string(cell) +
+                       " 番の運賃の列です";
         }
         r.soundColumn = cell;
         return std::string();
@@ -208,6 +250,7 @@ std::string RouteDocument::pasteStops(int row, int column, const std::vector<Sto
             Stop s;
             s.TicketNumber = static_cast<std::int16_t>(r.stops.empty() ? 1 : r.stops.back().TicketNumber + 1);
             r.stops.push_back(std::move(s));
+            takeNeighbourSound(r, r.stops.size() - 1);
         }
         for (size_t i = 0; i < grid.size(); ++i) {
             Stop& s = r.stops[row + i];
@@ -247,12 +290,18 @@ std::string RouteDocument::fillByZones(const std::vector<int>& zoneFares, int fi
                  [&](Route& r) { return editor::fillByZones(r, zoneFares, first, last); });
 }
 
-std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int first, int last) {
+std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int cap, int first,
+                                               int last) {
     return apply("初乗り＋区間ごとの加算で埋める", [&](Route& r) {
         std::vector<int> fares;
-        if (auto e = basePlusPerZone(base, perZone, fares); !e.empty()) return e;
+        if (auto e = basePlusPerZone(base, perZone, cap, fares); !e.empty()) return e;
         return editor::fillByZones(r, fares, first, last);
     });
+}
+
+std::string RouteDocument::fillSeries(int first, int last, int firstCell, int lastCell) {
+    return apply("連続データで埋める",
+                 [&](Route& r) { return editor::fillSeries(r, first, last, firstCell, lastCell); });
 }
 
 std::string RouteDocument::copyRowDown(int from, int last, int firstCell, int lastCell) {

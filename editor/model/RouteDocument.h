@@ -6,6 +6,7 @@
 // changes nothing (and adds nothing to the undo history).
 #include "editor/model/Route.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ public:
     std::string setTicketNumber(int row, const std::string& text);
     std::string setCell(int row, int cell, const std::string& text);
     // Inserts an empty stop before `row` (row == count appends); its ticket
-    // number continues from the stop before.
+    // number continues from the stop before, its step sound is that of the
+    // stop before (after, at the top).
     std::string insertStop(int row);
     std::string deleteStops(int first, int last);
     // Moves a stop one place up (-1) or down (+1), with its fares.
@@ -51,8 +53,9 @@ public:
     std::string pasteStops(int row, int column, const std::vector<StopColumn>& columns, const std::string& tsv);
     // The fill helpers of Route.h on rows first..last, as one edit each.
     std::string fillByZones(const std::vector<int>& zoneFares, int first, int last);
-    std::string fillBasePlusPerZone(int base, int perZone, int first, int last);
+    std::string fillBasePlusPerZone(int base, int perZone, int cap, int first, int last);
     std::string copyRowDown(int from, int last, int firstCell, int lastCell);
+    std::string fillSeries(int first, int last, int firstCell, int lastCell);
 
     std::string setAnnouncement(int index, const media::AnnouncementEntry& entry);
     std::string insertAnnouncement(int index, const media::AnnouncementEntry& entry);
@@ -78,10 +81,21 @@ public:
     void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
 private:
+    // What an edit changed: the stops from `at` on, `before` replaced by
+    // `after` (the stops around them stay), and the rest of the route. A
+    // route's names may take 20 MB, which a step keeps only where it changed.
+    struct Side {
+        std::vector<Stop> stops;
+        std::vector<media::AnnouncementEntry> announcements;
+        int soundColumn = 0;
+        std::vector<int> infoColumns;
+    };
     struct Step {
         std::string name;
-        Route before, after;
+        std::size_t at = 0;
+        Side before, after;
     };
+    void put(const Side& side, std::size_t at, std::size_t replacing);
     std::string apply(const std::string& name, const std::function<std::string(Route&)>& edit);
     void notify();
 

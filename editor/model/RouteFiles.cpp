@@ -1,7 +1,5 @@
 #include "editor/model/RouteFiles.h"
 
-#include "platform/FileIo.h"
-
 #include "editor/model/SafeSave.h"
 #include "fare/FareCsv.h"
 #include "fare/FareFile.h"
@@ -10,8 +8,12 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "platform/AppPaths.h"
+#include "platform/Csv.h"
+#include "platform/FileIo.h"
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 
@@ -47,13 +49,41 @@ bool readText(const std::string& path, std::size_t maxBytes, std::string& bytes,
     platform::files::Failure failure;
     const platform::files::ReadStatus status = platform::files::readFile(path, maxBytes, bytes, &failure);
     if (status == platform::files::ReadStatus::Read) return true;
-    error = path + ": 開けません（" + platform::files::describe(status, failure, maxBytes) + "）";
+    std::string why;
+    switch (status) {
+    case platform::files::ReadStatus::Missing:
+        why = failure.noFolder ? "フォルダーがありません" : "ファイルがありません";
+        break;
+    case platform::files::ReadStatus::NotAFile: why = "通常のファイルではありません"; break;
+    case platform::files::ReadStatus::TooLarge:
+        why = std::to_string(failure.size) + " バイトあります（" + std::to_string(maxBytes) + " バイトまで読みます）";
+        break;
+    default: why = describeError(failure.error); break;
+    }
+    error = path + ": 開けません（" + why + "）";
     return false;
 }
 
+constexpr std::size_t kMaxReadingsBytes = 64u << 20;
+
+// The readings kept beside a fare file, then those of the announcements.
+// A readings file that cannot be read leaves the readings to the
+// announcements: it holds nothing the fare file needs.
 void finish(Opened& o) {
     o.route.soundColumn = guessSoundColumn(o.route.stops);
-    readingsFromAnnouncements(o.route);
+    std::vector<bool> kept(o.route.stops.size(), false);
+    if (!o.farePath.empty()) {
+        std::string text, ignored;
+        if (platform::paths::fileExists(readingsFileName(o.farePath)) &&
+            readText(readingsFileName(o.farePath), kMaxReadingsBytes, text, ignored))
+            kept = readingsFromText(o.route, text);
+    }
+    // A reading emptied on purpose stays empty: the announcements fill only
+    // the stops the readings file does not name.
+    Route fromAnnouncements = o.route;
+    readingsFromAnnouncements(fromAnnouncements);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!kept[i]) o.route.stops[i].Reading = fromAnnouncements.stops[i].Reading;
 }
 
 bool readBroadcastInto(const std::string& path, Opened& o) {
@@ -92,8 +122,8 @@ bool readSiblingBroadcast(Opened& o, const std::string& broadcastFolder) {
     return true;
 }
 
-// One spelling per file: absolute, "." and ".." and links resolved as far
-// as the path exists.
+}  // namespace
+
 std::string pathKey(const std::string& path) {
     std::error_code ec;
     fs::path abs = fs::absolute(path, ec);
@@ -101,8 +131,6 @@ std::string pathKey(const std::string& path) {
     fs::path canonical = fs::weakly_canonical(abs, ec);
     return (ec ? abs.lexically_normal() : canonical).string();
 }
-
-}  // namespace
 
 void BroadcastSource::reset(const std::string& readFrom) {
     paths_.clear();
@@ -166,7 +194,7 @@ Opened openFareCsv(const std::string& path) {
     // UTF-8 or Shift_JIS by the same rule as hy3 build; UTF-16 is refused.
     fare::CsvParseResult r = fare::parseFareCsvBytes(text);
     if (!r.ok()) {
-        o.error = path + ": " + r.error;
+        o.error = path + ": " + japaneseFareCsvError(r.error);
         return o;
     }
     o.route.stops = stopsOf(r.records);
@@ -224,6 +252,38 @@ Opened openFile(const std::string& path, const std::string& broadcastFolder) {
     return o;
 }
 
+std::string japaneseFareCsvError(const std::string& error) {
+    static const std::vector<std::pair<std::regex, std::string>> rules = [] {
+        std::vector<std::pair<std::regex, std::string>> r;
+        auto add = [&](const char* english, const char* japanese) { r.emplace_back(std::regex(english), japanese); };
+        add("^line (\\d+): ", "$1行目: ");
+        add("a record needs a record number, a stop name and a ticket number",
+            "レコードには番号、停留所名、整理券番号が要ります");
+        add("more than (\\d+) records; a fare file holds at most \\d+", "レコードが $1 件を超えています（運賃ファイルは $1 件まで）");
+        add("(\\d+) fields after the ticket number; a record holds at most (\\d+) cells and an English name",
+            "整理券番号の後に $1 項目あります（運賃 $2 個と英語名まで）");
+        add("record number \"(.*)\" where (\\d+) was expected", "レコード番号が「$1」です（$2 のはずです）");
+        add("the stop name is (\\d+) bytes in code page 932; at most (\\d+) fit",
+            "停留所名がシフトJISで $1 バイトあります（$2 バイトまで）");
+        add("the stop name holds (.*), which code page 932 cannot hold", "停留所名の $1 はシフトJIS（コードページ932）で書けません");
+        add("the stop name holds (.*), which code page 932 reads back as (.*); write that instead",
+            "停留所名の $1 はシフトJISでは $2 になります。そちらで書いてください");
+        add("ticket number: ", "整理券番号: ");
+        add("cell (\\d+): ", "運賃 $1: ");
+        add("\"(.*)\" is not a whole number", "「$1」は整数ではありません");
+        add("(\\S+) does not fit in 16 bits \\(-32768\\.\\.32767\\)", "$1 は16ビットの範囲（-32768～32767）を超えています");
+        add("^(.*)no records$", "$1レコードがありません");
+        add("the file is UTF-16; save it as UTF-8 or as Shift_JIS \\(code page 932\\)",
+            "UTF-16 のファイルは読めません（UTF-8 か Shift_JIS で保存し直してください）");
+        add("byte (0x[0-9A-F]{2}) is neither UTF-8 nor code page 932", "バイト $1 は UTF-8 でもシフトJISでもありません");
+        add("byte (0x[0-9A-F]{2}) is not UTF-8", "バイト $1 は UTF-8 ではありません");
+        return r;
+    }();
+    std::string out = error;
+    for (const auto& [english, japanese] : rules) out = std::regex_replace(out, english, japanese);
+    return out;
+}
+
 std::vector<GtfsPattern> listGtfsPatterns(const std::string& feedPath, std::string& error) {
     std::vector<GtfsPattern> out;
     try {
@@ -254,10 +314,15 @@ Opened openGtfsPattern(const std::string& feedPath, const std::string& routeId, 
     try {
         gtfs::Feed feed = gtfs::parseFeed(*gtfs::openFeed(feedPath), true);
         const gtfs::Route* route = feed.route(routeId);
-        if (!route) throw gtfs::GtfsError("routes.txt", 0, "there is no route \"" + routeId + "\"");
+        if (!route) {
+            o.error = "routes.txt: 系統「" + routeId + "」がありません";
+            return o;
+        }
         std::vector<gtfs::Pattern> patterns = gtfs::routePatterns(feed, routeId);
-        if (pattern < 1 || static_cast<size_t>(pattern) > patterns.size())
-            throw gtfs::GtfsError("", 0, "route " + routeId + " has no pattern " + std::to_string(pattern));
+        if (pattern < 1 || static_cast<size_t>(pattern) > patterns.size()) {
+            o.error = "系統「" + routeId + "」に経路 " + std::to_string(pattern) + " はありません";
+            return o;
+        }
         const gtfs::Pattern& p = patterns[static_cast<size_t>(pattern - 1)];
         gtfs::RouteData data = gtfs::buildRoute(feed, routeId, p, *p.trips.front());
         o.route.stops = stopsOf(data.rows);
@@ -297,14 +362,71 @@ std::string fareCsvText(const Route& route) {
     return text;
 }
 
-std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath) {
+std::string readingsFileName(const std::string& farePath) {
+    const fs::path p(farePath);
+    return (p.parent_path() / (p.stem().string() + "yomi.csv")).string();
+}
+
+std::string readingsText(const Route& route) {
+    bool any = false;
+    for (const Stop& s : route.stops)
+        any = any || !s.Reading.empty();
+    if (!any) return "";
+    std::string text;
+    for (const Stop& s : route.stops)
+        text += platform::csv::quoteField(s.StopName) + "," + platform::csv::quoteField(s.Reading) +
+                "\n";
+    return text;
+}
+
+std::vector<bool> readingsFromText(Route& route, const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    try {
+        platform::csv::CsvOptions options;
+        options.skipBlankLines = false;
+        platform::csv::CsvReader reader(text, options);
+        platform::csv::CsvRecord record;
+        while (reader.next(record))
+            lines.emplace_back(record.fields.empty() ? "" : record.fields[0],
+                               record.fields.size() > 1 ? record.fields[1] : "");
+    } catch (const platform::csv::CsvError&) {
+        // What was read before the fault still counts.
+    }
+    std::vector<bool> used(lines.size(), false), matched(route.stops.size(), false);
+    auto take = [&](std::size_t stop, std::size_t k) {
+        used[k] = matched[stop] = true;
+        route.stops[stop].Reading = lines[k].second;
+    };
+    for (std::size_t i = 0; i < route.stops.size() && i < lines.size(); ++i)
+        if (lines[i].first == route.stops[i].StopName) take(i, i);
+    for (std::size_t i = 0; i < route.stops.size(); ++i) {
+        if (matched[i]) continue;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (!used[k] && lines[k].first == route.stops[i].StopName) {
+                take(i, k);
+                break;
+            }
+    }
+    return matched;
+}
+
+std::string saveRoute(const Route& route, const std::string& farePath,
+                      const std::string& broadcastPath) {
     if (route.stops.empty()) return "停留所がないので保存できません";
     std::string error;
-    std::string fareBytes = encodeFare(route, error);
+    std::vector<std::string> paths{farePath}, contents{encodeFare(route, error)};
     if (!error.empty()) return error;
-    std::string broadcastBytes = encodeBroadcast(route, error);
-    if (!error.empty()) return error;
-    return saveTogether({farePath, broadcastPath}, {fareBytes, broadcastBytes});
+    if (!broadcastPath.empty()) {
+        contents.push_back(encodeBroadcast(route, error));
+        if (!error.empty()) return error;
+        paths.push_back(broadcastPath);
+    }
+    const std::string readings = readingsText(route), readingsPath = readingsFileName(farePath);
+    if (!readings.empty() || platform::paths::fileExists(readingsPath)) {
+        paths.push_back(readingsPath);
+        contents.push_back(readings);
+    }
+    return saveTogether(paths, contents);
 }
 
 std::string saveFareCsv(const Route& route, const std::string& path) {

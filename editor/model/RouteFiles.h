@@ -37,6 +37,10 @@ Opened openRouteInFolder(const std::string& folder, const std::string& number,
 // CSV); `broadcastFolder` as for openFareFile.
 Opened openFile(const std::string& path, const std::string& broadcastFolder = {});
 
+// A fare CSV's error as hy3 words it (in English, for the command line),
+// in Japanese for the editor's window; parts it does not know stay as they are.
+std::string japaneseFareCsvError(const std::string& error);
+
 // The stop sequences of a GTFS-JP feed (a folder or a .zip).
 struct GtfsPattern {
     std::string routeId;
@@ -56,10 +60,25 @@ std::string encodeBroadcast(const Route& route, std::string& error);
 // The route as fare CSV (a record a line, all 150 cells).
 std::string fareCsvText(const Route& route);
 
-// Writes the fare file and the broadcast file together: either both are
-// replaced or neither is. Nothing is written when the route has problems
-// that keep it from loading (no stops, more than 301, bad names).
-std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath);
+// The readings of the stops, which the fare file has no room for, are kept
+// beside it in a file of the editor's own, "NNyomi.csv" beside "NN.hy3":
+// a line of name and reading per stop, in the order of the stops, UTF-8.
+std::string readingsFileName(const std::string& farePath);
+// The file's text; empty when no stop has a reading.
+std::string readingsText(const Route& route);
+// Gives each stop the reading the file holds for it: the line of the same
+// place when it names the stop, else the first unused line of the same
+// name (stops moved or inserted by another program). True for each stop a
+// line was found for.
+std::vector<bool> readingsFromText(Route& route, const std::string& text);
+
+// Writes the fare file, the broadcast file and the readings together:
+// either all are replaced or none is. An empty `broadcastPath` leaves the
+// broadcast file alone; the readings are written when a stop has one, or
+// to empty the file when it is there. Nothing is written when the route has
+// problems that keep it from loading (no stops, more than 301, bad names).
+std::string saveRoute(const Route& route, const std::string& farePath,
+                      const std::string& broadcastPath);
 // The fare CSV, safely.
 std::string saveFareCsv(const Route& route, const std::string& path);
 
@@ -81,6 +100,10 @@ public:
 private:
     std::vector<std::string> paths_;  // as pathKey() gives them
 };
+
+// One spelling per file: absolute, "." and ".." and links resolved as far
+// as the path exists.
+std::string pathKey(const std::string& path);
 
 // The file names of route `number` in a folder.
 std::string fareFileName(const std::string& folder, const std::string& number);

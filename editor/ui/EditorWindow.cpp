@@ -4,8 +4,10 @@
 #include "fare/FareCsv.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
+#include "platform/QtTranslations.h"
 #include "platform/Speech.h"
 #include "settings/ReadingDictionary.h"
+#include "simlink/SimulatorLink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +36,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <optional>
 
 
@@ -58,6 +62,15 @@ QString title() { return QStringLiteral("Zuv4 路線エディター"); }
 
 }  // namespace
 
+void setUpEditorApplication() {
+    QApplication::setApplicationName("Zuv4Editor");
+    QGuiApplication::setDesktopFileName("io.github.zuv4.Zuv4Editor");
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/editor-icons/%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    platform::installQtTranslations();
+}
+
 EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     stops_ = new StopsModel(doc_, this);
     fares_ = new FareModel(doc_, this);
@@ -75,7 +88,13 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     resize(1200, 760);
 }
 
-EditorWindow::~EditorWindow() { doc_.setChangedHandler({}); }
+EditorWindow::~EditorWindow() {
+    doc_.setChangedHandler({});
+    // The views ask the models, which read the document, as they are hidden
+    // and destroyed: that is done here, while the document is still there.
+    hide();
+    delete centralWidget();
+}
 
 void EditorWindow::buildLayout() {
     auto* central = new QWidget(this);
@@ -112,6 +131,7 @@ void EditorWindow::buildLayout() {
     fareView_ = new SheetView(farePage);
     fareView_->setObjectName("fares");
     fareView_->setModel(fares_);
+    fareView_->setEdgeAfterColumn(kBoardCells - 1);  // where the board's cells end
     fareView_->horizontalHeader()->setDefaultSectionSize(fareView_->fontMetrics().horizontalAdvance("00000") + 8);
     fv->addWidget(fareView_, 1);
     auto* legend = new QHBoxLayout;
@@ -162,7 +182,14 @@ void EditorWindow::buildLayout() {
     bv->addWidget(announcementsView_, 1);
     tabs_->addTab(bcPage, QStringLiteral("放送"));
 
-    split->addWidget(stopsView_);
+    // The stops, and under them the board as it will show the stop chosen.
+    auto* left = new QWidget(split);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(stopsView_, 1);
+    preview_ = new BoardPreview(left);
+    lv->addWidget(preview_, 0, Qt::AlignHCenter);
+    split->addWidget(left);
     split->addWidget(tabs_);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 5);
@@ -174,16 +201,25 @@ void EditorWindow::buildLayout() {
     connect(textDelegate, &Cp932Delegate::refused, this, [this](const QString& r) { showMessage(r, true); });
     for (SheetView* s : {stopsView_, fareView_, announcementsView_})
         connect(s, &SheetView::clearRequested, this, [this] { clearSelection(); });
-    // Try it starts at the stop being edited.
+    // Ctrl+Enter: what was typed goes into every selected cell, as one edit.
     for (SheetView* s : {stopsView_, fareView_})
-        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-            if (i.isValid()) section_->setValue(std::min(i.row() + 1, section_->maximum()));
+        connect(s, &SheetView::fillRequested, this, [this, s](const QString& text) { fillSelection(s, text); });
+    // Try it starts where the cell being edited is on the board.
+    for (SheetView* s : {stopsView_, fareView_})
+        connect(s->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, s](const QModelIndex& i) {
+            if (!i.isValid()) return;
+            const TryStart t = tryStartFor(doc_.route(), i.row(), s == fareView_ ? i.column() + 1 : 0);
+            tryRow_ = t.row;
+            section_->setValue(t.section);
+            updateTryRow();
+            updatePreview();
         });
-    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        if (!i.isValid()) return;
-        CellIssue issue = cellIssue(doc_.route(), i.row(), i.column() + 1);
-        if (issue != CellIssue::None) showMessage(q(describeIssue(issue)));
-    });
+    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                if (!i.isValid()) return;
+                if (cellIssue(doc_.route(), i.row(), i.column() + 1) != CellIssue::None)
+                    showMessage(q(describeCell(doc_.route(), i.row(), i.column() + 1)));
+            });
 
     problems_ = new QLabel(this);
     statusBar()->addPermanentWidget(problems_);
@@ -212,9 +248,21 @@ void EditorWindow::buildActions() {
     QAction* redo = add(edit, QStringLiteral("やり直し(&R)"), QKeySequence("Ctrl+Y"), [this] { doc_.redo(); });
     redo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     edit->addSeparator();
+    add(edit, QStringLiteral("切り取り(&T)"), QKeySequence::Cut, [this] {
+        copy();
+        clearSelection();
+    });
     add(edit, QStringLiteral("コピー(&C)"), QKeySequence::Copy, [this] { copy(); });
     add(edit, QStringLiteral("貼り付け(&P)"), QKeySequence::Paste, [this] { paste(); });
     add(edit, QStringLiteral("下方向へコピー(&D)"), QKeySequence("Ctrl+D"), [this] { copyDown(); });
+    add(edit, QStringLiteral("連続データで埋める(&F)"), QKeySequence("Ctrl+Shift+F"), [this] {
+        const CellRect rect = fareView_->selectedRect();
+        if (!rect.valid()) return;
+        if (auto e = doc_.fillSeries(rect.top, rect.bottom, rect.left + 1, rect.right + 1); !e.empty())
+            showMessage(q(e), true);
+    });
+    edit->addSeparator();
+    add(edit, QStringLiteral("すべて選択(&A)"), QKeySequence::SelectAll, [this] { focusedSheet()->selectAll(); });
     connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
         undo->setEnabled(doc_.canUndo());
         redo->setEnabled(doc_.canRedo());
@@ -247,6 +295,9 @@ void EditorWindow::buildActions() {
 
     QMenu* tryMenu = menuBar()->addMenu(QStringLiteral("試す(&T)"));
     QAction* tryA = add(tryMenu, QStringLiteral("シミュレーターで試す(&T)"), QKeySequence("F5"), [this] { tryIt(); });
+    add(tryMenu, QStringLiteral("送り先のシミュレーターを選ぶ(&C)..."), {}, [this] {
+        if (auto sim = chooseSimulator(true)) showMessage(QStringLiteral("送り先: %1").arg(describeSimulator(*sim)));
+    });
 
     QToolBar* bar = addToolBar(QStringLiteral("ツールバー"));
     bar->setObjectName("toolbar");
@@ -271,6 +322,13 @@ void EditorWindow::buildActions() {
     section_->setObjectName("section");
     section_->setRange(1, 300);
     bar->addWidget(section_);
+    tryRowLabel_ = new QLabel(bar);
+    tryRowLabel_->setObjectName("tryRow");
+    bar->addWidget(tryRowLabel_);
+    connect(section_, &QSpinBox::valueChanged, this, [this] {
+        updateTryRow();
+        updatePreview();
+    });
     bar->addAction(tryA);
     tryA->setToolTip(QStringLiteral("シミュレーターのフォルダーに保存し、この系統・区間でリセットします (F5)"));
 }
@@ -383,7 +441,10 @@ void EditorWindow::openRouteDialog() {
     d.setWindowTitle(QStringLiteral("系統番号で開く"));
     auto* form = new QFormLayout(&d);
     auto* folder = new QLineEdit(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_, &d);
+    // Room for a whole path; Enter in any field opens the route, never the browser.
+    folder->setMinimumWidth(folder->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
     auto* browse = new QPushButton(QStringLiteral("参照..."), &d);
+    browse->setAutoDefault(false);
     auto* row = new QHBoxLayout;
     row->addWidget(folder, 1);
     row->addWidget(browse);
@@ -399,6 +460,10 @@ void EditorWindow::openRouteDialog() {
     connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QWidget::setTabOrder(number, folder);
+    QWidget::setTabOrder(folder, browse);
+    QWidget::setTabOrder(browse, buttons);
     number->setFocus();
     if (d.exec() == QDialog::Accepted) openRoute(folder->text(), number->text());
 }
@@ -427,9 +492,8 @@ void EditorWindow::openGtfsDialog() {
 
 bool EditorWindow::save() {
     if (saveFolder_.isEmpty() || number_->text().isEmpty()) return saveAs();
-    const Route& r = doc_.route();
     int suspicious = 0;
-    for (const Problem& p : validate(r)) {
+    for (const Problem& p : validate(doc_.route())) {
         if (p.cell == 0) {
             QMessageBox::warning(this, title(),
                                  (p.row ? QStringLiteral("%1行目: ").arg(p.row) : QString()) + q(p.text));
@@ -443,29 +507,92 @@ bool EditorWindow::save() {
             QMessageBox::Yes)
         return false;
     const std::string folder = saveFolder_.toStdString(), number = number_->text().toStdString();
-    const std::string farePath = fareFileName(folder, number),
-                      bcPath = broadcastFileName(broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
-    if (!mayReplaceBroadcast(bcPath)) {
+    const std::string farePath = fareFileName(folder, number);
+    std::string bcPath = broadcastFileName(
+        broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
+    if (!askAboutNoAnnouncements(bcPath) ||
+        !mayOverwriteChanged({farePath, bcPath, readingsFileName(farePath)}) ||
+        (!bcPath.empty() && !mayReplaceBroadcast(bcPath))) {
         showMessage(QStringLiteral("保存しませんでした"), true);
         return false;
     }
-    if (std::string e = saveRoute(r, farePath, bcPath); !e.empty()) {
-        QMessageBox::warning(this, title(), q(e));
-        return false;
-    }
-    broadcastSource_.wrote(bcPath);
+    if (std::string e = saveRoute(doc_.route(), farePath, bcPath); !e.empty())
+        return saveFailed(q(e));
+    if (!bcPath.empty()) broadcastSource_.wrote(bcPath);
     known_.clear();
-    for (const std::string& p : {farePath, bcPath}) {
+    for (const std::string& p : {farePath, bcPath, readingsFileName(farePath)}) {
         bool exists = false;
-        known_[p] = fileBytes(p, exists);
+        if (!p.empty() && platform::paths::fileExists(p)) known_[p] = fileBytes(p, exists);
     }
     sourcePath_ = q(farePath);
     doc_.markSaved();
     watchFiles();
     diskBar_->hide();
     updateTitle();
-    showMessage(QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
+    showMessage(bcPath.empty()
+                    ? QStringLiteral("%1 を保存しました").arg(q(farePath))
+                    : QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
     return true;
+}
+
+bool EditorWindow::askAboutNoAnnouncements(std::string& bcPath) {
+    if (!doc_.route().announcements.empty()) return true;
+    const bool there = platform::paths::fileExists(bcPath);
+    QMessageBox box(
+        QMessageBox::Question, title(),
+        QStringLiteral("放送がありません。放送ファイル %1 をどうしますか？").arg(q(bcPath)),
+        QMessageBox::NoButton, this);
+    QPushButton* skip =
+        box.addButton(there ? QStringLiteral("今のまま残す") : QStringLiteral("書かない"),
+                      QMessageBox::AcceptRole);
+    QPushButton* generate =
+        box.addButton(QStringLiteral("停留所から作成する"), QMessageBox::ActionRole);
+    QPushButton* empty =
+        there ? box.addButton(QStringLiteral("空にする"), QMessageBox::DestructiveRole) : nullptr;
+    box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(skip);
+    box.exec();
+    if (box.clickedButton() == skip) {
+        bcPath.clear();
+        return true;
+    }
+    if (box.clickedButton() == generate) {
+        const std::string e = doc_.generateAnnouncements();
+        if (!e.empty()) showMessage(q(e), true);
+        return e.empty();
+    }
+    return empty && box.clickedButton() == empty;
+}
+
+bool EditorWindow::mayOverwriteChanged(const std::vector<std::string>& paths) {
+    QStringList changed;
+    for (const std::string& p : paths) {
+        auto known = known_.find(p);
+        if (p.empty() || known == known_.end()) continue;
+        bool exists = false;
+        if (fileBytes(p, exists) != known->second) changed << QFileInfo(q(p)).fileName();
+    }
+    if (changed.isEmpty()) return true;
+    QMessageBox box(
+        QMessageBox::Warning, title(),
+        QStringLiteral("%1 は、開いた後にほかのプログラムで変更されています。上書きしますか？")
+            .arg(changed.join(QStringLiteral("、"))),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("上書きする"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool EditorWindow::saveFailed(const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, title(),
+                    QStringLiteral("保存できませんでした。\n%1").arg(reason), QMessageBox::NoButton,
+                    this);
+    QPushButton* other =
+        box.addButton(QStringLiteral("名前を付けて保存..."), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("閉じる"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == other && saveAs();
 }
 
 bool EditorWindow::saveAs() {
@@ -498,18 +625,71 @@ void EditorWindow::exportCsv() {
     showMessage(e.empty() ? QStringLiteral("%1 に書き出しました").arg(path) : q(e), !e.empty());
 }
 
+QString EditorWindow::describeSimulator(const simlink::Simulator& sim) const {
+    const char* x = std::getenv("WAYLAND_DISPLAY");
+    if (!x || !*x) x = std::getenv("DISPLAY");
+    const bool here = x && sim.display == x;
+    QString text = QStringLiteral("pid %1（画面 %2%3）運賃 %4")
+                       .arg(sim.pid)
+                       .arg(q(sim.display), here ? QStringLiteral("、この画面") : QString(), q(sim.folders.fare));
+    if (sim.folders.broadcast != sim.folders.fare) text += QStringLiteral("・放送 %1").arg(q(sim.folders.broadcast));
+    text += sim.route.empty() ? QStringLiteral("  系統なし")
+                              : QStringLiteral("  系統 %1・停留所 %2 を表示中").arg(q(sim.route)).arg(sim.row);
+    return text;
+}
+
+std::optional<simlink::Simulator> EditorWindow::chooseSimulator(bool ask) {
+    const std::vector<simlink::Simulator> found = simlink::findSimulators();
+    if (found.empty()) {
+        QMessageBox::warning(this, title(), QStringLiteral("シミュレーターが起動していません。"));
+        return std::nullopt;
+    }
+    if (!ask) {
+        for (const simlink::Simulator& sim : found)
+            if (sim.socket == target_) return sim;
+        if (found.size() == 1) return found[0];
+    }
+    QStringList items;
+    int current = 0;
+    for (const simlink::Simulator& sim : found) {
+        if (sim.socket == target_) current = static_cast<int>(items.size());
+        items << describeSimulator(sim);
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        this, QStringLiteral("送り先のシミュレーター"),
+        QStringLiteral("シミュレーターが %1 つ起動しています。どれで試しますか？").arg(found.size()), items, current,
+        false, &ok);
+    if (!ok) return std::nullopt;
+    const simlink::Simulator& sim = found[static_cast<size_t>(items.indexOf(chosen))];
+    target_ = sim.socket;
+    return sim;
+}
+
 bool EditorWindow::tryIt() {
     if (number_->text().isEmpty()) {
         showMessage(QStringLiteral("系統番号を入れてください"), true);
         number_->setFocus();
         return false;
     }
+    const std::optional<simlink::Simulator> target = chooseSimulator(false);
+    if (!target) return false;
     bool refused = false;
-    std::string written;
+    std::vector<std::string> written;
+    const TryStart start{section_->value(), std::max(tryRow_, section_->value())};
     std::string e = tryOnSimulator(
-        doc_.route(), number_->text().toStdString(), section_->value(),
+        doc_.route(), number_->text().toStdString(), *target, start,
         [&](const std::string& bcPath) { return !(refused = !mayReplaceBroadcast(bcPath)); }, &written);
-    if (!written.empty()) broadcastSource_.wrote(written);
+    // What try it wrote over the route's own files is ours, not a change
+    // made by another program.
+    for (const std::string& path : written) {
+        if (path.size() > 6 && path.compare(path.size() - 6, 6, "tp.csv") == 0) broadcastSource_.wrote(path);
+        for (auto& [known, bytes] : known_)
+            if (pathKey(known) == pathKey(path)) {
+                bool exists = false;
+                bytes = fileBytes(known, exists);
+            }
+    }
     if (!e.empty()) {
         QMessageBox::warning(this, title(), QStringLiteral("シミュレーターで試せませんでした。\n") + q(e));
         return false;
@@ -518,7 +698,11 @@ bool EditorWindow::tryIt() {
         showMessage(QStringLiteral("シミュレーターに送りませんでした"), true);
         return false;
     }
-    showMessage(QStringLiteral("系統 %1 を区間 %2 でシミュレーターに送りました").arg(number_->text()).arg(section_->value()));
+    showMessage(QStringLiteral("系統 %1 を区間 %2・停留所 %3 で送りました → %4")
+                    .arg(number_->text())
+                    .arg(start.section)
+                    .arg(start.row)
+                    .arg(describeSimulator(*target)));
     return true;
 }
 
@@ -583,6 +767,14 @@ void EditorWindow::documentChanged() {
         for (int c = 2; c < stops_->columnCount(); ++c) stopsView_->resizeColumnToContents(c);
     }
     const Route& r = doc_.route();
+    {
+        // The readings typed are seen whole, up to 16 characters.
+        const QFontMetrics fm = stopsView_->fontMetrics();
+        int reading = 0;
+        for (const Stop& s : r.stops)
+            if (!s.Reading.empty()) reading = std::max(reading, fm.horizontalAdvance(q(s.Reading.substr(0, 64)).left(16)));
+        if (reading + 12 > stopsView_->columnWidth(1)) stopsView_->setColumnWidth(1, reading + 12);
+    }
     int suspicious = 0, blocking = 0;
     for (const Problem& p : validate(r)) (p.cell ? suspicious : blocking)++;
     problems_->setText(QStringLiteral("停留所 %1 / 整理券 %2 / 放送 %3  要確認 %4")
@@ -592,7 +784,20 @@ void EditorWindow::documentChanged() {
                            .arg(suspicious + blocking));
     problems_->setStyleSheet(suspicious + blocking ? "color:#b00000; font-weight:bold;" : "");
     section_->setMaximum(std::max<int>(1, static_cast<int>(r.stops.size()) - 1));
+    updatePreview();
     updateTitle();
+}
+
+void EditorWindow::updatePreview() {
+    const QModelIndex fare = fareView_->currentIndex(), stop = stopsView_->currentIndex();
+    const bool onFares = fare.isValid() && (tabs_->currentIndex() == 0 || !stop.isValid());
+    const int row = onFares ? fare.row() : stop.isValid() ? stop.row() : 0;
+    preview_->show(doc_.route(), row, section_->value(), onFares ? fare.column() + 1 : 0);
+}
+
+void EditorWindow::updateTryRow() {
+    const int row = std::max(tryRow_, section_->value());
+    tryRowLabel_->setText(row > section_->value() ? QStringLiteral(" → 停留所 %1 ").arg(row) : QStringLiteral(" "));
 }
 
 void EditorWindow::updateTitle() {
@@ -644,6 +849,17 @@ void EditorWindow::paste() {
     if (!e.empty()) showMessage(q(e), true);
 }
 
+void EditorWindow::fillSelection(SheetView* view, const QString& text) {
+    const CellRect rect = view->selectedRect();
+    if (!rect.valid()) return;
+    TextGrid grid(static_cast<size_t>(rect.bottom - rect.top + 1),
+                  std::vector<std::string>(static_cast<size_t>(rect.right - rect.left + 1), text.toStdString()));
+    const std::string tsv = formatTsv(grid);
+    const std::string e = view == fareView_ ? doc_.pasteFares(rect.top, rect.left + 1, tsv)
+                                            : doc_.pasteStops(rect.top, rect.left, stops_->columns(), tsv);
+    if (!e.empty()) showMessage(q(e), true);
+}
+
 void EditorWindow::clearSelection() {
     SheetView* view = focusedSheet();
     if (view != fareView_) return;
@@ -692,6 +908,8 @@ void EditorWindow::fillByZones() {
 void EditorWindow::fillBasePlus() {
     QDialog d(this);
     d.setWindowTitle(QStringLiteral("初乗り＋区間ごとの加算で埋める"));
+    // Wide enough for the title, which window managers cut to the window's width.
+    d.setMinimumWidth(d.fontMetrics().horizontalAdvance(d.windowTitle()) + 160);
     auto* form = new QFormLayout(&d);
     auto* base = new QSpinBox(&d);
     base->setRange(0, 32767);
@@ -699,15 +917,21 @@ void EditorWindow::fillBasePlus() {
     auto* per = new QSpinBox(&d);
     per->setRange(0, 32767);
     per->setValue(20);
-    form->addRow(QStringLiteral("初乗り運賃"), base);
+    auto* cap = new QSpinBox(&d);
+    cap->setRange(0, 32767);
+    cap->setSpecialValueText(QStringLiteral("なし"));
+    form->addRow(QStringLiteral("初乗り運賃（1区間）"), base);
     form->addRow(QStringLiteral("1区間ごとの加算"), per);
+    form->addRow(QStringLiteral("上限"), cap);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     form->addRow(buttons);
     if (d.exec() != QDialog::Accepted) return;
     auto [first, last] = fillRows();
-    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), first, last); !e.empty()) showMessage(q(e), true);
+    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), cap->value(), first, last);
+        !e.empty())
+        showMessage(q(e), true);
 }
 
 void EditorWindow::nextSuspicious() {

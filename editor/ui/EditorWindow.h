@@ -4,6 +4,7 @@
 // the fill helpers and trying the route on the running simulator.
 #include "editor/model/RouteDocument.h"
 #include "editor/model/RouteFiles.h"
+#include "editor/ui/BoardPreview.h"
 #include "editor/ui/RouteModels.h"
 #include "editor/ui/SheetView.h"
 
@@ -11,6 +12,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <optional>
 #include <memory>
 
 class QLabel;
@@ -22,8 +24,15 @@ class QWidget;
 namespace platform {
 class Speech;
 }
+namespace simlink {
+struct Simulator;
+}
 
 namespace editor::ui {
+
+// What the editor sets up once its QApplication exists: its names and icon
+// for the window system and Qt's own texts in Japanese.
+void setUpEditorApplication();
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -44,8 +53,10 @@ public:
     // the folder it came from (asking for one when there is none).
     bool save();
     bool saveAs();
-    // Writes into the running simulator's folders and resets it to the
-    // route at the stop chosen in the tool bar.
+    // Writes into the chosen simulator's folders and resets it to the route
+    // at the section chosen in the tool bar, stepped on to where the cell
+    // being edited is on the board. With several simulators running, the
+    // user chooses one (once; the choice is kept while it runs).
     bool tryIt();
 
     RouteDocument& document() { return doc_; }
@@ -57,6 +68,7 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // The note shown when a file was changed by another program.
     QWidget* changedOnDiskBar() const { return diskBar_; }
+    BoardPreview* boardPreview() const { return preview_; }
     QString lastMessage() const { return lastMessage_; }
 
 protected:
@@ -70,12 +82,29 @@ private:
     // Asks before a broadcast file that holds announcements of its own is
     // replaced; true when it may be written.
     bool mayReplaceBroadcast(const std::string& path);
+    // Asks what to do with the broadcast file of a route without
+    // announcements; false to cancel, `bcPath` emptied to leave it alone.
+    bool askAboutNoAnnouncements(std::string& bcPath);
+    // Asks before files changed by another program since they were read or
+    // written are overwritten; true when they may be.
+    bool mayOverwriteChanged(const std::vector<std::string>& paths);
+    // Tells why a save failed and offers to save under another name; true
+    // when saved so.
+    bool saveFailed(const QString& reason);
     void documentChanged();
     void showMessage(const QString& text, bool warn = false);
     void updateTitle();
+    void updateTryRow();
+    void updatePreview();
+    // The simulator try it goes to: the one chosen before while it runs, the
+    // only one, or the one the user picks (always with `ask`).
+    std::optional<simlink::Simulator> chooseSimulator(bool ask);
+    QString describeSimulator(const simlink::Simulator& sim) const;
     void copy();
     void paste();
     void clearSelection();
+    // Every selected cell of `view` set to `text`, as one edit.
+    void fillSelection(SheetView* view, const QString& text);
     void copyDown();
     void fillByZones();
     void fillBasePlus();
@@ -112,6 +141,10 @@ private:
     QTabWidget* tabs_ = nullptr;
     QLineEdit* number_ = nullptr;
     QSpinBox* section_ = nullptr;
+    QLabel* tryRowLabel_ = nullptr;
+    BoardPreview* preview_ = nullptr;
+    int tryRow_ = 1;       // the stop try it steps on to
+    std::string target_;   // the socket of the simulator chosen for try it
     QLabel* problems_ = nullptr;
     QWidget* diskBar_ = nullptr;
     QLabel* diskText_ = nullptr;

@@ -17,8 +17,7 @@ QBrush brush(unsigned rgb) { return QBrush(QColor::fromRgb(rgb)); }
 // A stop name as a label of the fare grid: a name may hold up to 65,535
 // bytes, and a label that long would push the fares out of sight (and take
 // seconds to measure).
-QString nameLabel(const std::string& name) {
-    constexpr int kLabelChars = 24;
+QString nameLabel(const std::string& name, int kLabelChars = 24) {
     QString n = q(name.size() > 4 * kLabelChars ? name.substr(0, 4 * kLabelChars) : name);
     if (n.size() > kLabelChars || name.size() > 4 * kLabelChars) n = n.left(kLabelChars) + QChar(0x2026);
     return n;
@@ -55,8 +54,9 @@ bool RouteModel::done(const std::string& error) {
 std::vector<RouteDocument::StopColumn> StopsModel::columns() const {
     std::vector<RouteDocument::StopColumn> c = {{StopField::Name}, {StopField::Reading}, {StopField::Ticket}};
     const Route& r = doc_.route();
-    if (r.soundColumn > 0) c.push_back({StopField::Cell, r.soundColumn});
-    for (int info : r.infoColumns) c.push_back({StopField::Cell, info});
+    if (r.stepSoundColumn() > 0) c.push_back({StopField::Cell, r.stepSoundColumn()});
+    for (int info : r.infoColumns)
+        c.push_back({StopField::Cell, info});
     return c;
 }
 
@@ -81,10 +81,13 @@ QVariant StopsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (fromDictionary && role == Qt::DisplayRole) return QStringLiteral("辞書: %1").arg(q(fromDictionary->reading));
-    // Numbers are edited as text too, so that the document can name what is wrong.
+    // Numbers are edited as text too, so that the document can name what is
+    // wrong. Long texts are shown by their beginning (laying out 32,000
+    // characters on every repaint would take the edits' time), edited whole.
+    const bool shown = role == Qt::DisplayRole;
     switch (col.field) {
-    case StopField::Name: return q(st.StopName);
-    case StopField::Reading: return q(st.Reading);
+    case StopField::Name: return shown ? nameLabel(st.StopName, 64) : q(st.StopName);
+    case StopField::Reading: return shown ? nameLabel(st.Reading, 64) : q(st.Reading);
     case StopField::Ticket: return QString::number(st.TicketNumber);
     case StopField::Cell: return QString::number(st.Cells[static_cast<size_t>(col.cell)]);
     }
@@ -114,7 +117,8 @@ QVariant StopsModel::headerData(int section, Qt::Orientation o, int role) const 
     case StopField::Reading: return QStringLiteral("読み");
     case StopField::Ticket: return QStringLiteral("整理券");
     case StopField::Cell:
-        if (col.cell == doc_.route().soundColumn) return QStringLiteral("効果音(%1)").arg(col.cell);
+        if (col.cell == doc_.route().stepSoundColumn())
+            return QStringLiteral("効果音(%1)").arg(col.cell);
         return QStringLiteral("情報(%1)").arg(col.cell);
     }
     return {};
@@ -145,10 +149,14 @@ QVariant FareModel::data(const QModelIndex& index, int role) const {
         if (!issued) return brush(colours::kNotIssued);
         return brush(cell <= kBoardCells ? colours::kBoard : colours::kStored);
     case Qt::ToolTipRole: {
-        QString tip = QStringLiteral("%1 で整理券 %2 番のお客様の運賃").arg(nameLabel(r.stops[static_cast<size_t>(row)].StopName)).arg(cell);
-        if (issue != CellIssue::None) tip += "\n" + q(describeIssue(issue));
-        if (!r.isFareColumn(cell)) tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
-        if (cell > kBoardCells) tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
+        QString tip = QStringLiteral("%1 で整理券 %2 番のお客様の運賃")
+                          .arg(nameLabel(r.stops[static_cast<size_t>(row)].StopName))
+                          .arg(cell);
+        if (issue != CellIssue::None) tip += "\n" + q(describeCell(r, row, cell));
+        if (!r.isFareColumn(cell))
+            tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
+        if (cell > kBoardCells)
+            tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
         return tip;
     }
     default: return {};

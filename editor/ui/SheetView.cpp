@@ -2,9 +2,11 @@
 
 #include "editor/model/Route.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QValidator>
 
 namespace editor::ui {
@@ -66,6 +68,39 @@ void SheetView::keyPressEvent(QKeyEvent* e) {
         }
     }
     QTableView::keyPressEvent(e);
+}
+
+void SheetView::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (edgeAfter_ < 0 || edgeAfter_ >= model()->columnCount() - 1) return;
+    const int x = columnViewportPosition(edgeAfter_) + columnWidth(edgeAfter_) - 1;
+    QPainter p(viewport());
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+    p.drawLine(x, 0, x, viewport()->height());
+}
+
+bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool started = QTableView::edit(index, trigger, event);
+    // Seen before the delegate, which takes every Enter as a commit of one cell.
+    if (started && state() == EditingState)
+        if (QWidget* editor = QApplication::focusWidget(); editor && viewport()->isAncestorOf(editor))
+            editor->installEventFilter(this);
+    return started;
+}
+
+bool SheetView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        if (line && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            const QString text = line->text();
+            QTableView::closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+            emit fillRequested(text);
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void SheetView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

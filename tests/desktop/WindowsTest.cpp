@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <thread>
 
@@ -850,7 +852,13 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
         << c().lblPosition()->text().toStdString();
     shot("run-timetable");
     std::string answer = "pending";
-    std::thread ask([&answer] { answer = simlink::askReset("12", 1, 5000); });
+    // Asked as the editor asks, from another thread (the simulator answers on
+    // this one), of this process's simulator: suites running beside this one
+    // may have theirs.
+    std::thread ask([&answer] {
+        for (const simlink::Simulator& s : simlink::findSimulators(5000))
+            if (s.pid == ::getpid()) answer = simlink::askReset(s.socket, "12", 1, 0, 5000);
+    });
     const bool reset = pump(10000, [&] { return sim->logic().state().RouteNumber == "12" && row() == 1; });
     ask.join();
     ASSERT_EQ(answer, "");

@@ -6,18 +6,24 @@
 
 #include "editor/model/RouteFiles.h"
 #include "platform/NameReadings.h"
+#include "simlink/SimulatorLink.h"
 #include "tests/editor/XInput.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBrush>
 #include <QClipboard>
+#include <QStatusBar>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -133,6 +139,67 @@ TEST_F(EditorWindowX, TypingIntoTheGridMovesDownAndUndoes) {
     EXPECT_EQ(fare(22, 1), 440);
 }
 
+// Typed with a range selected: Enter commits the one cell, Ctrl+Enter the
+// whole range, as one edit; Ctrl+X cuts a range.
+TEST_F(EditorWindowX, CtrlEnterFillsTheSelection) {
+    editor::ui::SheetView* grid = w->fareView();
+    clickCell(grid, 10, 2);
+    const QModelIndex corner = grid->model()->index(13, 4);
+    xdo({"keydown", "shift"});
+    click(grid->viewport(), grid->visualRect(corner).center());
+    xdo({"keyup", "shift"});
+    settle(200);
+    const editor::ui::CellRect rect = grid->selectedRect();
+    ASSERT_EQ(rect.top, 10);
+    ASSERT_EQ(rect.bottom, 13);
+    ASSERT_EQ(rect.right, 4);
+    const editor::Route before = w->document().route();
+    type("250");
+    key("ctrl+Return");
+    for (int row = 10; row <= 13; ++row)
+        for (int cell = 3; cell <= 5; ++cell) EXPECT_EQ(fare(row, cell), 250) << row << "/" << cell;
+    EXPECT_EQ(fare(14, 3), before.stops[14].Cells[3]) << "below the range: untouched";
+    key("ctrl+z");
+    EXPECT_EQ(w->document().route(), before) << "one edit";
+
+    clickCell(grid, 10, 2);
+    xdo({"keydown", "shift"});
+    click(grid->viewport(), grid->visualRect(grid->model()->index(11, 2)).center());
+    xdo({"keyup", "shift"});
+    key("ctrl+x");
+    EXPECT_EQ(fare(10, 3), 0);
+    EXPECT_EQ(fare(11, 3), 0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              std::to_string(before.stops[10].Cells[3]) + "\n" + std::to_string(before.stops[11].Cells[3]) + "\n");
+}
+
+// The board as it will show the stop being edited: the cells from the
+// section on, three digits each, the stop's name.
+TEST_F(EditorWindowX, TheBoardPreviewShowsTheStopBeingEdited) {
+    clickCell(w->fareView(), 10, 2);  // stop 11, ticket 3
+    type("1200");
+    key("Return");
+    key("Up");
+    const editor::ui::BoardPreview* board = w->boardPreview();
+    EXPECT_EQ(board->stopName().toStdString(), w->document().route().stops[10].StopName);
+    EXPECT_EQ(board->cellText(3), "200") << "three digits";
+    EXPECT_EQ(board->cellText(4), QString::number(fare(10, 4)));
+    EXPECT_EQ(board->cellText(2), "") << "below the section try it starts at";
+    EXPECT_EQ(w->sectionBox()->value(), 3);
+    EXPECT_EQ(board->cellText(11), "") << "ticket 11 is issued here: 0, blank";
+    EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("「200」")), -1) << w->lastMessage().toStdString();
+    // Marked in the grid and counted among the cells to check.
+    EXPECT_EQ(w->fareView()->model()->index(10, 2).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor::fromRgb(editor::ui::colours::kSuspicious));
+    const auto problems = editor::validate(w->document().route());
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const editor::Problem& p) { return p.row == 11 && p.cell == 3; }));
+    bool counted = false;
+    for (QLabel* l : w->statusBar()->findChildren<QLabel*>())
+        counted = counted || l->text().endsWith(QStringLiteral("要確認 %1").arg(problems.size()));
+    EXPECT_TRUE(counted);
+    screenshot("editor-board-preview");
+}
+
 TEST_F(EditorWindowX, PastesAndCopiesTabSeparatedText) {
     QApplication::clipboard()->setText("300\t310\r\n320\t330\r\n");
     clickCell(w->fareView(), 20, 3);
@@ -220,6 +287,42 @@ TEST_F(EditorWindowX, SavesTheBroadcastFileToTheFolderItCameFrom) {
 
 // A fare CSV holds no announcements: saving it as route 12 into a folder
 // with a 12tp.csv of its own asks before that file is replaced.
+// A reading typed is there after saving and reopening, the first stop's
+// too; a route without announcements asks before its broadcast file is
+// touched.
+TEST_F(EditorWindowX, ReadingsTypedComeBackAndNoBroadcastFileIsEmptiedUnasked) {
+    const std::string broadcast = testsupport::readFile(dir + "/12tp.csv");
+    // Pasted, as from a spreadsheet, onto the first stop's reading.
+    clickCell(w->stopsView(), 0, 1);
+    QApplication::clipboard()->setText(QStringLiteral("ちゅうおうえきまえ\n"));
+    key("ctrl+v");
+    ASSERT_TRUE(waitFor([&] { return !w->document().route().stops[0].Reading.empty(); }));
+    ASSERT_EQ(w->document().deleteAnnouncements(
+                  0, static_cast<int>(w->document().route().announcements.size()) - 1),
+              "");
+
+    QStringList buttons;
+    answerNextBox([&](QMessageBox* b) {
+        QAbstractButton* keep = nullptr;
+        for (QAbstractButton* button : b->buttons()) {
+            buttons << button->text();
+            if (button->text() == QStringLiteral("今のまま残す")) keep = button;
+        }
+        return keep;
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }))
+        << buttons.join(",").toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("停留所から作成する")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("空にする")));
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"), broadcast) << "left as it was";
+
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
+    EXPECT_EQ(w->document().route().stops[0].Reading, "ちゅうおうえきまえ");
+    EXPECT_EQ(w->stopsView()->model()->index(0, 1).data().toString(),
+              QStringLiteral("ちゅうおうえきまえ"));
+}
+
 TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     const std::string samples = testsupport::sourceDir() + "/samples/routes/";
     fs::create_directory(dir + "/other");
@@ -229,6 +332,7 @@ TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     const size_t theirEntries = editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.size();
     ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.csv")));
     ASSERT_TRUE(w->document().route().announcements.empty());
+    ASSERT_EQ(w->document().generateAnnouncements(), "");
 
     QString question;
     auto answer = [&](QMessageBox::StandardButton which) {
@@ -261,7 +365,8 @@ TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
     key("ctrl+s");
     ASSERT_TRUE(waitFor([&] { return fs::exists(dir + "/other/12.hy3"); }));
     EXPECT_FALSE(question.isEmpty());
-    EXPECT_TRUE(editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements.empty());
+    EXPECT_EQ(editor::openBroadcastFile(dir + "/other/12tp.csv").route.announcements,
+              w->document().route().announcements);
 
     // Written there, it holds ours: saving again asks nothing.
     testsupport::WhenModalShows noQuestion([](QDialog* d) {
@@ -290,6 +395,62 @@ TEST_F(EditorWindowX, NoticesAFileChangedOnDisk) {
     click(reload);
     EXPECT_EQ(fare(1, 1), 999);
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible());
+}
+
+// Try it into the route's own folder is the editor's own write, no change
+// from elsewhere; a change from elsewhere that the user kept editing past
+// is asked about again when saving over it.
+TEST_F(EditorWindowX, OnlyChangesFromElsewhereAreNoticedAndAskedAbout) {
+    const std::string run = dir + "/run";
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", run);
+    QThread thread;
+    QObject anchor;
+    anchor.moveToThread(&thread);
+    thread.start();
+    simlink::Server* server = nullptr;
+    QMetaObject::invokeMethod(&anchor, [&] {
+        simlink::Server::Handlers h;
+        h.folders = [this] { return simlink::Folders{dir + "/", dir + "/"}; };
+        h.reset = [](const std::string&, int, int) {};
+        server = new simlink::Server(h);
+        std::string error;
+        EXPECT_TRUE(server->listen(error)) << error;
+    }, Qt::BlockingQueuedConnection);
+
+    type("165");
+    key("Return");
+    key("F5");
+    ASSERT_TRUE(waitFor([&] { return w->lastMessage().contains(QStringLiteral("送りました")); }))
+        << w->lastMessage().toStdString();
+    EXPECT_EQ(editor::openFareFile(dir + "/12.hy3").route.stops[1].Cells[1], 165) << "written into the route's folder";
+    settle(800);
+    EXPECT_FALSE(w->changedOnDiskBar()->isVisible()) << "our own write";
+    QMetaObject::invokeMethod(&anchor, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+
+    editor::Opened other = editor::openFareFile(dir + "/12.hy3");
+    other.route.stops[1].Cells[1] = 999;
+    ASSERT_EQ(editor::saveRoute(other.route, dir + "/12.hy3", dir + "/12tp.csv"), "");
+    const std::string theirs = testsupport::readFile(dir + "/12.hy3");
+    ASSERT_TRUE(waitFor([&] { return w->changedOnDiskBar()->isVisible(); }));
+    for (QPushButton* b : w->changedOnDiskBar()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("このまま編集を続ける")) click(b);
+    ASSERT_TRUE(waitFor([&] { return !w->changedOnDiskBar()->isVisible(); }));
+
+    QString question;
+    answerNextBox([&](QMessageBox* b) {
+        question = b->text();
+        return b->button(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); }));
+    EXPECT_NE(question.indexOf(QStringLiteral("12.hy3")), -1) << question.toStdString();
+    settle(300);
+    EXPECT_EQ(testsupport::readFile(dir + "/12.hy3"), theirs) << "not overwritten";
+    EXPECT_TRUE(w->document().modified());
 }
 
 TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
@@ -405,8 +566,6 @@ TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
     screenshot("editor-150-tickets");
 }
 
-}  // namespace
-
 TEST_F(EditorWindowX, AStopsReadingGoesIntoTheReadingDictionaryInOneAction) {
     const std::string home = testsupport::makeTempDir();  // the dictionary goes beside the program
     testsupport::ScopedExecutablePath exe(home + "/Zuv4Editor");
@@ -433,3 +592,36 @@ TEST_F(EditorWindowX, AStopsReadingGoesIntoTheReadingDictionaryInOneAction) {
     EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("読みを入力して")), -1) << w->lastMessage().toStdString();
     platform::reading::setNameReadings(nullptr);
 }
+
+// Qt's own texts in Japanese, as the program sets itself up: the standard
+// buttons of a question and the file dialog's labels. (Last in the suite:
+// the translations stay installed.)
+TEST_F(EditorWindowX, QtsOwnDialogTextsAreJapanese) {
+    editor::ui::setUpEditorApplication();
+    ASSERT_EQ(w->document().setCell(2, 1, "1200"), "");  // a fare to check: the save asks
+    QStringList buttons;
+    answerNextBox([&](QMessageBox* b) {
+        for (QAbstractButton* button : b->buttons()) buttons << button->text();
+        screenshot("editor-question-ja");
+        return b->button(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !buttons.isEmpty(); }));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("はい(&Y)"))) << buttons.join(",").toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("いいえ(&N)"))) << buttons.join(",").toStdString();
+
+    QString lookIn, files;
+    testsupport::WhenModalShows readDialog([&](QDialog* d) {
+        if (auto* label = d->findChild<QLabel*>("lookInLabel")) lookIn = label->text();
+        if (auto* label = d->findChild<QLabel*>("fileTypeLabel")) files = label->text();
+        screenshot("editor-open-dialog-ja");
+        d->done(QDialog::Rejected);
+    });
+    key("ctrl+o");
+    ASSERT_TRUE(waitFor([&] { return readDialog.ran(); }));
+    EXPECT_FALSE(lookIn.isEmpty());
+    EXPECT_EQ(lookIn.indexOf("Look in"), -1) << lookIn.toStdString();
+    EXPECT_EQ(files.indexOf("Files of type"), -1) << files.toStdString();
+}
+
+}  // namespace

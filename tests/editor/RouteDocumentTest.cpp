@@ -47,8 +47,11 @@ TEST(RouteDocumentTest, EveryEditIsUndoneAndRedone) {
         {"sound column", [](RouteDocument& d) { return d.setSoundColumn(0); }},
         {"info columns", [](RouteDocument& d) { return d.setInfoColumns({29}); }},
         {"paste", [](RouteDocument& d) { return d.pasteFares(1, 1, "1\t2\n3\t4\n"); }},
-        {"zones", [](RouteDocument& d) { return d.fillByZones({100, 150}, 0, 3); }},
-        {"base", [](RouteDocument& d) { return d.fillBasePlusPerZone(180, 20, 0, 3); }},
+        {"zones",
+         [](RouteDocument& d) {
+             return d.fillByZones({100, 150}, 0, 3);
+         }},
+        {"base", [](RouteDocument& d) { return d.fillBasePlusPerZone(180, 20, 0, 0, 3); }},
         {"copy down", [](RouteDocument& d) { return d.copyRowDown(1, 3, 1, 2); }},
         {"announcement", [](RouteDocument& d) { return d.setAnnouncement(0, {"発車します。", 0, 2}); }},
         {"insert announcement", [](RouteDocument& d) { return d.insertAnnouncement(1, {"お待たせしました。", 0, 0}); }},
@@ -118,7 +121,12 @@ TEST(RouteDocumentTest, RefusedEditsNameTheReasonAndChangeNothing) {
         {"paste past cell 150", [](RouteDocument& d) { return d.pasteFares(0, 150, "1\t2"); }, "150"},
         {"line break in an announcement", [](RouteDocument& d) { return d.insertAnnouncement(0, {"a\nb", 0, 0}); }, "改行"},
         {"move past the end", [](RouteDocument& d) { return d.moveStop(3, 1); }, "5"},
-        {"fares leaving 16 bits", [](RouteDocument& d) { return d.fillBasePlusPerZone(30000, 100, 0, 3); }, "16ビット"},
+        {"fares leaving 16 bits",
+         [](RouteDocument& d) { return d.fillBasePlusPerZone(30000, 100, 0, 0, 3); }, "16ビット"},
+        {"a cap below the base fare",
+         [](RouteDocument& d) { return d.fillBasePlusPerZone(200, 10, 150, 0, 3); }, "上限"},
+        {"a sound column among the fares", [](RouteDocument& d) { return d.setSoundColumn(4); },
+         "整理券 4 番"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,6 +150,24 @@ TEST(RouteDocumentTest, AtMost301Stops) {
     EXPECT_EQ(d.route().stops.size(), 301u);
 }
 
+// A stop inserted or pasted steps with the sound of the stop before it, not
+// with sound 0; a ticket reaching the sound column makes it a fare column.
+TEST(RouteDocumentTest, NewStopsTakeTheStepSoundOfTheStopBefore) {
+    RouteDocument d;
+    d.reset(smallRoute());
+    ASSERT_EQ(d.insertStop(4), "");
+    EXPECT_EQ(cell(d, 4, 30), 3);
+    ASSERT_EQ(d.insertStop(0), "");
+    EXPECT_EQ(cell(d, 0, 30), 1) << "at the top: the sound of the stop after";
+    ASSERT_EQ(d.pasteStops(6, 0, {{editor::StopField::Name}}, "新町\n"), "");
+    EXPECT_EQ(cell(d, 6, 30), 3);
+
+    ASSERT_EQ(d.setTicketNumber(6, "30"), "");
+    EXPECT_EQ(d.route().stepSoundColumn(), 0);
+    EXPECT_TRUE(d.route().isFareColumn(30));
+    EXPECT_NE(d.setSoundColumn(30).find("整理券 30 番"), std::string::npos);
+}
+
 TEST(RouteDocumentTest, SuspiciousFaresAreFound) {
     Route r = smallRoute();
     r.stops[1].Cells[2] = 200;   // ticket 2 is issued here, not before
@@ -163,6 +189,26 @@ TEST(RouteDocumentTest, SuspiciousFaresAreFound) {
 
     EXPECT_TRUE(editor::validate(smallRoute()).empty());
     EXPECT_EQ(editor::validate(r).size(), 4u);
+
+    // The board's cells have three digits: what they would light instead is
+    // named, and each such fare counts as a problem.
+    Route wide = smallRoute();
+    wide.stops[3].Cells[1] = 1200;
+    wide.stops[3].Cells[2] = 999;
+    wide.stops[3].Cells[3] = -1;
+    EXPECT_EQ(editor::cellIssue(wide, 3, 1), CellIssue::BeyondBoard);
+    EXPECT_EQ(editor::cellIssue(wide, 3, 2), CellIssue::None);
+    EXPECT_NE(editor::describeCell(wide, 3, 1).find("「200」"), std::string::npos)
+        << editor::describeCell(wide, 3, 1);
+    ASSERT_EQ(editor::validate(wide).size(), 1u);
+    EXPECT_EQ(editor::validate(wide)[0].cell, 1);
+    Route stored = Route{};
+    stored.stops.resize(30);
+    for (int i = 0; i < 30; ++i)
+        stored.stops[static_cast<size_t>(i)].TicketNumber = static_cast<std::int16_t>(i + 1);
+    stored.stops[29].Cells[25] = 1200;
+    EXPECT_EQ(editor::cellIssue(stored, 29, 25), CellIssue::None)
+        << "cells from 25 on are not on the board";
     r.stops.resize(302);
     r.stops[301].StopName = "\xE2\x99\xA8\xEF\xB8\x8F";  // ♨️ with a variation selector
     auto problems = editor::validate(r);
@@ -191,21 +237,49 @@ TEST(RouteDocumentTest, FillHelpers) {
     EXPECT_EQ(cell(d, 1, 2), 0) << "ticket 2 is issued at stop 2";
     EXPECT_EQ(cell(d, 3, 30), 3) << "the sound column is no fare";
 
-    // Two stops in one zone: the second pays the fare of zero zones.
+    // 初乗り is the shortest ride's fare: one zone pays the base, each zone
+    // more one step more. Two stops in one zone: the ride between them (0
+    // zones) pays the base too.
     Route sameZone = smallRoute();
     sameZone.stops[2].TicketNumber = 2;
     sameZone.stops[3].TicketNumber = 3;
     d.reset(sameZone);
-    ASSERT_EQ(d.fillBasePlusPerZone(160, 30, 0, 3), "");
+    ASSERT_EQ(d.fillBasePlusPerZone(160, 30, 0, 0, 3), "");
+    EXPECT_EQ(cell(d, 1, 1), 160) << "one stop on";
     EXPECT_EQ(cell(d, 2, 2), 160);
-    EXPECT_EQ(cell(d, 2, 1), 190);
-    EXPECT_EQ(cell(d, 3, 1), 220);
+    EXPECT_EQ(cell(d, 2, 1), 160);
+    EXPECT_EQ(cell(d, 3, 1), 190);
     EXPECT_EQ(cell(d, 3, 3), 0);
 
     d.reset(smallRoute());
-    ASSERT_EQ(d.fillBasePlusPerZone(100, 10, 2, 2), "");
-    EXPECT_EQ(cell(d, 2, 1), 120);
+    ASSERT_EQ(d.fillBasePlusPerZone(100, 10, 0, 2, 2), "");
+    EXPECT_EQ(cell(d, 2, 1), 110);
     EXPECT_EQ(cell(d, 3, 1), 230) << "rows outside the range keep their fares";
+
+    // The cap (上限): no ride pays more, however far.
+    std::vector<int> capped;
+    ASSERT_EQ(editor::basePlusPerZone(170, 20, 210, capped), "");
+    EXPECT_EQ(std::vector<int>(capped.begin(), capped.begin() + 6),
+              (std::vector<int>{170, 170, 190, 210, 210, 210}));
+    EXPECT_EQ(capped.back(), 210);
+
+    // A series continued down from its first two rows, column by column.
+    Route ten;
+    ten.stops.resize(6);
+    ten.stops[0].Cells[40] = 100;
+    ten.stops[1].Cells[40] = 120;
+    ten.stops[0].Cells[41] = 5;
+    ten.stops[1].Cells[41] = 4;
+    d.reset(ten);
+    ASSERT_EQ(d.fillSeries(0, 4, 40, 41), "");
+    EXPECT_EQ(cell(d, 4, 40), 180);
+    EXPECT_EQ(cell(d, 4, 41), 1);
+    EXPECT_EQ(cell(d, 5, 40), 0) << "below the range";
+    EXPECT_NE(d.fillSeries(0, 1, 40, 40), "") << "two rows give no room to fill";
+    ten.stops[1].Cells[40] = 30000;
+    d.reset(ten);
+    EXPECT_NE(d.fillSeries(0, 4, 40, 40).find("16ビット"), std::string::npos);
+    EXPECT_FALSE(d.canUndo());
 
     d.reset(smallRoute());
     ASSERT_EQ(d.copyRowDown(1, 3, 1, 1), "");

@@ -3,6 +3,10 @@
 // and saving both files of a route together.
 #include "editor/model/RouteFiles.h"
 
+#include "editor/model/RouteDocument.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/tools/ToolRun.h"
 #include "tools/hy3/Hy3.h"
 #include "tests/tools/ToolRun.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +17,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -92,7 +97,8 @@ TEST_F(RouteFilesTest, GtfsPatternOpensAsFromGtfsConvertsIt) {
     for (const auto& s : o.route.stops) withReading += !s.Reading.empty();
     EXPECT_GT(withReading, 0);
 
-    EXPECT_FALSE(editor::openGtfsPattern(feed, "R1", 99).ok());
+    EXPECT_NE(editor::openGtfsPattern(feed, "R1", 99).error.find("経路 99 はありません"), std::string::npos);
+    EXPECT_NE(editor::openGtfsPattern(feed, "R9", 1).error.find("系統「R9」がありません"), std::string::npos);
     EXPECT_FALSE(editor::openGtfsPattern(feed, "nope", 1).ok());
 }
 
@@ -138,8 +144,27 @@ TEST_F(RouteFilesTest, BadFilesAreRefusedWithTheReason) {
     EXPECT_FALSE(many.ok());
     EXPECT_NE(many.error.find("1行目"), std::string::npos) << many.error;
 
-    testsupport::writeFile(path("8.csv"), "1,a,1,x\n");
-    EXPECT_FALSE(editor::openFareCsv(path("8.csv")).ok());
+    // A fare CSV's faults, worded by the reader hy3 shares, in Japanese.
+    const struct {
+        std::string text, holds;
+    } csvFaults[] = {
+        {"1,a,1,x\n", "1行目: 運賃 1: 「x」は整数ではありません"},
+        {"1,a\n", "1行目: レコードには番号、停留所名、整理券番号が要ります"},
+        {"1,a,1\n3,b,2\n", "2行目: レコード番号が「3」です（2 のはずです）"},
+        {"1,a,40000\n", "1行目: 整理券番号: 40000 は16ビットの範囲"},
+        {"\n", "レコードがありません"},
+        {"1,\xF0\x9F\x9A\x8C,1\n", "1行目: 停留所名の"},
+        {"1,a\x80,1\n", "1行目: バイト 0x80"},
+    };
+    for (const auto& c : csvFaults) {
+        SCOPED_TRACE(c.holds);
+        testsupport::writeFile(path("8.csv"), c.text);
+        const std::string error = editor::openFareCsv(path("8.csv")).error;
+        EXPECT_NE(error.find(c.holds), std::string::npos) << error;
+        const std::string reason = error.substr(path("8.csv").size());
+        EXPECT_FALSE(std::regex_search(reason, std::regex("[a-z]{4,}"))) << "no English left: " << error;
+    }
+    EXPECT_NE(editor::openFareCsv(path("missing.csv")).error.find("ファイルがありません"), std::string::npos);
 
     // A folder or a named pipe is refused at once, never waited on.
     std::filesystem::create_directory(path("9.csv"));
@@ -272,6 +297,75 @@ TEST_F(RouteFilesTest, ABroadcastFileTheAnnouncementsDidNotComeFromIsAskedAbout)
     // One that cannot be read is still asked about, without a count.
     testsupport::writeFile(path("other/12tp.csv"), "a,1,1\r\nb,1,1,1\r\n");
     EXPECT_EQ(fromFare.entriesToReplace(path("other/12tp.csv")), -1);
+}
+
+// What was typed is what comes back: every reading (the first stop's too,
+// which no announcement names), with or without announcements, and no
+// empty broadcast file written on the way.
+TEST_F(RouteFilesTest, ReadingsComeBackAfterSavingAndReopening) {
+    editor::Route r = editor::openFareFile(samples() + "12.hy3").route;
+    r.announcements.clear();
+    for (auto& s : r.stops)
+        s.Reading.clear();
+    r.stops[0].Reading = "ちゅうおうえきまえ";
+    r.stops[2].Reading = "ほんちょう";
+    r.stops[2].StopName = "本町, 北口";  // a comma, which the readings file quotes
+
+    ASSERT_EQ(editor::saveRoute(r, path("12.hy3"), ""), "");
+    EXPECT_FALSE(fs::exists(path("12tp.csv"))) << "no announcements, no broadcast file";
+    editor::Opened o = editor::openFareFile(path("12.hy3"));
+    ASSERT_TRUE(o.ok()) << o.error;
+    EXPECT_EQ(o.route.stops, r.stops);
+
+    // With announcements that name a stop with another reading: the reading
+    // typed wins, and one emptied on purpose stays empty.
+    r.announcements = editor::generateAnnouncements(r.stops);
+    r.announcements[0].Text = "次は、" + r.stops[1].StopName + "《よみちがい》です。";
+    r.stops[2].Reading.clear();
+    ASSERT_EQ(editor::saveRoute(r, path("12.hy3"), path("12tp.csv")), "");
+    o = editor::openFareFile(path("12.hy3"));
+    EXPECT_EQ(o.route.stops[0].Reading, "ちゅうおうえきまえ");
+    EXPECT_EQ(o.route.stops[1].Reading, "");
+    EXPECT_EQ(o.route.stops[2].Reading, "");
+
+    // Stops moved by another program keep their readings by name.
+    editor::Route typed = r;
+    typed.stops[2].Reading = "ほんちょう";
+    testsupport::writeFile(path("12yomi.csv"), editor::readingsText(typed));
+    editor::Route moved = typed;
+    std::swap(moved.stops[0], moved.stops[2]);
+    std::string error;
+    testsupport::writeFile(path("12.hy3"), editor::encodeFare(moved, error));
+    o = editor::openFareFile(path("12.hy3"));
+    EXPECT_EQ(o.route.stops[0].Reading, "ほんちょう");
+    EXPECT_EQ(o.route.stops[2].Reading, "ちゅうおうえきまえ");
+}
+
+// A route of 40 stops: ticket 30 is a fare like the others, the same
+// before saving and after reopening.
+TEST_F(RouteFilesTest, ARouteOfAnyLegalSizeIsTheSameAfterReopening) {
+    for (int n : {2, 29, 30, 31, 40, 301}) {
+        SCOPED_TRACE(n);
+        editor::RouteDocument d;
+        editor::Route r;
+        r.soundColumn = editor::kDefaultSoundColumn;
+        d.reset(r);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(d.insertStop(i), "");
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(d.setStopName(i, "停留所" + std::to_string(i + 1)), "");
+        ASSERT_EQ(d.fillBasePlusPerZone(170, 10, 0, 0, n - 1), "");
+        const editor::Route& made = d.route();
+        EXPECT_EQ(made.stepSoundColumn(), n < 30 ? 30 : 0);
+        if (n >= 31) EXPECT_EQ(made.stops[30].Cells[30], 170) << "ticket 30 pays at stop 31";
+        ASSERT_EQ(editor::saveRoute(made, path("7.hy3"), ""), "");
+        editor::Opened o = editor::openFareFile(path("7.hy3"));
+        ASSERT_TRUE(o.ok()) << o.error;
+        expectSameRecords(o.route.stops, made.stops);
+        EXPECT_EQ(o.route.stepSoundColumn(), made.stepSoundColumn());
+        EXPECT_EQ(o.route.fareColumnCount(), made.fareColumnCount());
+        EXPECT_EQ(editor::validate(o.route).size(), editor::validate(made).size());
+    }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include "controls/PropertyBag.h"
 #include "editor/model/RouteFiles.h"
 #include "settings/SettingsFile.h"
+#include "simlink/SimulatorLink.h"
 #include "tests/editor/XInput.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,22 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
 
     std::remove(settings::settingsFilePath().c_str());
     testsupport::MessageRecorder messages;
+    // Another simulator of this user runs too, listed first: the user picks.
+    const std::string decoy = dir + "/decoy";
+    fs::create_directories(decoy);
+    QThread decoyThread;
+    QObject decoyAnchor;
+    decoyAnchor.moveToThread(&decoyThread);
+    decoyThread.start();
+    simlink::Server* decoyServer = nullptr;
+    QMetaObject::invokeMethod(&decoyAnchor, [&] {
+        simlink::Server::Handlers h;
+        h.folders = [decoy] { return simlink::Folders{decoy + "/", decoy + "/"}; };
+        h.reset = [](const std::string&, int, int) { ADD_FAILURE() << "the simulator not chosen was reset"; };
+        decoyServer = new simlink::Server(h);
+        std::string error;
+        EXPECT_TRUE(decoyServer->listen(error)) << error;
+    }, Qt::BlockingQueuedConnection);
     auto sim = std::make_unique<app::Simulator>();
     sim->start();
     sim->options().setText2(0, fare);
@@ -78,25 +96,33 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     settle(300);
 
     // The cursor starts on the first fare: 本町一丁目, ticket 1 (170 yen).
+    // Typed, and back onto the cell typed into.
     type("990");
     key("Return");
-    key("ctrl+Home");  // back to the first stop, where try it starts
+    key("Up");
     key("F5");
+    // Two simulators answer: the editor asks which. The second is ours.
+    settle(1500);
+    if (const char* out = std::getenv("ZUV_SCREENSHOT_DIR"))
+        QProcess::execute("import", {"-window", "root", QString("%1/try-it-choose.png").arg(out)});
+    key("Down");
+    key("Return");
     ASSERT_TRUE(waitFor([&] { return sim->logic().state().RecordCount == 23; }, 10000))
-        << "the simulator was reset to the route";
+        << "the simulator chosen was reset to the route";
     EXPECT_EQ(sim->logic().state().RouteNumber, "12");
+    // Ticket 1 is seen from section 1 on, at 本町一丁目 (the second stop).
     EXPECT_EQ(sim->logic().state().StartSection, 1);
+    ASSERT_TRUE(waitFor([&] { return sim->logic().state().CurrentIndex == 1; }, 10000))
+        << "stepped on to the stop of the cell typed into";
     EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(fs::is_empty(decoy)) << "nothing written into the other simulator's folders";
     editor::Opened written = editor::openFareFile(fare + "/12.hy3");
     ASSERT_TRUE(written.ok()) << written.error;
     EXPECT_EQ(written.route.stops[1].Cells[1], 990);
     EXPECT_EQ(testsupport::readFile(bc + "/12tp.csv"), testsupport::readFile(src + "/12tp.csv"));
 
-    // データ送り, clicked on the console: the board now shows 本町一丁目.
-    ASSERT_TRUE(activate(&sim->console()));
-    click(sim->console().Command2(1));
+    // The board shows the cell typed into, read back from the screen.
     controls::Y_Degit* cell1 = sim->display().Degit(1);
-    ASSERT_TRUE(waitFor([&] { return sim->logic().state().CurrentIndex == 1; }));
     EXPECT_EQ(std::get<long long>(cell1->Value()), 990);
     sim->display().raise();
     settle(400);
@@ -140,6 +166,9 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     editor.kill();
     editor.waitForFinished();
     sim.reset();
+    QMetaObject::invokeMethod(&decoyAnchor, [&] { delete decoyServer; }, Qt::BlockingQueuedConnection);
+    decoyThread.quit();
+    decoyThread.wait();
     std::remove(settings::settingsFilePath().c_str());
     fs::remove_all(dir);
 }
