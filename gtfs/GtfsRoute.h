@@ -52,6 +52,7 @@
 // announces a next stop "The next stop is <its English name>." (none for
 // the arrival, nor for a next stop without an English name).
 #include "fare/FareTable.h"
+#include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/TripTimes.h"
 
@@ -60,7 +61,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace gtfs {
@@ -99,8 +99,9 @@ struct BuildOptions {
     bool missingAsZero = false;
 };
 
-// Finds fares by the rules above. The rules are indexed by their zones, so
-// that feeds with a rule for every pair of stops stay quick.
+// Finds fares by the rules above. The rules of one route lie together
+// (Feed::fareRules is sorted so), so that a lookup reads the few rules of
+// that route and pair of zones, however many routes the feed holds.
 class FareFinder {
 public:
     explicit FareFinder(const Feed& feed);
@@ -112,13 +113,27 @@ public:
     std::optional<int> fare(const std::string& routeId, const std::string& origin,
                             const std::string& destination) const;
     // How many rules were left out for their contains_id.
-    std::size_t containsRules() const { return containsRules_; }
+    std::size_t containsRules() const { return feed_.containsRules; }
 
 private:
     const Feed& feed_;
-    std::size_t containsRules_ = 0;
-    std::unordered_set<std::string> routeAgencies_;  // the agency_ids routes.txt names
-    std::unordered_map<std::string, std::vector<const FareRule*>> byZones_;  // "origin\x1Fdestination"
+    std::vector<bool> agencyNamedByRoute_;  // per fare: its agency_id is one that routes.txt names
+    // The rules of each route (by position in Feed::routes, the rules
+    // without route last) as a range of Feed::fareRules.
+    std::vector<std::pair<std::size_t, std::size_t>> routeRules_;
+};
+
+// Fares that no rule gives, for a route converted without
+// BuildOptions::missingAsZero: how many of the pattern's zone pairs (a
+// zone of boarding and one of alighting) have none.
+class UnpricedError : public GtfsError {
+public:
+    UnpricedError(const std::string& message, std::size_t missingPairs, std::size_t zonePairs);
+    std::size_t missingPairs() const { return missingPairs_; }
+    std::size_t zonePairs() const { return zonePairs_; }
+
+private:
+    std::size_t missingPairs_, zonePairs_;
 };
 
 // The fare rows and announcements of `pattern` of `routeId`; the departure

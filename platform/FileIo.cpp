@@ -9,15 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::files {
 namespace {
 
 constexpr std::string_view kTemporaryInfix = ".tmp";
-constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
+constexpr std::size_t kTemporarySuffix = 6;  // six letters or digits
 constexpr int kMaxLinks = 40;                // as the kernel allows
 
 bool fail(Failure* failure, int error, const std::string& path) {
@@ -103,26 +106,96 @@ bool isTemporaryOf(const std::string& entry, const std::string& target) {
     return true;
 }
 
-// Removes temporary files of `target` that no save holds any more: a save
-// keeps an exclusive lock on its temporary file until it is renamed.
+// Whether the temporary file at `path` is one that no save holds any more
+// (a save keeps an exclusive lock on its temporary file until it is
+// renamed), and if so removes it.
+bool removeIfAbandoned(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) return false;  // a save is writing it
+    return ::unlink(path.c_str()) == 0;
+}
+
+// Removes the abandoned temporary files of `target` of any name of the form
+// "<name>.tmpXXXXXX", as saves of earlier versions named them at random.
+// Finding them means reading the whole folder, which takes time in
+// proportion to the folder; so the folder is read once per process and
+// what it held is kept by target. Temporary files of the numbered form
+// (createTemporary) are found by their numbers at every save.
 void removeAbandonedTemporaries(const std::string& target) {
     const std::string folder = folderOf(target);
-    const std::string name = nameOf(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return;
+    static std::mutex mutex;
+    static std::map<std::pair<dev_t, ino_t>,
+                    std::unordered_map<std::string, std::vector<std::string>>>
+        scanned;
     std::vector<std::string> candidates;
-    while (dirent* e = ::readdir(dir))
-        if (isTemporaryOf(e->d_name, name)) candidates.emplace_back(e->d_name);
-    ::closedir(dir);
-    for (const std::string& c : candidates) {
-        const std::string path = folder + "/" + c;
-        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
-        ::unlink(path.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto [it, fresh] = scanned.try_emplace({st.st_dev, st.st_ino});
+        if (fresh)
+            if (DIR* dir = ::opendir(folder.c_str())) {
+                while (dirent* e = ::readdir(dir)) {
+                    std::string entry(e->d_name);
+                    auto at = entry.rfind(kTemporaryInfix);
+                    if (at != std::string::npos && isTemporaryOf(entry, entry.substr(0, at)))
+                        it->second[entry.substr(0, at)].push_back(entry);
+                }
+                ::closedir(dir);
+            }
+        auto mine = it->second.find(nameOf(target));
+        if (mine == it->second.end()) return;
+        candidates.swap(mine->second);
+        it->second.erase(mine);
     }
+    for (const std::string& c : candidates)
+        removeIfAbandoned(folder + "/" + c);
+}
+
+// A temporary file of `target` of its own, created and locked: the first
+// of "<target>.tmp000000", "<target>.tmp000001", ... that no live save
+// holds. Abandoned ones met on the way, and after it up to
+// kFreeNumbersAfter numbers that are free in a row, are removed, so that a
+// killed save's file goes at a later save of the same target (with another
+// save of it still writing, its number lies past the free one taken).
+constexpr int kFreeNumbersAfter = 8;
+constexpr int kMaxTemporaryNumbers = 100000;
+
+int createTemporary(const std::string& target, std::string& temp) {
+    auto nameOfNumber = [&](int k) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%06d", k);
+        return target + std::string(kTemporaryInfix) + digits;
+    };
+    int fd = -1;
+    int free = 0;
+    for (int k = 0; k < kMaxTemporaryNumbers && free < kFreeNumbersAfter; ++k) {
+        const std::string name = nameOfNumber(k);
+        struct stat st {};
+        bool there = ::lstat(name.c_str(), &st) == 0;
+        if (there && removeIfAbandoned(name)) there = false;
+        if (there) {
+            free = 0;
+            continue;
+        }
+        if (fd >= 0) {
+            ++free;
+            continue;
+        }
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // another save took it just now
+            return -1;
+        }
+        ::flock(fd, LOCK_EX);  // tells later saves that this one is alive
+        temp = name;
+        free = 1;
+    }
+    if (fd < 0) errno = EEXIST;
+    return fd;
 }
 
 }  // namespace
@@ -176,8 +249,8 @@ std::string writeTemporary(const std::string& path, std::string_view bytes, Fail
     }
 
     removeAbandonedTemporaries(target);
-    std::string temp = target + std::string(kTemporaryInfix) + "XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
+    std::string temp;
+    Fd fd(createTemporary(target, temp));
     if (fd.fd < 0) {
         // The folder is what could not be written.
         fail(failure, errno, folderOf(target));
@@ -188,7 +261,6 @@ std::string writeTemporary(const std::string& path, std::string_view bytes, Fail
         fail(failure, e, temp);
         return std::string();
     };
-    ::flock(fd.fd, LOCK_EX);  // tells later saves that this one is alive
     if (::fchmod(fd.fd, mode) != 0) return discard(errno);
     if (replacing && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
         (void)!::fchown(fd.fd, st.st_uid, st.st_gid);  // root saving a user's file keeps it theirs

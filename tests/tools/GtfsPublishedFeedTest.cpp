@@ -72,13 +72,18 @@ TEST_F(GtfsPublishedFeedTest, ATripOfOneStopIsLeftOutOfTheWholeFeed) {
     // The other patterns are written as from the sample feed; the way back
     // is pattern 4 now.
     ASSERT_EQ(all(feed("sample"), "plain").code, 0);
-    std::map<std::string, std::string> written = tooltest::contents(path("out")), plain = tooltest::contents(path("plain"));
-    EXPECT_EQ(written.extract("index.csv").mapped(),
-              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n"
-              "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,\n"
-              "12,R1,2,0,港町駅前,市民病院前,5,3,\n"
-              "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,\n"
-              "11,R11,1,0,港町駅前,県立大学前,5,3,\n");
+    std::map<std::string, std::string> written = tooltest::contents(path("out")),
+                                       plain = tooltest::contents(path("plain"));
+    EXPECT_EQ(
+        written.extract("index.csv").mapped(),
+        "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_"
+        "long_name,"
+        "headsign,via\n"
+        "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,,港町線 "
+        "港町駅前～鴫野台ニュータウン,鴫野台ニュータウン,\n"
+        "12,R1,2,0,港町駅前,市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"
+        "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,,港町線 港町駅前～鴫野台ニュータウン,港町駅前,\n"
+        "11,R11,1,0,港町駅前,県立大学前,5,3,,大学線 港町駅前～県立大学前,県立大学,\n");
     plain.erase("index.csv");
     EXPECT_EQ(written, plain);
 
@@ -104,7 +109,8 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
     ToolRun r = all(f, "out");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(cells("out/9.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {2, 150, 0, 0, 0}}));
+    EXPECT_EQ(cells("out/9.hy3"),
+              (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {1, 150, 0, 0, 0}}));
     EXPECT_EQ(cells("out/1.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0},
                                                                   {1, 170, 0, 0, 0},
                                                                   {2, 210, 0, 0, 0},
@@ -147,8 +153,11 @@ TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWi
     const std::string warning =
         ": the reading \"𠮷みん\" of 市民病院前 (translations.txt, line 10) holds \"𠮷\" (U+20BB7), which code page "
         "932 cannot hold; the name is read by the dictionary\n";
-    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning), std::string::npos) << r.err;
-    EXPECT_NE(testsupport::readFile(path("out/index.csv")).find("\n12,R1,2,0,港町駅前,市民病院前,5,3,reading of 市民病院前 not written\n"),
+    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(testsupport::readFile(path("out/index.csv"))
+                  .find("\n12,R1,2,0,港町駅前,市民病院前,5,2,reading of 市民病院前 not written,"),
               std::string::npos);
     EXPECT_NE(r.out.find("1 stop name has no reading in the feed"), std::string::npos) << r.out;
 
