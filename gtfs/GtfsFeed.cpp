@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -482,6 +483,9 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         }
         std::vector<Call>().swap(c);
     }
+    // The calls took more than the trips keep; give the pages back.
+    std::vector<std::vector<Call>>().swap(calls);
+    ::malloc_trim(0);
 }
 
 void readFares(const FeedSource& files, Feed& f) {
@@ -520,6 +524,7 @@ void readFares(const FeedSource& files, Feed& f) {
         if (fresh) f.zones.push_back(id);
         return it->second;
     };
+    f.fareRules.assign(f.routes.size() + 1, {});
     for (CsvRow row; rules.next(row);) {
         const std::string& fareId = needed(rules, row, rFare, "fare_id");
         const std::string& routeId = CsvTable::field(row, rRoute);
@@ -546,17 +551,17 @@ void readFares(const FeedSource& files, Feed& f) {
         }
         FareRule r;
         r.fare = static_cast<std::uint32_t>(fare->second);
-        r.route = routeId.empty() ? kNone : static_cast<std::uint32_t>(route->second);
         r.origin = zone(CsvTable::field(row, rOrigin));
         r.destination = zone(CsvTable::field(row, rDest));
-        r.line = row.line;
-        f.fareRules.push_back(r);
+        f.fareRules[routeId.empty() ? f.routes.size() : route->second].push_back(r);
     }
-    f.fareRules.shrink_to_fit();
-    std::sort(f.fareRules.begin(), f.fareRules.end(), [](const FareRule& a, const FareRule& b) {
-        return std::tie(a.route, a.origin, a.destination, a.line) <
-               std::tie(b.route, b.origin, b.destination, b.line);
-    });
+    for (std::vector<FareRule>& list : f.fareRules) {
+        list.shrink_to_fit();
+        std::sort(list.begin(), list.end(), [](const FareRule& a, const FareRule& b) {
+            return std::tie(a.origin, a.destination) < std::tie(b.origin, b.destination);
+        });
+    }
+    ::malloc_trim(0);
     f.hasFares = true;
 }
 

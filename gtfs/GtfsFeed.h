@@ -105,10 +105,8 @@ struct Fare {
 // millions. Rules with a contains_id are only counted (Feed::containsRules).
 struct FareRule {
     std::uint32_t fare = 0;             // position in Feed::fares
-    std::uint32_t route = kNone;        // position in Feed::routes; kNone: any route
     std::uint32_t origin = kNone;       // zone number (Feed::zones); kNone: any zone
     std::uint32_t destination = kNone;  // the same
-    int line = 0;
 };
 
 struct Reading {
@@ -121,9 +119,11 @@ struct Feed {
     std::vector<Route> routes;
     std::vector<Trip> trips;  // in the order of trips.txt
     std::vector<Fare> fares;
-    // Sorted by route, origin and destination (kNone last), so that the
-    // rules of one route and pair of zones lie together.
-    std::vector<FareRule> fareRules;
+    // The rules of each route by its position in `routes`, the rules
+    // without route_id last; each list sorted by origin and destination
+    // (kNone last), so that the rules of one pair of zones lie together.
+    // A whole-feed conversion drops a route's list once it is done with it.
+    std::vector<std::vector<FareRule>> fareRules;
     std::size_t containsRules = 0;  // rules left out for their contains_id
     bool hasFares = false;          // fare_attributes.txt and fare_rules.txt were read
     // The zone_ids of stops and fare rules, numbered in the order first met.

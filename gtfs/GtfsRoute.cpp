@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace gtfs {
@@ -154,59 +155,50 @@ FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
         if (!r.agencyId.empty()) agencies.insert(r.agencyId);
     for (const Fare& f : feed.fares)
         agencyNamedByRoute_.push_back(agencies.count(f.agencyId) != 0);
-    routeRules_.assign(feed.routes.size() + 1, {0, 0});
-    const std::vector<FareRule>& rules = feed.fareRules;
-    for (std::size_t k = 0; k < rules.size();) {
-        std::size_t end = k;
-        while (end < rules.size() && rules[end].route == rules[k].route)
-            ++end;
-        std::size_t at = rules[k].route == kNone ? feed.routes.size() : rules[k].route;
-        if (at < routeRules_.size()) routeRules_[at] = {k, end};
-        k = end;
-    }
 }
 
 std::vector<int> FareFinder::fares(const std::string& routeId, const std::string& origin,
                                    const std::string& destination) const {
-    std::optional<std::pair<int, int>> best;  // (route rank, open zones)
-    std::vector<int> prices;
     auto routeAt = feed_.routeIndex.find(routeId);
-    const std::size_t routePos = routeAt == feed_.routeIndex.end() ? kNone : routeAt->second;
-    // A stop without a zone matches the rules open to any zone; a zone the
-    // feed never names (kNoSuch) only those.
-    constexpr std::uint32_t kNoSuch = kNone - 1;
+    const std::uint32_t routePos =
+        routeAt == feed_.routeIndex.end() ? kNone : static_cast<std::uint32_t>(routeAt->second);
+    // A zone the feed never names matches only the rules open to any zone.
     auto number = [&](const std::string& zone) {
         if (zone.empty()) return kNone;
         std::uint32_t n = feed_.zoneNumber(zone);
-        return n == kNone ? kNoSuch : n;
+        return n == kNone ? kNoSuchZone : n;
     };
-    const std::uint32_t o = number(origin), d = number(destination);
+    return fares(routePos, number(origin), number(destination));
+}
+
+std::vector<int> FareFinder::fares(std::uint32_t routePos, std::uint32_t o, std::uint32_t d) const {
+    std::optional<std::pair<int, int>> best;  // (route rank, open zones)
+    std::vector<int> prices;
     // Rules naming both zones, one of them, or none (once each, as a stop
     // without a zone makes some of these the same).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
-    for (auto key :
-         {std::pair{o, d}, std::pair{o, kNone}, std::pair{kNone, d}, std::pair{kNone, kNone}})
-        if (key.first != kNoSuch && key.second != kNoSuch &&
-            std::find(keys.begin(), keys.end(), key) == keys.end())
-            keys.push_back(key);
+    std::pair<std::uint32_t, std::uint32_t> keys[4];
+    std::size_t keyCount = 0;
+    for (auto key : {std::pair{o, d}, std::pair{o, kNone}, std::pair{kNone, d}, std::pair{kNone, kNone}})
+        if (key.first != kNoSuchZone && key.second != kNoSuchZone &&
+            std::find(keys, keys + keyCount, key) == keys + keyCount)
+            keys[keyCount++] = key;
     // In a feed of several agencies a fare is for the routes of its agency
     // only, whatever zones the agencies share. An agency_id that no route
     // names (a slip in a feed of one agency) keeps the fare for every route.
-    const std::string agency = routePos == kNone ? std::string() : feed_.routes[routePos].agencyId;
-    const std::vector<FareRule>& rules = feed_.fareRules;
+    static const std::string none;
+    const std::string& agency = routePos == kNone ? none : feed_.routes[routePos].agencyId;
     for (int routeRank : {0, 1}) {
         if (routeRank == 0 && routePos == kNone) continue;
-        auto [begin, end] = routeRules_[routeRank == 0 ? routePos : feed_.routes.size()];
-        for (auto key : keys) {
-            auto lo = std::lower_bound(
-                rules.begin() + static_cast<std::ptrdiff_t>(begin),
-                rules.begin() + static_cast<std::ptrdiff_t>(end), key,
-                [](const FareRule& r, const std::pair<std::uint32_t, std::uint32_t>& k) {
-                    return std::pair{r.origin, r.destination} < k;
-                });
-            for (auto it = lo; it != rules.begin() + static_cast<std::ptrdiff_t>(end) &&
-                               it->origin == key.first && it->destination == key.second;
-                 ++it) {
+        const std::size_t list = routeRank == 0 ? routePos : feed_.routes.size();
+        if (list >= feed_.fareRules.size()) continue;
+        const std::vector<FareRule>& rules = feed_.fareRules[list];
+        for (std::size_t k = 0; k < keyCount; ++k) {
+            const auto key = keys[k];
+            auto lo = std::lower_bound(rules.begin(), rules.end(), key,
+                                       [](const FareRule& r, const std::pair<std::uint32_t, std::uint32_t>& k) {
+                                           return std::pair{r.origin, r.destination} < k;
+                                       });
+            for (auto it = lo; it != rules.end() && it->origin == key.first && it->destination == key.second; ++it) {
                 const Fare& fare = feed_.fares[it->fare];
                 if (!agency.empty() && fare.agencyId != agency && agencyNamedByRoute_[it->fare])
                     continue;
@@ -257,6 +249,10 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         stops.push_back(&feed.stops[s]);
     const std::string label = routeLabel(routeId, pattern);
     RouteData data;
+    // Sized once: a whole feed converts thousands of patterns, and rows grown
+    // step by step would leave holes of every size behind.
+    data.rows.reserve(n);
+    data.announcements.reserve(n);
 
     // Stretches: runs of stops of one zone. Every stop of a stretch pays the
     // same, so fares are found per stretch of boarding and of alighting.
@@ -274,15 +270,25 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     struct Ride {
         std::size_t from, to;
     };
-    std::vector<std::pair<std::string, std::string>> pairs;  // in order of first ride
-    std::map<std::pair<std::string, std::string>, std::vector<Ride>> rides;
+    // The rides of each pair of zones (by zone number), pairs in the order of their first ride.
+    const auto routeAt = feed.routeIndex.find(routeId);
+    const std::uint32_t routePos =
+        routeAt == feed.routeIndex.end() ? kNone : static_cast<std::uint32_t>(routeAt->second);
+    std::vector<std::uint32_t> zoneNumber(stretches);
+    for (std::size_t j = 0; j < stretches; ++j) zoneNumber[j] = feed.zoneNumber(zoneOf(j));
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<std::vector<Ride>> pairRides;
+    std::unordered_map<std::uint64_t, std::size_t> pairIndex;
     for (std::size_t j = 0; j < stretches; ++j)
         for (std::size_t r = j; r < stretches; ++r) {
             if (r == j && runEnd(j) - stretchStart[j] < 2) continue;  // nobody alights within it
-            auto key = std::make_pair(zoneOf(j), zoneOf(r));
-            auto& list = rides[key];
-            if (list.empty()) pairs.push_back(key);
-            list.push_back({j, r});
+            auto [it, fresh] =
+                pairIndex.try_emplace(std::uint64_t{zoneNumber[j]} << 32 | zoneNumber[r], pairs.size());
+            if (fresh) {
+                pairs.emplace_back(zoneOf(j), zoneOf(r));
+                pairRides.emplace_back();
+            }
+            pairRides[it->second].push_back({j, r});
         }
     std::vector<std::optional<int>> rideFare(stretches * stretches);
     auto stopNumbered = [&](std::size_t s) {
@@ -290,9 +296,11 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     };
     std::size_t unpricedPairs = 0;
     std::vector<std::string> byLength, byLengthPairs;  // the pairs fared by the length of the ride
-    for (const auto& key : pairs) {
-        std::vector<Ride>& list = rides[key];
-        std::vector<int> prices = fares.fares(routeId, key.first, key.second);
+    for (std::size_t k0 = 0; k0 < pairs.size(); ++k0) {
+        const auto& key = pairs[k0];
+        std::vector<Ride>& list = pairRides[k0];
+        std::vector<int> prices = fares.fares(routePos, zoneNumber[pairRides[k0].front().from],
+                                              zoneNumber[pairRides[k0].front().to]);
         if (prices.empty()) {
             ++unpricedPairs;
             continue;
@@ -307,6 +315,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             if (k > 0 && travelled(list[k]) != travelled(list[k - 1])) ++rank;
             int yen = prices[std::min(rank, prices.size() - 1)];
             rideFare[list[k].from * stretches + list[k].to] = yen;
+            if (prices.size() < 2) continue;  // a single fare needs no account of the rides
             std::size_t stopsTravelled = travelled(list[k]);
             detail += std::string(k ? "; " : "") + stopNumbered(stretchStart[list[k].from]) +
                       " → " + stopNumbered(stretchStart[list[k].to]) + ", " +

@@ -99,9 +99,9 @@ struct BuildOptions {
     bool missingAsZero = false;
 };
 
-// Finds fares by the rules above. The rules of one route lie together
-// (Feed::fareRules is sorted so), so that a lookup reads the few rules of
-// that route and pair of zones, however many routes the feed holds.
+// Finds fares by the rules above. The rules are kept by route and sorted
+// by zones (Feed::fareRules), so that a lookup reads the few rules of that
+// route and pair of zones, however many routes the feed holds.
 class FareFinder {
 public:
     explicit FareFinder(const Feed& feed);
@@ -109,6 +109,10 @@ public:
     // the best rules, distinct and lowest first; empty when no rule matches.
     std::vector<int> fares(const std::string& routeId, const std::string& origin,
                            const std::string& destination) const;
+    // The same by position in Feed::routes (kNone: none) and zone number
+    // (kNone: a stop without a zone, kNoSuchZone: a zone no rule names).
+    static constexpr std::uint32_t kNoSuchZone = kNone - 1;
+    std::vector<int> fares(std::uint32_t routePos, std::uint32_t origin, std::uint32_t destination) const;
     // The lowest of them; nothing when no rule matches.
     std::optional<int> fare(const std::string& routeId, const std::string& origin,
                             const std::string& destination) const;
@@ -118,9 +122,6 @@ public:
 private:
     const Feed& feed_;
     std::vector<bool> agencyNamedByRoute_;  // per fare: its agency_id is one that routes.txt names
-    // The rules of each route (by position in Feed::routes, the rules
-    // without route last) as a range of Feed::fareRules.
-    std::vector<std::pair<std::size_t, std::size_t>> routeRules_;
 };
 
 // Fares that no rule gives, for a route converted without

@@ -161,7 +161,7 @@ void removeAbandonedTemporaries(const std::string& target) {
 // kFreeNumbersAfter numbers that are free in a row, are removed, so that a
 // killed save's file goes at a later save of the same target (with another
 // save of it still writing, its number lies past the free one taken).
-constexpr int kFreeNumbersAfter = 8;
+constexpr int kFreeNumbersAfter = 2;
 constexpr int kMaxTemporaryNumbers = 100000;
 
 int createTemporary(const std::string& target, std::string& temp) {

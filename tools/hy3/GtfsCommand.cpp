@@ -22,6 +22,9 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace hy3 {
 using namespace ::gtfs;
@@ -295,21 +298,19 @@ std::vector<std::string> viaStops(const Feed& feed, const std::vector<Conversion
     std::vector<std::string> via(all.size());
     for (const auto& [ends, group] : byEnds) {
         if (group.size() < 2) continue;
-        std::vector<std::set<std::string>> called;  // stop names each pattern calls at
+        // How many patterns of the group call at each stop name: a name that
+        // not all of them call at tells its patterns from another.
+        std::unordered_map<std::string_view, std::size_t> calling;
         for (std::size_t k : group) {
-            std::set<std::string> names;
-            for (std::uint32_t s : all[k].pattern.stops)
-                names.insert(feed.announced(feed.stops[s]).name);
-            called.push_back(std::move(names));
+            std::unordered_set<std::string_view> names;
+            for (std::uint32_t s : all[k].pattern.stops) names.insert(feed.announced(feed.stops[s]).name);
+            for (std::string_view name : names) ++calling[name];
         }
-        for (std::size_t g = 0; g < group.size(); ++g)
-            for (std::uint32_t s : all[group[g]].pattern.stops) {
+        for (std::size_t k : group)
+            for (std::uint32_t s : all[k].pattern.stops) {
                 const std::string& name = feed.announced(feed.stops[s]).name;
-                bool tells = false;
-                for (std::size_t o = 0; o < group.size() && !tells; ++o)
-                    tells = o != g && !called[o].count(name);
-                if (tells) {
-                    via[group[g]] = name;
+                if (calling[name] < group.size()) {
+                    via[k] = name;
                     break;
                 }
             }
@@ -317,7 +318,7 @@ std::vector<std::string> viaStops(const Feed& feed, const std::vector<Conversion
     return via;
 }
 
-int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
+int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
     // The routes in the order of routes.txt, however they were named.
     std::set<const Route*> named;
     for (std::size_t at = 0; !o.route.empty();) {
@@ -340,7 +341,8 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     // rather than stopping the whole feed. So is a pattern the feed gives
     // no fares for (unless --missing-as-zero), with a line saying so.
     std::vector<std::string> skipped, unpriced;
-    for (const Route* r : routes)
+    std::set<std::string> unread;  // stop names without a reading, each once
+    for (const Route* r : routes) {
         for (Pattern& p : routePatterns(feed, r->id)) {
             const std::string label = "route " + r->id + ", pattern " + std::to_string(p.number) +
                                       " (trip " + p.trips.front()->id + ")";
@@ -361,8 +363,13 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
             }
             c.pattern = std::move(p);
             encodeAndDrop(c);
+            unread.insert(c.data.unreadNames.begin(), c.data.unreadNames.end());
+            c.data.unreadNames = {};
             all.push_back(std::move(c));
         }
+        // Each route is converted once: its own rules are not needed again.
+        std::vector<FareRule>().swap(feed.fareRules[feed.routeIndex.at(r->id)]);
+    }
     for (const std::string& u : unpriced)
         err << "hy3: " << u << '\n';
     if (all.empty())
@@ -429,7 +436,7 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
         << dir << "index.csv, " << warnings << (warnings == 1 ? " warning" : " warnings") << '\n'
         << timetables << " of them with a timetable (NNNNNtt.csv), " << english
         << " with English names (NNNNNen.csv and NNNNNtpen.txt)\n"
-        << readingsLine(unreadNames(all));
+        << readingsLine(unread.size());
     if (!unpriced.empty())
         out << "skipped " << unpriced.size() << (unpriced.size() == 1 ? " pattern" : " patterns")
             << " without fares in the feed (--missing-as-zero writes missing fares as 0)\n";
