@@ -6,6 +6,7 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "tests/gtfs/OneRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,7 @@ FeedFiles feedOf(const std::string& stops, const std::string& headsign, const st
     return f;
 }
 
-RouteData build(const FeedFiles& files) {
-    Feed feed = parseFeed(files, true);
-    std::vector<Pattern> patterns = routePatterns(feed, "R");
-    EXPECT_EQ(patterns.size(), 1u);
-    return buildRoute(feed, "R", patterns.at(0), *patterns.at(0).trips.front());
-}
+RouteData build(const FeedFiles& files) { return gtfstest::buildRouteR(files); }
 
 // The departure of the first announcement: 「このバスは…です。」
 std::string departure(const RouteData& d) {

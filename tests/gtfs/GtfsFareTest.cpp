@@ -4,6 +4,7 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "tests/gtfs/OneRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,7 @@ FeedFiles oneTripFeed(const std::vector<StopSpec>& stops, const std::string& far
     return f;
 }
 
-RouteData build(const FeedFiles& files) {
-    Feed feed = parseFeed(files, true);
-    std::vector<Pattern> patterns = routePatterns(feed, "R");
-    EXPECT_EQ(patterns.size(), 1u);
-    return buildRoute(feed, "R", patterns.at(0), *patterns.at(0).trips.front());
-}
+RouteData build(const FeedFiles& files) { return gtfstest::buildRouteR(files); }
 
 // Fares by zone distance, for zones A..D in every direction.
 std::string distanceFares() { return "F1,100\nF2,200\nF3,300\nF4,400\n"; }

@@ -183,3 +183,27 @@ TEST_F(GtfsPublishedFeedTest, EnglishNamesAreWrittenWithoutLongVowelMarks) {
     std::string tape = testsupport::readFile(path("out/1tpen.txt"));
     EXPECT_EQ(tape.rfind("The next stop is Minatomachi Nichome.\nThe next stop is ODORI Shiomibashi.\n", 0), 0u) << tape;
 }
+
+TEST_F(GtfsPublishedFeedTest, RoutesWithTheSameEndsAreToldApartByAViaStop) {
+    // Route R2 runs from 港町駅前 to 鴫野台ニュータウン as R1 does, but
+    // skips 潮見橋 and 一口坂.
+    std::string f = feed("via", {{"routes.txt", sample("routes.txt") + "R2,A1,2,港町線 市民病院前経由,3\n"},
+                                 {"trips.txt", sample("trips.txt") + "R2,WD,R2-1,鴫野台ニュータウン,0\n"},
+                                 {"stop_times.txt", sample("stop_times.txt") + "R2-1,10:00:00,10:00:00,S01,1,0,0\n"
+                                                                               "R2-1,10:05:00,10:05:00,S02,2,0,0\n"
+                                                                               "R2-1,10:10:00,10:10:00,S05,3,0,0\n"
+                                                                               "R2-1,10:20:00,10:20:00,S08,4,0,0\n"}});
+    ToolRun r = all(f, "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string index = testsupport::readFile(path("out/index.csv"));
+    // R1 is told from R2 by 潮見橋, which R2 does not call at; every stop of
+    // R2 is one R1 calls at too. Patterns of ends no other shares have none.
+    EXPECT_NE(index.find("\n1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,,港町線 港町駅前～鴫野台ニュータウン,"
+                         "鴫野台ニュータウン,潮見橋\n"),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find("\n2,R2,1,0,港町駅前,鴫野台ニュータウン,4,2,,港町線 市民病院前経由,鴫野台ニュータウン,\n"),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find(",市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"), std::string::npos) << index;
+}
