@@ -2,15 +2,20 @@
 // One stop sequence of a feed turned into what the simulator reads: the
 // rows of a fare file and the entries of a broadcast file.
 //
-// Ticket numbers: ticket 1 is issued at the first stop, and the next number
-// at every stop whose fare zone (zone_id) differs from the stop before it.
-// Each stop's row carries the number issued there; stops within one run of
-// the same zone share it.
+// Fares are found per stretch: a run of stops of one fare zone (zone_id),
+// all of which pay the same. Ticket numbers: ticket 1 is issued at the
+// first stop, and the next number only where boarding gives other fares
+// than boarding at the stop before: a stretch keeps the ticket of the
+// stretch before when the fares from both to every later stop are the same
+// (a flat fare has one ticket number; the last stop, where nobody boards,
+// keeps the number before it). Each stop's row carries the number issued
+// there.
 //
-// Fares: cell j of the row of stop s is the fare from the zone where ticket
-// j was first issued to the zone of s. At stops up to and including the one
-// where ticket j is first issued the cell is 0 (nobody alighting there can
-// hold it yet); cells above the last ticket number are 0 too.
+// Fares: cell j of the row of stop s is the fare from the stretch where
+// ticket j was first issued to the stretch of s. At stops up to and
+// including the one where ticket j is first issued the cell is 0 (nobody
+// alighting there can hold it yet); cells above the last ticket number are
+// 0 too.
 //
 // A fare between two zones comes from fare_rules.txt: a rule matches when
 // each of its route_id, origin_id and destination_id is empty or equal to
@@ -33,11 +38,14 @@
 // stop k and announces stop k + 1, with link flag 1 so that it steps the
 // board to row k + 1. Entry 1 is worded as the departure (with the trip's
 // headsign, or the last stop when it has none or one that code page 932
-// cannot hold), the entry before the last
+// cannot hold: 「このバスは…行きです。」; a loop's name, ending in 循環 or
+// 回り, without 行き; a route's label and its destination, split by a
+// blank, with 「、」 between them), the entry before the last
 // announces the terminal, and the last entry is the arrival there (link
 // flag 0). Each stop name is followed by its kana reading from
 // translations.txt as ｜name《reading》, so the speech reads the whole name
-// that way. The first and the last two entries have sound flag 2, the
+// that way; a platform is announced by its station (Feed::announced), and a
+// part of a headsign that is the name of a stop takes that stop's reading. The first and the last two entries have sound flag 2, the
 // others 1.
 //
 // The timetable is that of `headsignTrip`, the trip converted: its
