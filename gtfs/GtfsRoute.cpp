@@ -419,8 +419,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             {"no fare " + listed(briefs, 3) + (k > 3 ? " zone pairs" : "") + " (written as 0)",
              label + ": no rule gives the fare " +
                  (k == 1 ? whats.front()
-                         : "for " + std::to_string(k) + " of " + std::to_string(pairs.size()) +
-                               " zone pairs: " + listed(whats, 3) + (k > 3 ? " pairs" : "")) +
+                         : "for " + std::to_string(k) + " zone pairs: " + listed(whats, 3) +
+                               (k > 3 ? " pairs" : "")) +
                  "; " + std::to_string(cells) + (cells == 1 ? " cell is" : " cells are") +
                  " written as 0"});
     }

@@ -193,6 +193,25 @@ TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
     }
 }
 
+// Written as 0, the missing fares of a pattern are one warning, however
+// many pairs of zones lack one: the first three named, the rest counted.
+TEST(GtfsFares, MissingFaresWrittenAsZeroAreOneWarningOfThePattern) {
+    Feed feed = parseFeed(oneTripFeed(stopsInZones("ABCDEF"), distanceFares(), "F1,,A,B,\n"), true);
+    std::vector<Pattern> patterns = routePatterns(feed, "R");
+    RouteData d = buildRoute(feed, "R", patterns.at(0), *patterns.at(0).trips.front(), {.missingAsZero = true});
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].brief, "no fare A→C, A→D, A→E and 1 more zone pairs (written as 0)");
+    EXPECT_EQ(d.warnings[0].detail,
+              "route R, pattern 1 (trip T1): no rule gives the fare for 4 zone pairs: from zone \"A\" (停留所1) to "
+              "zone \"C\" (停留所3), from zone \"A\" (停留所1) to zone \"D\" (停留所4), from zone \"A\" (停留所1) to "
+              "zone \"E\" (停留所5) and 1 more pairs; 4 cells are written as 0");
+    // Boarding anywhere pays the same unknown fare: one ticket number, and
+    // only the fare to B is known.
+    EXPECT_EQ(d.ticketCount, 1);
+    EXPECT_EQ(d.rows[1].Cells[1], 100);
+    for (std::size_t s = 2; s < d.rows.size(); ++s) EXPECT_EQ(d.rows[s].Cells[1], 0) << s;
+}
+
 TEST(GtfsFares, StopsWithoutZonesShareOneTicketAndTheRoutesFlatFare) {
     RouteData d = build(oneTripFeed(stopsInZones("   "), "F1,220\n", "F1,R,,,\n"));
     for (const auto& row : d.rows) EXPECT_EQ(row.TicketNumber, 1);
