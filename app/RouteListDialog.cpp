@@ -27,8 +27,9 @@ RouteListDialog::RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWid
     layout->addWidget(filter_);
 
     const auto& all = filterModel_.routes();
-    table_ = new QTableWidget(static_cast<int>(all.size()), 4, this);
-    table_->setHorizontalHeaderLabels({u("系統"), u("始発"), u("終点"), u("停留所数")});
+    table_ = new QTableWidget(static_cast<int>(all.size()), 7, this);
+    table_->setHorizontalHeaderLabels(
+        {u("系統"), u("始発"), u("終点"), u("停留所数"), u("経由"), u("行先"), u("路線名")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -44,11 +45,16 @@ RouteListDialog::RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWid
         auto* stops = new QTableWidgetItem(QString::number(r.stops));
         stops->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(i, 3, stops);
+        // What tells routes with the same ends apart (from index.csv).
+        table_->setItem(i, 4, new QTableWidgetItem(q(r.via)));
+        table_->setItem(i, 5, new QTableWidgetItem(q(r.headsign)));
+        table_->setItem(i, 6, new QTableWidgetItem(q(r.longName)));
     }
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     table_->resizeColumnToContents(0);
     table_->resizeColumnToContents(3);
+    for (int c = 4; c <= 6; ++c) table_->resizeColumnToContents(c);
     layout->addWidget(table_);
 
     count_ = new QLabel(this);
@@ -67,7 +73,7 @@ RouteListDialog::RouteListDialog(std::shared_ptr<const RouteFilter> routes, QWid
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(filter_, &QLineEdit::textChanged, this, &RouteListDialog::applyFilter);
     connect(table_, &QTableWidget::cellDoubleClicked, this, &RouteListDialog::acceptSelected);
-    resize(560, 420);
+    resize(820, 420);
     applyFilter();
     filter_->setFocus();
 }

@@ -7,13 +7,16 @@
 #include "platform/AppPaths.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <tuple>
 
 namespace gtfs {
 namespace {
@@ -228,8 +231,82 @@ std::optional<long long> parseWhole(const std::string& text) {
     return v;
 }
 
-void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::string& id, std::size_t at,
-              const CsvReader& t, const CsvRow& row, const char* what, int firstLine) {
+// A text on one line: each line break of a quoted field (with the blanks
+// around it) is taken out, or becomes one blank between two words of
+// Latin letters or digits.
+std::string oneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i++];
+            continue;
+        }
+        while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
+            out.pop_back();
+        while (i < text.size() &&
+               (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+        if (!out.empty() && i < text.size() && ascii(out.back()) && ascii(text[i])) out += ' ';
+    }
+    return out;
+}
+
+// An id as messages quote it, with the characters one cannot see named:
+// "\uFEFFS02" is shown as "<U+FEFF>S02".
+std::string shown(const std::string& id) {
+    std::string out;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(id[i]);
+        const char* name = nullptr;
+        std::size_t n = 1;
+        if (id.compare(i, 3, "\xEF\xBB\xBF") == 0)
+            name = "U+FEFF", n = 3;
+        else if (id.compare(i, 3, "\xE2\x80\x8B") == 0)
+            name = "U+200B", n = 3;
+        else if (id.compare(i, 3, "\xE2\x81\xA0") == 0)
+            name = "U+2060", n = 3;
+        else if (id.compare(i, 2, "\xC2\xA0") == 0)
+            name = "U+00A0", n = 2;
+        if (name) {
+            out += std::string("<") + name + ">";
+            i += n - 1;
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "<U+%04X>", c);
+            out += buf;
+        } else {
+            out += id[i];
+        }
+    }
+    return out;
+}
+
+constexpr const char* kBom = "\xEF\xBB\xBF";
+
+// The message for an id that `file` does not define; an id that is there
+// with a byte order mark before it (two files joined into one) is named so.
+std::string unknownId(const char* column, const std::string& id, const char* file,
+                      const std::unordered_map<std::string, std::size_t>& index,
+                      const std::vector<int>& lines) {
+    std::string message = std::string(column) + " \"" + shown(id) + "\" is not in " + file;
+    if (id.find(kBom) != std::string::npos) {
+        message +=
+            " (the id holds a byte order mark, U+FEFF, shown as <U+FEFF>: a file joined from two, "
+            "each with its mark)";
+    } else if (auto it = index.find(kBom + id); it != index.end()) {
+        message += "; " + std::string(file) + " gives it on line " +
+                   std::to_string(lines[it->second]) + " as \"<U+FEFF>" + id +
+                   "\", with a byte order mark (U+FEFF) before it: a file joined from two, each "
+                   "with its mark";
+    }
+    return message;
+}
+
+void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::string& id,
+              std::size_t at, const CsvReader& t, const CsvRow& row, const char* what,
+              int firstLine) {
     auto [it, fresh] = index.emplace(id, at);
     if (!fresh)
         throw GtfsError(t.file(), row.line,
@@ -240,21 +317,43 @@ void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::st
 void readStops(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "stops.txt", true);
     int cId = t.requireColumn("stop_id"), cName = t.requireColumn("stop_name");
-    int cZone = t.column("zone_id"), cType = t.column("location_type");
+    int cZone = t.column("zone_id"), cType = t.column("location_type"),
+        cParent = t.column("parent_station");
+    std::vector<std::string> parents;  // beside f.stops
     for (CsvRow row; t.next(row);) {
         Stop s;
         s.id = needed(t, row, cId, "stop_id");
-        s.name = CsvTable::field(row, cName);
+        s.name = oneLine(CsvTable::field(row, cName));
         s.zone = CsvTable::field(row, cZone);
         s.line = row.line;
         const std::string& type = CsvTable::field(row, cType);
+        s.locationType = type.size() == 1 && type[0] >= '0' && type[0] <= '4' ? type[0] - '0' : 0;
+        parents.push_back(CsvTable::field(row, cParent));
         // Stops, stations and entrances carry names; nodes and boarding areas may not.
         if (s.name.empty() && type != "3" && type != "4") throw GtfsError(t.file(), row.line, "stop_name is empty");
         auto known = f.stopIndex.find(s.id);
         addIndex(f.stopIndex, s.id, f.stops.size(), t, row, "stop_id",
                  known == f.stopIndex.end() ? 0 : f.stops[known->second].line);
+        f.stopNameIndex.emplace(s.name, f.stops.size());
         f.stops.push_back(std::move(s));
     }
+    // Platforms and their stations, which may come later in the file.
+    std::vector<std::string> stationZone(f.stops.size());
+    for (std::size_t k = 0; k < f.stops.size(); ++k) {
+        if (parents[k].empty() || f.stops[k].locationType != 0) continue;
+        auto station = f.stopIndex.find(parents[k]);
+        if (station == f.stopIndex.end() || f.stops[station->second].locationType != 1) continue;
+        Stop& st = f.stops[station->second];
+        f.stops[k].parent = static_cast<std::uint32_t>(station->second);
+        // The zone the station's platforms share so far: its own, else the first platform's.
+        std::string& shared = stationZone[station->second];
+        if (shared.empty()) shared = st.zone.empty() ? f.stops[k].zone : st.zone;
+        if (f.stops[k].zone != shared) st.platformsDifferInFares = true;
+    }
+    for (const Stop& s : f.stops)
+        if (!s.zone.empty() &&
+            f.zoneIndex.emplace(s.zone, static_cast<std::uint32_t>(f.zones.size())).second)
+            f.zones.push_back(s.zone);
 }
 
 void readRoutes(const FeedSource& files, Feed& f) {
@@ -285,10 +384,15 @@ void readTrips(const FeedSource& files, Feed& f) {
         tr.routeId = needed(t, row, cRoute, "route_id");
         tr.id = needed(t, row, cId, "trip_id");
         tr.directionId = CsvTable::field(row, cDir);
-        tr.headsign = CsvTable::field(row, cHead);
+        tr.headsign = oneLine(CsvTable::field(row, cHead));
         tr.line = row.line;
-        if (!f.route(tr.routeId))
-            throw GtfsError(t.file(), row.line, "route_id \"" + tr.routeId + "\" is not in routes.txt");
+        if (!f.route(tr.routeId)) {
+            std::vector<int> lines;
+            for (const Route& r : f.routes)
+                lines.push_back(r.line);
+            throw GtfsError(t.file(), row.line,
+                            unknownId("route_id", tr.routeId, "routes.txt", f.routeIndex, lines));
+        }
         auto known = f.tripIndex.find(tr.id);
         addIndex(f.tripIndex, tr.id, f.trips.size(), t, row, "trip_id",
                  known == f.tripIndex.end() ? 0 : f.trips[known->second].line);
@@ -321,16 +425,23 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         Trip::Times times;
     };
     std::vector<std::vector<Call>> calls(f.trips.size());
+    std::vector<int> tripLines, stopLines;  // for messages
+    for (const Trip& tr : f.trips)
+        tripLines.push_back(tr.line);
+    for (const Stop& st : f.stops)
+        stopLines.push_back(st.line);
     for (CsvRow row; t.next(row);) {
         const std::string& tripId = needed(t.file(), row, cTrip, "trip_id");
         const std::string& stopId = needed(t.file(), row, cStop, "stop_id");
         const std::string& seqText = needed(t.file(), row, cSeq, "stop_sequence");
         auto trip = f.tripIndex.find(tripId);
         if (trip == f.tripIndex.end())
-            throw GtfsError(t.file(), row.line, "trip_id \"" + tripId + "\" is not in trips.txt");
+            throw GtfsError(t.file(), row.line,
+                            unknownId("trip_id", tripId, "trips.txt", f.tripIndex, tripLines));
         auto stop = f.stopIndex.find(stopId);
         if (stop == f.stopIndex.end())
-            throw GtfsError(t.file(), row.line, "stop_id \"" + stopId + "\" is not in stops.txt");
+            throw GtfsError(t.file(), row.line,
+                            unknownId("stop_id", stopId, "stops.txt", f.stopIndex, stopLines));
         std::optional<long long> seq = parseWhole(seqText);
         if (!seq)
             throw GtfsError(t.file(), row.line, "stop_sequence \"" + seqText + "\" is not a whole number");
@@ -372,6 +483,9 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         }
         std::vector<Call>().swap(c);
     }
+    // The calls took more than the trips keep; give the pages back.
+    std::vector<std::vector<Call>>().swap(calls);
+    ::malloc_trim(0);
 }
 
 void readFares(const FeedSource& files, Feed& f) {
@@ -404,20 +518,50 @@ void readFares(const FeedSource& files, Feed& f) {
     int rFare = rules.requireColumn("fare_id");
     int rRoute = rules.column("route_id"), rOrigin = rules.column("origin_id");
     int rDest = rules.column("destination_id"), rContains = rules.column("contains_id");
+    auto zone = [&f](const std::string& id) {
+        if (id.empty()) return kNone;
+        auto [it, fresh] = f.zoneIndex.emplace(id, static_cast<std::uint32_t>(f.zones.size()));
+        if (fresh) f.zones.push_back(id);
+        return it->second;
+    };
+    f.fareRules.assign(f.routes.size() + 1, {});
     for (CsvRow row; rules.next(row);) {
+        const std::string& fareId = needed(rules, row, rFare, "fare_id");
+        const std::string& routeId = CsvTable::field(row, rRoute);
+        auto fare = f.fareIndex.find(fareId);
+        if (fare == f.fareIndex.end()) {
+            std::vector<int> lines;
+            for (const Fare& x : f.fares)
+                lines.push_back(x.line);
+            throw GtfsError(
+                rules.file(), row.line,
+                unknownId("fare_id", fareId, "fare_attributes.txt", f.fareIndex, lines));
+        }
+        auto route = f.routeIndex.find(routeId);
+        if (!routeId.empty() && route == f.routeIndex.end()) {
+            std::vector<int> lines;
+            for (const Route& x : f.routes)
+                lines.push_back(x.line);
+            throw GtfsError(rules.file(), row.line,
+                            unknownId("route_id", routeId, "routes.txt", f.routeIndex, lines));
+        }
+        if (!CsvTable::field(row, rContains).empty()) {
+            ++f.containsRules;
+            continue;
+        }
         FareRule r;
-        r.fareId = needed(rules, row, rFare, "fare_id");
-        r.routeId = CsvTable::field(row, rRoute);
-        r.originId = CsvTable::field(row, rOrigin);
-        r.destinationId = CsvTable::field(row, rDest);
-        r.containsId = CsvTable::field(row, rContains);
-        r.line = row.line;
-        if (!f.fare(r.fareId))
-            throw GtfsError(rules.file(), row.line, "fare_id \"" + r.fareId + "\" is not in fare_attributes.txt");
-        if (!r.routeId.empty() && !f.route(r.routeId))
-            throw GtfsError(rules.file(), row.line, "route_id \"" + r.routeId + "\" is not in routes.txt");
-        f.fareRules.push_back(std::move(r));
+        r.fare = static_cast<std::uint32_t>(fare->second);
+        r.origin = zone(CsvTable::field(row, rOrigin));
+        r.destination = zone(CsvTable::field(row, rDest));
+        f.fareRules[routeId.empty() ? f.routes.size() : route->second].push_back(r);
     }
+    for (std::vector<FareRule>& list : f.fareRules) {
+        list.shrink_to_fit();
+        std::sort(list.begin(), list.end(), [](const FareRule& a, const FareRule& b) {
+            return std::tie(a.origin, a.destination) < std::tie(b.origin, b.destination);
+        });
+    }
+    ::malloc_trim(0);
     f.hasFares = true;
 }
 
@@ -447,7 +591,7 @@ void readTranslations(const FeedSource& files, Feed& f) {
             const std::string& text = CsvTable::field(row, cTrans);
             if (language == Language::Other || text.empty()) continue;
             auto& byText = language == Language::Kana ? f.readingsByText : f.englishByText;
-            keep(byText[""], CsvTable::field(row, cText), {text, row.line});
+            keep(byText[""], oneLine(CsvTable::field(row, cText)), {text, row.line});
         }
         return;
     }
@@ -462,7 +606,7 @@ void readTranslations(const FeedSource& files, Feed& f) {
         auto& byId = language == Language::Kana ? f.readingsById : f.englishById;
         auto& byText = language == Language::Kana ? f.readingsByText : f.englishByText;
         keep(byId[key], CsvTable::field(row, cRecord), {text, row.line});
-        keep(byText[key], CsvTable::field(row, cValue), {text, row.line});
+        keep(byText[key], oneLine(CsvTable::field(row, cValue)), {text, row.line});
     }
 }
 
@@ -521,6 +665,26 @@ const Stop* Feed::stop(const std::string& id) const { return byId(stops, stopInd
 const Route* Feed::route(const std::string& id) const { return byId(routes, routeIndex, id); }
 const Trip* Feed::trip(const std::string& id) const { return byId(trips, tripIndex, id); }
 const Fare* Feed::fare(const std::string& id) const { return byId(fares, fareIndex, id); }
+const Stop* Feed::stopNamed(const std::string& name) const { return byId(stops, stopNameIndex, name); }
+
+const Stop& Feed::announced(const Stop& s) const {
+    if (s.parent == kNone) return s;
+    const Stop& station = stops[s.parent];
+    // A platform with a reading of its own under a station without one is the name riders know.
+    if (stopReading(s) && !stopReading(station)) return s;
+    return station;
+}
+
+const std::string& Feed::fareName(const Stop& s) const {
+    const Stop& said = announced(s);
+    if (&said == &s || said.platformsDifferInFares) return s.name;
+    return said.name;
+}
+
+std::uint32_t Feed::zoneNumber(const std::string& zone) const {
+    auto it = zoneIndex.find(zone);
+    return it == zoneIndex.end() ? kNone : it->second;
+}
 
 std::optional<Reading> Feed::stopReading(const Stop& s) const {
     return lookup(readingsById, readingsByText, "stops/stop_name", s.id, s.name);

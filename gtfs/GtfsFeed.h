@@ -55,11 +55,19 @@ std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files);
 // The names of the files read (the others are not looked at).
 const std::vector<std::string>& feedFileNames();
 
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // no stop, route or zone
+
 struct Stop {
     std::string id;
-    std::string name;
+    std::string name;  // on one line: line breaks of a quoted field are taken out
     std::string zone;  // zone_id; empty when the stop has none
     int line = 0;
+    int locationType = 0;  // location_type: 0 a stop or platform, 1 a station, ...
+    std::uint32_t parent =
+        kNone;  // the station (location_type 1) of a platform, as a position in Feed::stops
+    // Of a station: its platforms lie in different fare zones (or in
+    // another zone than the station's own), so they are told apart by name.
+    bool platformsDifferInFares = false;
 };
 
 struct Route {
@@ -93,13 +101,12 @@ struct Fare {
     int line = 0;
 };
 
+// A rule of fare_rules.txt, kept small: a feed of a whole region holds
+// millions. Rules with a contains_id are only counted (Feed::containsRules).
 struct FareRule {
-    std::string fareId;
-    std::string routeId;        // empty: any route
-    std::string originId;       // empty: any zone
-    std::string destinationId;  // empty: any zone
-    std::string containsId;
-    int line = 0;
+    std::uint32_t fare = 0;             // position in Feed::fares
+    std::uint32_t origin = kNone;       // zone number (Feed::zones); kNone: any zone
+    std::uint32_t destination = kNone;  // the same
 };
 
 struct Reading {
@@ -112,13 +119,32 @@ struct Feed {
     std::vector<Route> routes;
     std::vector<Trip> trips;  // in the order of trips.txt
     std::vector<Fare> fares;
-    std::vector<FareRule> fareRules;
-    bool hasFares = false;  // fare_attributes.txt and fare_rules.txt were read
+    // The rules of each route by its position in `routes`, the rules
+    // without route_id last; each list sorted by origin and destination
+    // (kNone last), so that the rules of one pair of zones lie together.
+    // A whole-feed conversion drops a route's list once it is done with it.
+    std::vector<std::vector<FareRule>> fareRules;
+    std::size_t containsRules = 0;  // rules left out for their contains_id
+    bool hasFares = false;          // fare_attributes.txt and fare_rules.txt were read
+    // The zone_ids of stops and fare rules, numbered in the order first met.
+    std::vector<std::string> zones;
+    std::unordered_map<std::string, std::uint32_t> zoneIndex;
+    // The zone's number, or kNone when the feed names no such zone.
+    std::uint32_t zoneNumber(const std::string& zone) const;
 
     const Stop* stop(const std::string& id) const;
     const Route* route(const std::string& id) const;
     const Trip* trip(const std::string& id) const;
     const Fare* fare(const std::string& id) const;
+    // The first stop of that name, or nullptr.
+    const Stop* stopNamed(const std::string& name) const;
+    // The stop as it is announced: a platform's station (location_type 1),
+    // unless the platform has a reading of its own and the station none;
+    // else the stop itself.
+    const Stop& announced(const Stop& s) const;
+    // The stop's name in a fare file: the name of the station it is
+    // announced by, unless the platforms of that station differ in fares.
+    const std::string& fareName(const Stop& s) const;
 
     // The kana reading (ja-Hrkt) of a stop's name, or of a trip's headsign;
     // one given for the record's id comes before one given for the text.
@@ -135,7 +161,8 @@ struct Feed {
     std::map<std::string, std::unordered_map<std::string, Reading>> englishById;
     std::map<std::string, std::unordered_map<std::string, Reading>> englishByText;
 
-    std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex;
+    std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex,
+        stopNameIndex;
     // The trips of each route, in the order of trips.txt.
     std::unordered_map<std::string, std::vector<std::size_t>> routeTrips;
 };

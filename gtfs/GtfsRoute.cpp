@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace gtfs {
 namespace {
@@ -86,18 +88,39 @@ std::string withReading(const std::string& name, const std::optional<Reading>& r
     return "｜" + name + "《" + reading->kana + "》";
 }
 
+// The words of a headsign: its parts between blanks (full-width or not).
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text.compare(i, 3, "\u3000") == 0) {
+            i += text[i] == ' ' ? 1 : 3;
+            if (!out.back().empty()) out.emplace_back();
+            continue;
+        }
+        out.back() += text[i++];
+    }
+    if (out.back().empty() && out.size() > 1) out.pop_back();
+    return out;
+}
+
 std::string stripSuffix(const std::string& s, std::initializer_list<const char*> tails) {
     for (const char* t : tails)
         if (endsWith(s, t) && s.size() > std::string(t).size()) return s.substr(0, s.size() - std::string(t).size());
     return s;
 }
 
-std::string routeLabel(const std::string& routeId, const Pattern& p) {
-    return "route " + routeId + ", pattern " + std::to_string(p.number) + " (trip " + p.trips.front()->id + ")";
+// Items for a message, at most `most` of them: "a, b, c and 5 more".
+std::string listed(const std::vector<std::string>& items, std::size_t most,
+                   const char* comma = ", ") {
+    std::string text;
+    for (std::size_t k = 0; k < items.size() && k < most; ++k)
+        text += (k ? comma : "") + items[k];
+    if (items.size() > most) text += " and " + std::to_string(items.size() - most) + " more";
+    return text;
 }
 
-std::string zoneKey(const std::string& origin, const std::string& destination) {
-    return origin + '\x1F' + destination;
+std::string routeLabel(const std::string& routeId, const Pattern& p) {
+    return "route " + routeId + ", pattern " + std::to_string(p.number) + " (trip " + p.trips.front()->id + ")";
 }
 
 // The trip's timetable by the rules of the header, or nothing.
@@ -127,46 +150,66 @@ std::optional<TripTimes> timetable(const Trip& trip) {
 }  // namespace
 
 FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
+    std::unordered_set<std::string> agencies;  // the agency_ids routes.txt names
     for (const Route& r : feed.routes)
-        if (!r.agencyId.empty()) routeAgencies_.insert(r.agencyId);
-    for (const FareRule& r : feed.fareRules) {
-        if (r.containsId.empty()) byZones_[zoneKey(r.originId, r.destinationId)].push_back(&r);
-        else ++containsRules_;
-    }
+        if (!r.agencyId.empty()) agencies.insert(r.agencyId);
+    for (const Fare& f : feed.fares)
+        agencyNamedByRoute_.push_back(agencies.count(f.agencyId) != 0);
 }
 
 std::vector<int> FareFinder::fares(const std::string& routeId, const std::string& origin,
                                    const std::string& destination) const {
+    auto routeAt = feed_.routeIndex.find(routeId);
+    const std::uint32_t routePos =
+        routeAt == feed_.routeIndex.end() ? kNone : static_cast<std::uint32_t>(routeAt->second);
+    // A zone the feed never names matches only the rules open to any zone.
+    auto number = [&](const std::string& zone) {
+        if (zone.empty()) return kNone;
+        std::uint32_t n = feed_.zoneNumber(zone);
+        return n == kNone ? kNoSuchZone : n;
+    };
+    return fares(routePos, number(origin), number(destination));
+}
+
+std::vector<int> FareFinder::fares(std::uint32_t routePos, std::uint32_t o, std::uint32_t d) const {
     std::optional<std::pair<int, int>> best;  // (route rank, open zones)
     std::vector<int> prices;
     // Rules naming both zones, one of them, or none (once each, as a stop
     // without a zone makes some of these the same).
-    std::vector<std::string> keys;
-    for (const auto& [o, d] : {std::pair<std::string, std::string>{origin, destination},
-                               {origin, ""}, {"", destination}, {"", ""}}) {
-        std::string key = zoneKey(o, d);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
-    }
+    std::pair<std::uint32_t, std::uint32_t> keys[4];
+    std::size_t keyCount = 0;
+    for (auto key : {std::pair{o, d}, std::pair{o, kNone}, std::pair{kNone, d}, std::pair{kNone, kNone}})
+        if (key.first != kNoSuchZone && key.second != kNoSuchZone &&
+            std::find(keys, keys + keyCount, key) == keys + keyCount)
+            keys[keyCount++] = key;
     // In a feed of several agencies a fare is for the routes of its agency
     // only, whatever zones the agencies share. An agency_id that no route
     // names (a slip in a feed of one agency) keeps the fare for every route.
-    const Route* route = feed_.route(routeId);
-    const std::string agency = route ? route->agencyId : std::string();
-    for (const std::string& key : keys) {
-        auto it = byZones_.find(key);
-        if (it == byZones_.end()) continue;
-        for (const FareRule* r : it->second) {
-            if (!r->routeId.empty() && r->routeId != routeId) continue;
-            const Fare* fare = feed_.fare(r->fareId);
-            if (!fare) continue;
-            if (!agency.empty() && fare->agencyId != agency && routeAgencies_.count(fare->agencyId)) continue;
-            std::pair<int, int> rank{r->routeId.empty() ? 1 : 0,
-                                     (r->originId.empty() ? 1 : 0) + (r->destinationId.empty() ? 1 : 0)};
-            if (!best || rank < *best) {
-                best = rank;
-                prices.clear();
+    static const std::string none;
+    const std::string& agency = routePos == kNone ? none : feed_.routes[routePos].agencyId;
+    for (int routeRank : {0, 1}) {
+        if (routeRank == 0 && routePos == kNone) continue;
+        const std::size_t list = routeRank == 0 ? routePos : feed_.routes.size();
+        if (list >= feed_.fareRules.size()) continue;
+        const std::vector<FareRule>& rules = feed_.fareRules[list];
+        for (std::size_t k = 0; k < keyCount; ++k) {
+            const auto key = keys[k];
+            auto lo = std::lower_bound(rules.begin(), rules.end(), key,
+                                       [](const FareRule& r, const std::pair<std::uint32_t, std::uint32_t>& k) {
+                                           return std::pair{r.origin, r.destination} < k;
+                                       });
+            for (auto it = lo; it != rules.end() && it->origin == key.first && it->destination == key.second; ++it) {
+                const Fare& fare = feed_.fares[it->fare];
+                if (!agency.empty() && fare.agencyId != agency && agencyNamedByRoute_[it->fare])
+                    continue;
+                std::pair<int, int> rank{
+                    routeRank, (key.first == kNone ? 1 : 0) + (key.second == kNone ? 1 : 0)};
+                if (!best || rank < *best) {
+                    best = rank;
+                    prices.clear();
+                }
+                if (rank == *best) prices.push_back(fare.price);
             }
-            if (rank == *best) prices.push_back(fare->price);
         }
     }
     std::sort(prices.begin(), prices.end());
@@ -181,8 +224,11 @@ std::optional<int> FareFinder::fare(const std::string& routeId, const std::strin
     return prices.front();
 }
 
-RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip,
-                     const BuildOptions& options) {
+UnpricedError::UnpricedError(const std::string& message, std::size_t missing, std::size_t pairs)
+    : GtfsError("fare_rules.txt", 0, message), missingPairs_(missing), zonePairs_(pairs) {}
+
+RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern,
+                     const Trip& headsignTrip, const BuildOptions& options) {
     if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
     return buildRoute(feed, FareFinder(feed), routeId, pattern, headsignTrip, options);
 }
@@ -199,56 +245,67 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                             " stops; a fare file holds at most " + std::to_string(kMaxStops));
 
     std::vector<const Stop*> stops;
-    for (std::uint32_t s : pattern.stops) stops.push_back(&feed.stops[s]);
-
-    // Ticket numbers: a new one at the first stop and at every change of zone.
-    std::vector<int> ticketAt(n);
-    std::vector<std::size_t> issuedAt;  // issuedAt[j - 1]: stop where ticket j is first issued
-    for (std::size_t s = 0; s < n; ++s) {
-        if (s == 0 || stops[s]->zone != stops[s - 1]->zone) issuedAt.push_back(s);
-        ticketAt[s] = static_cast<int>(issuedAt.size());
-    }
-    if (issuedAt.size() > static_cast<std::size_t>(kMaxTickets))
-        throw GtfsError("", 0,
-                        routeLabel(routeId, pattern) + ": the fare zone changes so often that " +
-                            std::to_string(issuedAt.size()) + " ticket numbers are needed; a fare file holds at most " +
-                            std::to_string(kMaxTickets));
-
+    for (std::uint32_t s : pattern.stops)
+        stops.push_back(&feed.stops[s]);
     const std::string label = routeLabel(routeId, pattern);
     RouteData data;
-    const std::size_t tickets = issuedAt.size();
-    data.ticketCount = static_cast<int>(tickets);
-    if (tickets > static_cast<std::size_t>(kBoardCells))
-        data.warnings.push_back(
-            {std::to_string(tickets) + " ticket numbers for " + std::to_string(kBoardCells) + " cells",
-             label + ": " + std::to_string(tickets) + " ticket numbers; the board has " +
-                 std::to_string(kBoardCells) + " fare cells, so tickets " + std::to_string(kBoardCells + 1) + " to " +
-                 std::to_string(tickets) + " never show a fare"});
+    // Sized once: a whole feed converts thousands of patterns, and rows grown
+    // step by step would leave holes of every size behind.
+    data.rows.reserve(n);
+    data.announcements.reserve(n);
 
-    // A ride: holding ticket j (issued at the start of stretch j of one zone)
-    // and alighting in stretch r >= j. Every stop of a stretch pays the same.
-    auto zoneOf = [&](std::size_t run) -> const std::string& { return stops[issuedAt[run]]->zone; };
-    auto runEnd = [&](std::size_t run) { return run + 1 < tickets ? issuedAt[run + 1] : n; };
-    struct Ride {
-        std::size_t ticket, run;  // 0-based
+    // Stretches: runs of stops of one zone. Every stop of a stretch pays the
+    // same, so fares are found per stretch of boarding and of alighting.
+    std::vector<std::size_t> stretchStart, stretchOf(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        if (s == 0 || stops[s]->zone != stops[s - 1]->zone) stretchStart.push_back(s);
+        stretchOf[s] = stretchStart.size() - 1;
+    }
+    const std::size_t stretches = stretchStart.size();
+    auto zoneOf = [&](std::size_t run) -> const std::string& {
+        return stops[stretchStart[run]]->zone;
     };
-    std::vector<std::pair<std::string, std::string>> pairs;  // in order of first ride
-    std::map<std::pair<std::string, std::string>, std::vector<Ride>> rides;
-    for (std::size_t j = 0; j < tickets; ++j)
-        for (std::size_t r = j; r < tickets; ++r) {
-            if (r == j && runEnd(j) - issuedAt[j] < 2) continue;  // nobody alights within it
-            auto key = std::make_pair(zoneOf(j), zoneOf(r));
-            auto& list = rides[key];
-            if (list.empty()) pairs.push_back(key);
-            list.push_back({j, r});
+    auto runEnd = [&](std::size_t run) { return run + 1 < stretches ? stretchStart[run + 1] : n; };
+    // A ride: boarding in stretch `from` and alighting in stretch `to` >= from.
+    struct Ride {
+        std::size_t from, to;
+    };
+    // The rides of each pair of zones (by zone number), pairs in the order of their first ride.
+    const auto routeAt = feed.routeIndex.find(routeId);
+    const std::uint32_t routePos =
+        routeAt == feed.routeIndex.end() ? kNone : static_cast<std::uint32_t>(routeAt->second);
+    std::vector<std::uint32_t> zoneNumber(stretches);
+    for (std::size_t j = 0; j < stretches; ++j) zoneNumber[j] = feed.zoneNumber(zoneOf(j));
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<std::vector<Ride>> pairRides;
+    std::unordered_map<std::uint64_t, std::size_t> pairIndex;
+    for (std::size_t j = 0; j < stretches; ++j)
+        for (std::size_t r = j; r < stretches; ++r) {
+            if (r == j && runEnd(j) - stretchStart[j] < 2) continue;  // nobody alights within it
+            auto [it, fresh] =
+                pairIndex.try_emplace(std::uint64_t{zoneNumber[j]} << 32 | zoneNumber[r], pairs.size());
+            if (fresh) {
+                pairs.emplace_back(zoneOf(j), zoneOf(r));
+                pairRides.emplace_back();
+            }
+            pairRides[it->second].push_back({j, r});
         }
-    std::vector<std::optional<int>> rideFare(tickets * tickets);
-    auto stopNumbered = [&](std::size_t s) { return stops[s]->name + " (stop " + std::to_string(s + 1) + ")"; };
-    for (const auto& key : pairs) {
-        std::vector<Ride>& list = rides[key];
-        std::vector<int> prices = fares.fares(routeId, key.first, key.second);
-        if (prices.empty()) continue;
-        auto travelled = [&](const Ride& x) { return issuedAt[x.run] - issuedAt[x.ticket]; };
+    std::vector<std::optional<int>> rideFare(stretches * stretches);
+    auto stopNumbered = [&](std::size_t s) {
+        return stops[s]->name + " (stop " + std::to_string(s + 1) + ")";
+    };
+    std::size_t unpricedPairs = 0;
+    std::vector<std::string> byLength, byLengthPairs;  // the pairs fared by the length of the ride
+    for (std::size_t k0 = 0; k0 < pairs.size(); ++k0) {
+        const auto& key = pairs[k0];
+        std::vector<Ride>& list = pairRides[k0];
+        std::vector<int> prices = fares.fares(routePos, zoneNumber[pairRides[k0].front().from],
+                                              zoneNumber[pairRides[k0].front().to]);
+        if (prices.empty()) {
+            ++unpricedPairs;
+            continue;
+        }
+        auto travelled = [&](const Ride& x) { return stretchStart[x.to] - stretchStart[x.from]; };
         std::stable_sort(list.begin(), list.end(),
                          [&](const Ride& a, const Ride& b) { return travelled(a) < travelled(b); });
         std::string detail;
@@ -257,74 +314,141 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (k > 0 && travelled(list[k]) != travelled(list[k - 1])) ++rank;
             int yen = prices[std::min(rank, prices.size() - 1)];
-            rideFare[list[k].ticket * tickets + list[k].run] = yen;
+            rideFare[list[k].from * stretches + list[k].to] = yen;
+            if (prices.size() < 2) continue;  // a single fare needs no account of the rides
             std::size_t stopsTravelled = travelled(list[k]);
-            detail += std::string(k ? "; " : "") + stopNumbered(issuedAt[list[k].ticket]) + " → " +
-                      stopNumbered(issuedAt[list[k].run]) + ", " + std::to_string(stopsTravelled) +
+            detail += std::string(k ? "; " : "") + stopNumbered(stretchStart[list[k].from]) +
+                      " → " + stopNumbered(stretchStart[list[k].to]) + ", " +
+                      std::to_string(stopsTravelled) +
                       (stopsTravelled == 1 ? " stop: " : " stops: ") + std::to_string(yen) + " yen";
         }
         if (prices.size() > 1 && rank > 0) {
             std::string amounts;
-            for (int p : prices) amounts += (amounts.empty() ? "" : ", ") + std::to_string(p);
-            data.warnings.push_back(
-                {"zones " + key.first + "→" + key.second + " fared by ride length",
-                 label + ": the feed gives " + std::to_string(prices.size()) + " fares (" + amounts +
-                     " yen) from zone \"" + key.first + "\" to zone \"" + key.second +
-                     "\"; given by the length of the ride: " + detail});
+            for (int p : prices)
+                amounts += (amounts.empty() ? "" : ", ") + std::to_string(p);
+            byLengthPairs.push_back(key.first + "→" + key.second);
+            byLength.push_back(std::to_string(prices.size()) + " fares (" + amounts +
+                               " yen) from zone \"" + key.first + "\" to zone \"" + key.second +
+                               "\"; given by the length of the ride: " + detail);
         }
     }
+    if (!byLength.empty())
+        data.warnings.push_back({"zones " + listed(byLengthPairs, 3) + " fared by ride length",
+                                 label + ": the feed gives " + listed(byLength, 3, " | ") +
+                                     (byLength.size() > 3 ? " zone pairs fared so" : "")});
+
+    // Ticket numbers: one is issued at the first stop, and the next where
+    // boarding gives other fares than boarding at the stop before: stretch
+    // j keeps the ticket of stretch j - 1 when the fares from both to every
+    // later stop are the same (a flat fare has one ticket number).
+    std::vector<std::size_t> ticketOf(stretches);  // 0-based ticket of each stretch
+    std::vector<std::size_t> issuedAt;  // per ticket: the stretch where it is first issued
+    for (std::size_t j = 0; j < stretches; ++j) {
+        bool same = j > 0;
+        for (std::size_t r = j + 1; same && r < stretches; ++r)
+            same = rideFare[(j - 1) * stretches + r] == rideFare[j * stretches + r];
+        if (same && runEnd(j) - stretchStart[j] >= 2)
+            same = rideFare[(j - 1) * stretches + j] == rideFare[j * stretches + j];
+        if (!same) issuedAt.push_back(j);
+        ticketOf[j] = issuedAt.size() - 1;
+    }
+    const std::size_t tickets = issuedAt.size();
+    if (tickets > static_cast<std::size_t>(kMaxTickets))
+        throw GtfsError("", 0,
+                        label + ": the fare zone changes so often that " + std::to_string(tickets) +
+                            " ticket numbers are needed; a fare file holds at most " +
+                            std::to_string(kMaxTickets));
+    data.ticketCount = static_cast<int>(tickets);
+    if (tickets > static_cast<std::size_t>(kBoardCells))
+        data.warnings.push_back({std::to_string(tickets) + " ticket numbers for " +
+                                     std::to_string(kBoardCells) + " cells",
+                                 label + ": " + std::to_string(tickets) +
+                                     " ticket numbers; the board has " +
+                                     std::to_string(kBoardCells) + " fare cells, so tickets " +
+                                     std::to_string(kBoardCells + 1) + " to " +
+                                     std::to_string(tickets) + " never show a fare"});
 
     std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> zeroed;  // pair → (stops, cells)
     std::vector<std::pair<std::string, std::string>> zeroedOrder;
     std::vector<std::string> names;
     for (std::size_t s = 0; s < n; ++s) {
         fare::StopRow row;
-        row.StopName = writable(stops[s]->name, "stops.txt", stops[s]->line, "the stop name");
+        row.StopName =
+            writable(feed.fareName(*stops[s]), "stops.txt", stops[s]->line, "the stop name");
         names.push_back(row.StopName);
-        row.TicketNumber = static_cast<std::int16_t>(ticketAt[s]);
-        const std::size_t run = static_cast<std::size_t>(ticketAt[s]) - 1;
-        for (std::size_t j = 0; j <= run; ++j) {
-            if (s <= issuedAt[j]) continue;  // not yet held by anyone alighting here
-            std::optional<int> yen = rideFare[j * tickets + run];
-            const Stop* from = stops[issuedAt[j]];
+        const std::size_t run = stretchOf[s];
+        row.TicketNumber = static_cast<std::int16_t>(ticketOf[run] + 1);
+        for (std::size_t t = 0; t <= ticketOf[run]; ++t) {
+            const std::size_t from = issuedAt[t];
+            if (s <= stretchStart[from]) continue;  // not yet held by anyone alighting here
+            std::optional<int> yen = rideFare[from * stretches + run];
             if (!yen) {
-                std::string what = "from zone \"" + from->zone + "\" (" + from->name + ") to zone \"" +
-                                   stops[s]->zone + "\" (" + stops[s]->name + ")";
+                const Stop* boarding = stops[stretchStart[from]];
+                std::string what = "from zone \"" + boarding->zone + "\" (" + boarding->name +
+                                   ") to zone \"" + stops[s]->zone + "\" (" + stops[s]->name + ")";
                 if (!options.missingAsZero) {
                     // Say so when the feed prices its rides by the zones they pass through.
                     std::string unused;
                     if (std::size_t k = fares.containsRules())
                         unused = "; " + std::to_string(k) + (k == 1 ? " rule gives" : " rules give") +
                                  " a contains_id, and such rules are not used";
-                    throw GtfsError("fare_rules.txt", 0,
-                                    "no rule gives the fare on route " + routeId + " " + what + unused +
-                                        " (--missing-as-zero writes such cells as 0)");
+                    throw UnpricedError("no rule gives the fare on route " + routeId + " " + what +
+                                            unused + " (--missing-as-zero writes such cells as 0)",
+                                        unpricedPairs, pairs.size());
                 }
-                auto key = std::make_pair(from->zone, stops[s]->zone);
+                auto key = std::make_pair(boarding->zone, stops[s]->zone);
                 auto [it, fresh] = zeroed.emplace(key, std::make_pair(what, 0));
                 if (fresh) zeroedOrder.push_back(key);
                 ++it->second.second;
                 yen = 0;
             }
-            row.Cells[j + 1] = static_cast<std::int16_t>(*yen);
+            row.Cells[t + 1] = static_cast<std::int16_t>(*yen);
         }
         data.rows.push_back(std::move(row));
     }
-    for (const auto& key : zeroedOrder) {
-        const auto& [what, cells] = zeroed[key];
-        data.warnings.push_back({"no fare " + key.first + "→" + key.second + " (written as 0)",
-                                 label + ": no rule gives the fare " + what + "; " + std::to_string(cells) +
-                                     (cells == 1 ? " cell is" : " cells are") + " written as 0"});
+    if (!zeroedOrder.empty()) {
+        std::vector<std::string> briefs, whats;
+        int cells = 0;
+        for (const auto& key : zeroedOrder) {
+            briefs.push_back(key.first + "→" + key.second);
+            whats.push_back(zeroed[key].first);
+            cells += zeroed[key].second;
+        }
+        const std::size_t k = zeroedOrder.size();
+        data.warnings.push_back(
+            {"no fare " + listed(briefs, 3) + (k > 3 ? " zone pairs" : "") + " (written as 0)",
+             label + ": no rule gives the fare " +
+                 (k == 1 ? whats.front()
+                         : "for " + std::to_string(k) + " zone pairs: " + listed(whats, 3) +
+                               (k > 3 ? " pairs" : "")) +
+                 "; " + std::to_string(cells) + (cells == 1 ? " cell is" : " cells are") +
+                 " written as 0"});
     }
 
-    // The spoken names, each with its reading when the feed gives one.
+    // The spoken names, each with its reading when the feed gives one; a
+    // platform is announced by its station's name.
     std::vector<std::string> spoken;
     for (std::size_t s = 0; s < n; ++s) {
-        std::optional<Reading> r = writableReading(feed.stopReading(*stops[s]), stops[s]->name, label, data.warnings);
-        if (!r || r->kana.empty()) data.unreadNames.push_back(stops[s]->name);
-        spoken.push_back(withReading(names[s], r));
+        const Stop& said = feed.announced(*stops[s]);
+        std::optional<Reading> r =
+            writableReading(feed.stopReading(said), said.name, label, data.warnings);
+        if (!r || r->kana.empty()) data.unreadNames.push_back(said.name);
+        spoken.push_back(withReading(
+            &said == stops[s] ? names[s]
+                              : writable(said.name, "stops.txt", said.line, "the stop name"),
+            r));
     }
-    std::string destination;
+    // The reading of a stop of that name: one of the pattern, else any of the feed.
+    auto stopReadingOf = [&](const std::string& name) -> std::optional<Reading> {
+        for (const Stop* st : stops)
+            if (feed.announced(*st).name == name) return feed.stopReading(feed.announced(*st));
+        if (const Stop* st = feed.stopNamed(name)) return feed.stopReading(feed.announced(*st));
+        return std::nullopt;
+    };
+    // The departure: 「このバスは<where>です。」, <where> being the last stop
+    // or the headsign with 「行き」, a loop's name alone (「右回り」), or a
+    // route's label and its destination (「赤ルート、名鉄柳津駅行き」).
+    std::string where;
     // A headsign that code page 932 cannot hold gives way to the last stop.
     const bool headsignWritable = platform::cp932::tryEncode(headsignTrip.headsign).has_value();
     if (!headsignWritable)
@@ -334,26 +458,40 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                  std::to_string(headsignTrip.line) + ") holds " +
                  describeCharacter(platform::cp932::firstUnmappable(headsignTrip.headsign)) +
                  ", which code page 932 cannot hold; the departure names the last stop instead"});
-    if (headsignTrip.headsign.empty() || headsignTrip.headsign == stops.back()->name || !headsignWritable) {
-        destination = spoken.back();
+    if (headsignTrip.headsign.empty() ||
+        headsignTrip.headsign == feed.announced(*stops.back()).name || !headsignWritable) {
+        where = spoken.back() + "行き";
     } else {
-        std::string head = writable(headsignTrip.headsign, "trips.txt", headsignTrip.line, "the trip_headsign");
-        std::optional<Reading> r = feed.headsignReading(headsignTrip);
-        for (std::size_t s = 0; !r && s < n; ++s)
-            if (stops[s]->name == headsignTrip.headsign) r = feed.stopReading(*stops[s]);
-        // 「…行き」 is added below; a headsign that already ends so loses it.
-        std::string bare = stripSuffix(head, {"行き", "行"});
-        // 「山の上団地行き」 is read as the stop 山の上団地 is, with no 「ゆき」 to drop.
-        bool readsSuffix = true;
-        const std::string bareName = stripSuffix(headsignTrip.headsign, {"行き", "行"});
-        for (std::size_t s = 0; !r && bare != head && s < n; ++s)
-            if (stops[s]->name == bareName) {
-                r = feed.stopReading(*stops[s]);
-                readsSuffix = false;
+        const std::string head =
+            writable(headsignTrip.headsign, "trips.txt", headsignTrip.line, "the trip_headsign");
+        std::optional<Reading> whole = writableReading(feed.headsignReading(headsignTrip),
+                                                       headsignTrip.headsign, label, data.warnings);
+        std::vector<std::string> parts = words(head);
+        std::vector<std::string> readings = whole ? words(whole->kana) : std::vector<std::string>{};
+        // A reading for the whole headsign that does not split as it does
+        // reads the headsign as one word.
+        if (whole && readings.size() != parts.size()) {
+            parts = {head};
+            readings = {whole->kana};
+        }
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const bool lastPart = k + 1 == parts.size();
+            // 「…行き」 is added at the end; a headsign that already ends so loses it.
+            const std::string bare = lastPart ? stripSuffix(parts[k], {"行き", "行"}) : parts[k];
+            std::optional<Reading> r;
+            if (!readings.empty()) {
+                r = Reading{readings[k], whole->line};
+                if (bare != parts[k])
+                    r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
+            } else {
+                // 「山の上団地行き」 is read as the stop 山の上団地 is.
+                r = stopReadingOf(bare);
+                if (!r && bare != parts[k]) r = stopReadingOf(parts[k]);
+                r = writableReading(r, bare, label, data.warnings);
             }
-        r = writableReading(r, headsignTrip.headsign, label, data.warnings);
-        if (r && bare != head && readsSuffix) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
-        destination = withReading(bare, r);
+            const bool loop = lastPart && (endsWith(bare, "循環") || endsWith(bare, "回り"));
+            where += (k ? "、" : "") + withReading(bare, r) + (lastPart && !loop ? "行き" : "");
+        }
     }
 
     for (std::size_t k = 0; k < n; ++k) {
@@ -362,8 +500,10 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         if (last) {
             a.text = "ご乗車ありがとうございました。終点、" + spoken[k] + "です。";
         } else {
-            std::string next = "次は、" + std::string(k + 2 == n ? "終点、" : "") + spoken[k + 1] + "です。";
-            a.text = k == 0 ? "毎度ご乗車ありがとうございます。このバスは" + destination + "行きです。" + next : next;
+            std::string next =
+                "次は、" + std::string(k + 2 == n ? "終点、" : "") + spoken[k + 1] + "です。";
+            a.text = k == 0 ? "毎度ご乗車ありがとうございます。このバスは" + where + "です。" + next
+                            : next;
         }
         a.linkFlag = last ? 0 : 1;
         a.soundFlag = (k == 0 || k + 2 >= n) ? 2 : 1;
@@ -374,6 +514,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
 
     for (std::size_t s = 0; s < n; ++s) {
         std::optional<Reading> english = feed.stopEnglish(*stops[s]);
+        if (!english) english = feed.stopEnglish(feed.announced(*stops[s]));
         if (!english) continue;
         const int number = static_cast<int>(s + 1);
         std::string text, error;

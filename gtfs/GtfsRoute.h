@@ -2,15 +2,20 @@
 // One stop sequence of a feed turned into what the simulator reads: the
 // rows of a fare file and the entries of a broadcast file.
 //
-// Ticket numbers: ticket 1 is issued at the first stop, and the next number
-// at every stop whose fare zone (zone_id) differs from the stop before it.
-// Each stop's row carries the number issued there; stops within one run of
-// the same zone share it.
+// Fares are found per stretch: a run of stops of one fare zone (zone_id),
+// all of which pay the same. Ticket numbers: ticket 1 is issued at the
+// first stop, and the next number only where boarding gives other fares
+// than boarding at the stop before: a stretch keeps the ticket of the
+// stretch before when the fares from both to every later stop are the same
+// (a flat fare has one ticket number; the last stop, where nobody boards,
+// keeps the number before it). Each stop's row carries the number issued
+// there.
 //
-// Fares: cell j of the row of stop s is the fare from the zone where ticket
-// j was first issued to the zone of s. At stops up to and including the one
-// where ticket j is first issued the cell is 0 (nobody alighting there can
-// hold it yet); cells above the last ticket number are 0 too.
+// Fares: cell j of the row of stop s is the fare from the stretch where
+// ticket j was first issued to the stretch of s. At stops up to and
+// including the one where ticket j is first issued the cell is 0 (nobody
+// alighting there can hold it yet); cells above the last ticket number are
+// 0 too.
 //
 // A fare between two zones comes from fare_rules.txt: a rule matches when
 // each of its route_id, origin_id and destination_id is empty or equal to
@@ -33,11 +38,14 @@
 // stop k and announces stop k + 1, with link flag 1 so that it steps the
 // board to row k + 1. Entry 1 is worded as the departure (with the trip's
 // headsign, or the last stop when it has none or one that code page 932
-// cannot hold), the entry before the last
+// cannot hold: 「このバスは…行きです。」; a loop's name, ending in 循環 or
+// 回り, without 行き; a route's label and its destination, split by a
+// blank, with 「、」 between them), the entry before the last
 // announces the terminal, and the last entry is the arrival there (link
 // flag 0). Each stop name is followed by its kana reading from
 // translations.txt as ｜name《reading》, so the speech reads the whole name
-// that way. The first and the last two entries have sound flag 2, the
+// that way; a platform is announced by its station (Feed::announced), and a
+// part of a headsign that is the name of a stop takes that stop's reading. The first and the last two entries have sound flag 2, the
 // others 1.
 //
 // The timetable is that of `headsignTrip`, the trip converted: its
@@ -52,6 +60,7 @@
 // announces a next stop "The next stop is <its English name>." (none for
 // the arrival, nor for a next stop without an English name).
 #include "fare/FareTable.h"
+#include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/TripTimes.h"
 
@@ -60,7 +69,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace gtfs {
@@ -99,8 +107,9 @@ struct BuildOptions {
     bool missingAsZero = false;
 };
 
-// Finds fares by the rules above. The rules are indexed by their zones, so
-// that feeds with a rule for every pair of stops stay quick.
+// Finds fares by the rules above. The rules are kept by route and sorted
+// by zones (Feed::fareRules), so that a lookup reads the few rules of that
+// route and pair of zones, however many routes the feed holds.
 class FareFinder {
 public:
     explicit FareFinder(const Feed& feed);
@@ -108,17 +117,32 @@ public:
     // the best rules, distinct and lowest first; empty when no rule matches.
     std::vector<int> fares(const std::string& routeId, const std::string& origin,
                            const std::string& destination) const;
+    // The same by position in Feed::routes (kNone: none) and zone number
+    // (kNone: a stop without a zone, kNoSuchZone: a zone no rule names).
+    static constexpr std::uint32_t kNoSuchZone = kNone - 1;
+    std::vector<int> fares(std::uint32_t routePos, std::uint32_t origin, std::uint32_t destination) const;
     // The lowest of them; nothing when no rule matches.
     std::optional<int> fare(const std::string& routeId, const std::string& origin,
                             const std::string& destination) const;
     // How many rules were left out for their contains_id.
-    std::size_t containsRules() const { return containsRules_; }
+    std::size_t containsRules() const { return feed_.containsRules; }
 
 private:
     const Feed& feed_;
-    std::size_t containsRules_ = 0;
-    std::unordered_set<std::string> routeAgencies_;  // the agency_ids routes.txt names
-    std::unordered_map<std::string, std::vector<const FareRule*>> byZones_;  // "origin\x1Fdestination"
+    std::vector<bool> agencyNamedByRoute_;  // per fare: its agency_id is one that routes.txt names
+};
+
+// Fares that no rule gives, for a route converted without
+// BuildOptions::missingAsZero: how many of the pattern's zone pairs (a
+// zone of boarding and one of alighting) have none.
+class UnpricedError : public GtfsError {
+public:
+    UnpricedError(const std::string& message, std::size_t missingPairs, std::size_t zonePairs);
+    std::size_t missingPairs() const { return missingPairs_; }
+    std::size_t zonePairs() const { return zonePairs_; }
+
+private:
+    std::size_t missingPairs_, zonePairs_;
 };
 
 // The fare rows and announcements of `pattern` of `routeId`; the departure

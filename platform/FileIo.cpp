@@ -9,19 +9,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::files {
 namespace {
 
 constexpr std::string_view kTemporaryInfix = ".tmp";
-constexpr std::string_view kKeptInfix = ".old.";
 // Beside each file of a save of several files while it runs: the journal
 // (beside the first file) or a pointer to it (beside the others).
 constexpr std::string_view kJournalSuffix = ".together";
-constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
+// The second name of a file's old content while a save of several files
+// replaces it: "<name>.old" and the number of its temporary file.
+constexpr std::string_view kKeptInfix = ".old";
+constexpr std::size_t kTemporarySuffix = 6;  // six letters or digits
 constexpr int kMaxLinks = 40;                // as the kernel allows
 
 bool fail(Failure* failure, int error, const std::string& path) {
@@ -95,17 +100,11 @@ bool makeFolders(const std::string& folder, Failure* failure) {
     return true;
 }
 
-// A temporary file of `target` ("<name>.tmpXXXXXX"), or the second name of
-// its old content that a save of several files kept ("<name>.old.XXXXXX").
 bool isTemporaryOf(const std::string& entry, const std::string& target) {
+    if (entry.size() != target.size() + kTemporaryInfix.size() + kTemporarySuffix) return false;
     if (entry.compare(0, target.size(), target) != 0) return false;
-    std::string_view infix;
-    for (std::string_view candidate : {kTemporaryInfix, kKeptInfix})
-        if (entry.size() == target.size() + candidate.size() + kTemporarySuffix &&
-            entry.compare(target.size(), candidate.size(), candidate) == 0)
-            infix = candidate;
-    if (infix.empty()) return false;
-    for (std::size_t i = target.size() + infix.size(); i < entry.size(); ++i) {
+    if (entry.compare(target.size(), kTemporaryInfix.size(), kTemporaryInfix) != 0) return false;
+    for (std::size_t i = target.size() + kTemporaryInfix.size(); i < entry.size(); ++i) {
         char c = entry[i];
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!ok) return false;
@@ -113,26 +112,96 @@ bool isTemporaryOf(const std::string& entry, const std::string& target) {
     return true;
 }
 
-// Removes temporary files of `target` that no save holds any more: a save
-// keeps an exclusive lock on its temporary file until it is renamed.
+// Whether the temporary file at `path` is one that no save holds any more
+// (a save keeps an exclusive lock on its temporary file until it is
+// renamed), and if so removes it.
+bool removeIfAbandoned(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) return false;  // a save is writing it
+    return ::unlink(path.c_str()) == 0;
+}
+
+// Removes the abandoned temporary files of `target` of any name of the form
+// "<name>.tmpXXXXXX", as saves of earlier versions named them at random.
+// Finding them means reading the whole folder, which takes time in
+// proportion to the folder; so the folder is read once per process and
+// what it held is kept by target. Temporary files of the numbered form
+// (createTemporary) are found by their numbers at every save.
 void removeAbandonedTemporaries(const std::string& target) {
     const std::string folder = folderOf(target);
-    const std::string name = nameOf(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return;
+    static std::mutex mutex;
+    static std::map<std::pair<dev_t, ino_t>,
+                    std::unordered_map<std::string, std::vector<std::string>>>
+        scanned;
     std::vector<std::string> candidates;
-    while (dirent* e = ::readdir(dir))
-        if (isTemporaryOf(e->d_name, name)) candidates.emplace_back(e->d_name);
-    ::closedir(dir);
-    for (const std::string& c : candidates) {
-        const std::string path = folder + "/" + c;
-        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
-        ::unlink(path.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto [it, fresh] = scanned.try_emplace({st.st_dev, st.st_ino});
+        if (fresh)
+            if (DIR* dir = ::opendir(folder.c_str())) {
+                while (dirent* e = ::readdir(dir)) {
+                    std::string entry(e->d_name);
+                    auto at = entry.rfind(kTemporaryInfix);
+                    if (at != std::string::npos && isTemporaryOf(entry, entry.substr(0, at)))
+                        it->second[entry.substr(0, at)].push_back(entry);
+                }
+                ::closedir(dir);
+            }
+        auto mine = it->second.find(nameOf(target));
+        if (mine == it->second.end()) return;
+        candidates.swap(mine->second);
+        it->second.erase(mine);
     }
+    for (const std::string& c : candidates)
+        removeIfAbandoned(folder + "/" + c);
+}
+
+// A temporary file of `target` of its own, created and locked: the first
+// of "<target>.tmp000000", "<target>.tmp000001", ... that no live save
+// holds. Abandoned ones met on the way, and after it up to
+// kFreeNumbersAfter numbers that are free in a row, are removed, so that a
+// killed save's file goes at a later save of the same target (with another
+// save of it still writing, its number lies past the free one taken).
+constexpr int kFreeNumbersAfter = 2;
+constexpr int kMaxTemporaryNumbers = 100000;
+
+int createTemporary(const std::string& target, std::string& temp) {
+    auto nameOfNumber = [&](int k) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%06d", k);
+        return target + std::string(kTemporaryInfix) + digits;
+    };
+    int fd = -1;
+    int free = 0;
+    for (int k = 0; k < kMaxTemporaryNumbers && free < kFreeNumbersAfter; ++k) {
+        const std::string name = nameOfNumber(k);
+        struct stat st {};
+        bool there = ::lstat(name.c_str(), &st) == 0;
+        if (there && removeIfAbandoned(name)) there = false;
+        if (there) {
+            free = 0;
+            continue;
+        }
+        if (fd >= 0) {
+            ++free;
+            continue;
+        }
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // another save took it just now
+            return -1;
+        }
+        ::flock(fd, LOCK_EX);  // tells later saves that this one is alive
+        temp = name;
+        free = 1;
+    }
+    if (fd < 0) errno = EEXIST;
+    return fd;
 }
 
 }  // namespace
@@ -187,8 +256,8 @@ std::string writeTemporaryFor(const std::string& target, std::string_view bytes,
     }
 
     removeAbandonedTemporaries(target);
-    std::string temp = target + std::string(kTemporaryInfix) + "XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
+    std::string temp;
+    Fd fd(createTemporary(target, temp));
     if (fd.fd < 0) {
         // The folder is what could not be written.
         fail(failure, errno, folderOf(target));
@@ -199,7 +268,6 @@ std::string writeTemporaryFor(const std::string& target, std::string_view bytes,
         fail(failure, e, temp);
         return std::string();
     };
-    ::flock(fd.fd, LOCK_EX);  // tells later saves that this one is alive
     if (::fchmod(fd.fd, mode) != 0) return discard(errno);
     if (replacing && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
         (void)!::fchown(fd.fd, st.st_uid, st.st_gid);  // root saving a user's file keeps it theirs
@@ -338,8 +406,8 @@ bool exists(const std::string& path) {
 // at `path` is left alone and the call fails (EEXIST). The open file is
 // returned, locked, or -1.
 int placeSmallFile(const std::string& path, std::string_view bytes, bool exclusive) {
-    std::string temp = path + std::string(kTemporaryInfix) + "XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = createTemporary(path, temp);  // locked: a live save's, not to be removed
     if (fd < 0) return -1;
     auto drop = [&] {
         int e = errno;
@@ -348,7 +416,6 @@ int placeSmallFile(const std::string& path, std::string_view bytes, bool exclusi
         errno = e;
         return -1;
     };
-    if (::flock(fd, LOCK_EX) != 0) return drop();  // a live save's, not to be removed
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return drop();
     if (exclusive) {
         if (::link(temp.c_str(), path.c_str()) != 0) return drop();
@@ -435,10 +502,7 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
         members.push_back(std::move(m));
     }
     if (members.empty()) return true;
-    for (const Member& m : members) {
-        settleTogether(m.target);
-        removeAbandonedTemporaries(journalBeside(m.target));  // a journal's own, killed while written
-    }
+    for (const Member& m : members) settleTogether(m.target);
 
     const std::string journal = journalBeside(members.front().target);
     Fd lock(placeSmallFile(journal, journalText(kPrepared, members), true));
@@ -468,30 +532,34 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
         if (members[i].temporary.empty()) return abandon(why.error, i);
         step("written", i);
     }
-    for (Member& m : members) {
-        if (!exists(m.target)) continue;
-        m.kept = m.target + std::string(kKeptInfix) + "XXXXXX";
-        int fd = ::mkstemp(m.kept.data());
-        if (fd >= 0) ::close(fd);
-        if (fd < 0 || ::unlink(m.kept.c_str()) != 0 || ::link(m.target.c_str(), m.kept.c_str()) != 0) {
-            const int e = errno;
-            m.kept.clear();
-            return abandon(e, std::size_t(&m - members.data()));
-        }
-    }
-    step("kept");
+    // The old files' second names, for putting them back should a rename
+    // fail: named after the temporary files' numbers, and made once they
+    // are in the journal, so that none is ever left without one.
+    for (Member& m : members)
+        if (exists(m.target))
+            m.kept = m.target + std::string(kKeptInfix) + m.temporary.substr(m.target.size() + kTemporaryInfix.size());
 
     // The commit: the journal now names every temporary file, and the set
     // is renamed into place from here on, also by whoever settles it.
     const std::string committed = journalText(kCommitted, members);
     if (::pwrite(lock.fd, committed.data(), committed.size(), 0) != ssize_t(committed.size()) ||
-        ::fsync(lock.fd) != 0) {
-        const int e = errno;
-        for (Member& m : members)
-            if (!m.kept.empty()) ::unlink(m.kept.c_str());
-        return abandon(e, 0);
-    }
+        ::fsync(lock.fd) != 0)
+        return abandon(errno, 0);
     step("committed");
+
+    const char rollingBack = kRollingBack;
+    auto rollBack = [&](int error, std::size_t index) {
+        // A crash on the way is finished the same way by whoever settles
+        // the set.
+        (void)!::pwrite(lock.fd, &rollingBack, 1, off_t(kStateOffset));
+        ::fsync(lock.fd);
+        finishJournal(journal, kRollingBack, members);
+        return fail(failure, error, paths[index]);
+    };
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (!members[i].kept.empty() && ::link(members[i].target.c_str(), members[i].kept.c_str()) != 0)
+            return rollBack(errno, i);
+    step("kept");
 
     for (std::size_t i = 0; i < members.size(); ++i) {
         step("renaming", i);
@@ -499,14 +567,8 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
             syncFolder(folderOf(members[i].target));
             continue;
         }
-        // Put back what was already replaced; a crash on the way is
-        // finished the same way by whoever settles the set.
-        const int e = errno;
-        const char rollingBack = kRollingBack;
-        (void)!::pwrite(lock.fd, &rollingBack, 1, off_t(kStateOffset));
-        ::fsync(lock.fd);
-        finishJournal(journal, kRollingBack, members);
-        return fail(failure, e, paths[i]);
+        // Put back what was already replaced.
+        return rollBack(errno, i);
     }
     step("renamed");
     finishJournal(journal, kCommitted, members);

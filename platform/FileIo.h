@@ -4,14 +4,15 @@
 //
 // Writing never changes the old file until the new content is complete on
 // the disk: the bytes go to a temporary file beside the target
-// ("<name>.tmpXXXXXX"), are flushed, and the temporary file is renamed over
+// ("<name>.tmp000000", the first number no other save holds), are flushed, and the temporary file is renamed over
 // the target; then the folder is flushed so that the rename survives a
 // power cut. The target keeps its permissions; a symbolic link is followed
 // and the file it names is replaced (the link stays a link); a read-only
 // target is refused and kept. Temporary files that an earlier save of ours
 // left behind when it was killed are removed at the next save of the same
 // target (a save in progress holds a lock on its temporary file, so only
-// abandoned ones go).
+// abandoned ones go). A save takes time in proportion to the saves of the
+// same target under way, not to the files of the folder.
 //
 // Reading refuses what is not a regular file (a FIFO is never waited on, a
 // device never read) and what is larger than the caller's limit, and never

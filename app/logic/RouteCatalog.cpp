@@ -42,6 +42,9 @@ std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
         const int cFirst = reader.column("first_stop");
         const int cLast = reader.column("last_stop");
         const int cStops = reader.column("stops");
+        const int cLong = reader.column("route_long_name");
+        const int cHeadsign = reader.column("headsign");
+        const int cVia = reader.column("via");
         auto field = [](const gtfs::CsvRow& row, int c) -> std::string {
             return c >= 0 && c < static_cast<int>(row.fields.size()) ? row.fields[static_cast<size_t>(c)] : std::string();
         };
@@ -52,6 +55,9 @@ std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
             e.routeId = field(row, cRoute);
             e.firstStop = field(row, cFirst);
             e.lastStop = field(row, cLast);
+            e.longName = field(row, cLong);
+            e.headsign = field(row, cHeadsign);
+            e.via = field(row, cVia);
             try {
                 e.stops = std::stoi(field(row, cStops));
             } catch (...) {

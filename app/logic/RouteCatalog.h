@@ -3,8 +3,10 @@
 //
 // Every fare file NNNNN.hy3 of the folder is a route (names without leading
 // zeros, the names a reset reads). Where `hy3 from-gtfs --all` wrote an
-// index.csv into the folder, its lines give the first and last stop and the
-// number of stops; any other route is described from its fare file.
+// index.csv into the folder, its lines give the first and last stop, the
+// number of stops, the route's long name, the headsign and a via stop (which
+// tells routes with the same ends apart); any other route is described from
+// its fare file.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@ struct RouteEntry {
     std::string routeId;    // from index.csv, empty otherwise
     bool fromIndex = false;
     std::vector<std::string> stopNames;  // every stop of the fare file, in order
+    std::string longName, headsign, via;  // from index.csv, empty otherwise
 };
 
 // The routes of `folder` (empty: the current folder), by route number.

@@ -130,8 +130,9 @@ TEST_F(BusRunTest, EveryChoiceOfTheRunsBoxesIsShownWhole) {
 
 TEST_F(BusRunTest, RouteListReadsIndexCsvAndHalfWidthNames) {
     writeFile(folder + "/index.csv",
-              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n"
-              "1,LOOP_A,1,0,ﾅﾝﾌﾞﾀｰﾐﾅﾙ,ｼﾝﾃﾞﾝ,18,18,0\n");
+              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_long_name,"
+              "headsign,via\n"
+              "1,LOOP_A,1,0,ﾅﾝﾌﾞﾀｰﾐﾅﾙ,ｼﾝﾃﾞﾝ,18,18,0,南部循環線,ｼﾝﾃﾞﾝ,中央公園\n");
     const auto routes = app::loadRouteCatalog(folder);
     ASSERT_EQ(routes.size(), 2u);
     EXPECT_EQ(routes[0].firstStop, "ﾅﾝﾌﾞﾀｰﾐﾅﾙ");
@@ -139,6 +140,10 @@ TEST_F(BusRunTest, RouteListReadsIndexCsvAndHalfWidthNames) {
         auto* list = static_cast<app::RouteListDialog*>(d);
         EXPECT_EQ(list->table()->item(0, 1)->text(), QString::fromUtf8("ﾅﾝﾌﾞﾀｰﾐﾅﾙ"));
         EXPECT_EQ(list->table()->item(0, 3)->text(), "18");
+        // The via stop, the headsign and the long name tell routes of the same ends apart.
+        EXPECT_EQ(list->table()->item(0, 4)->text(), QString::fromUtf8("中央公園"));
+        EXPECT_EQ(list->table()->item(0, 5)->text(), QString::fromUtf8("ｼﾝﾃﾞﾝ"));
+        EXPECT_EQ(list->table()->item(0, 6)->text(), QString::fromUtf8("南部循環線"));
         list->filterBox()->insert(QString::fromUtf8("なんぶたーみなる"));
         EXPECT_EQ(list->shownCount(), 1);
         list->reject();

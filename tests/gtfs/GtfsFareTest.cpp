@@ -4,6 +4,7 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "tests/gtfs/OneRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,7 @@ FeedFiles oneTripFeed(const std::vector<StopSpec>& stops, const std::string& far
     return f;
 }
 
-RouteData build(const FeedFiles& files) {
-    Feed feed = parseFeed(files, true);
-    std::vector<Pattern> patterns = routePatterns(feed, "R");
-    EXPECT_EQ(patterns.size(), 1u);
-    return buildRoute(feed, "R", patterns.at(0), *patterns.at(0).trips.front());
-}
+RouteData build(const FeedFiles& files) { return gtfstest::buildRouteR(files); }
 
 // Fares by zone distance, for zones A..D in every direction.
 std::string distanceFares() { return "F1,100\nF2,200\nF3,300\nF4,400\n"; }
@@ -63,34 +59,87 @@ std::vector<StopSpec> stopsInZones(const std::string& zones) {
 
 }  // namespace
 
-TEST(GtfsTickets, IssuedAtTheFirstStopAndAtEveryChangeOfZone) {
+// A ticket number stays while boarding gives the same fares to every later
+// stop, and changes exactly where the fares differ.
+TEST(GtfsTickets, ChangeExactlyWhereTheFaresOfBoardingDiffer) {
     struct Case {
-        std::string zones;
+        const char* what;
+        std::string zones, fares, rules;
         std::vector<int> tickets;
+        std::vector<std::vector<int>> cells;  // per stop, cells 1.. (empty: not checked)
     } cases[] = {
-        {"AB", {1, 2}},
-        {"AABBBC", {1, 1, 2, 2, 2, 3}},
-        {"ABA", {1, 2, 3}},  // back in an earlier zone: a new number, fares from there
-        {"AAAA", {1, 1, 1, 1}},
+        {"a flat fare by route, a zone per stop",
+         "ABCDE",
+         "F1,100\n",
+         "F1,R,,,\n",
+         {1, 1, 1, 1, 1},
+         {{0}, {100}, {100}, {100}, {100}}},
+        {"boarding in A or B pays the same to C and D",
+         "ABCD",
+         "F2,200\nF3,300\n",
+         "F2,,A,,\nF2,,B,,\nF3,,C,,\n",
+         {1, 1, 2, 2},
+         {{0, 0}, {200, 0}, {200, 0}, {200, 300}}},
+        {"fares by distance: a new number at every zone",
+         "ABCD",
+         distanceFares(),
+         distanceRules(),
+         {1, 2, 3, 3},
+         {}},
+        {"a run of one zone shares its number",
+         "AABBC",
+         distanceFares(),
+         distanceRules(),
+         {1, 1, 2, 2, 2},
+         {}},
+        {"back in an earlier zone",
+         "ABA",
+         distanceFares(),
+         distanceRules(),
+         {1, 2, 2},
+         {{0, 0}, {200, 0}, {100, 200}}},
+        {"within the next zone boarding there pays less",
+         "ABB",
+         "F1,100\nF2,200\n",
+         "F2,,A,B,\nF1,,B,B,\n",
+         {1, 2, 2},
+         {{0, 0}, {200, 0}, {200, 100}}},
+        {"within the next zone boarding there pays the same",
+         "ABB",
+         "F2,200\n",
+         "F2,,A,B,\nF2,,B,B,\n",
+         {1, 1, 1},
+         {{0}, {200}, {200}}},
+        {"a single stop of another zone at the end",
+         "AAB",
+         distanceFares(),
+         distanceRules(),
+         {1, 1, 1},
+         {}},
     };
     for (const Case& c : cases) {
-        RouteData d = build(oneTripFeed(stopsInZones(c.zones), distanceFares(), distanceRules()));
+        RouteData d = build(oneTripFeed(stopsInZones(c.zones), c.fares, c.rules));
         std::vector<int> got;
-        for (const auto& row : d.rows) got.push_back(row.TicketNumber);
-        EXPECT_EQ(got, c.tickets) << c.zones;
-        EXPECT_EQ(d.ticketCount, c.tickets.back()) << c.zones;
+        for (const auto& row : d.rows)
+            got.push_back(row.TicketNumber);
+        EXPECT_EQ(got, c.tickets) << c.what;
+        EXPECT_EQ(d.ticketCount, c.tickets.back()) << c.what;
+        for (std::size_t s = 0; s < c.cells.size(); ++s)
+            for (std::size_t j = 1; j <= 150; ++j)
+                EXPECT_EQ(d.rows[s].Cells[j], j <= c.cells[s].size() ? c.cells[s][j - 1] : 0)
+                    << c.what << ": stop " << s + 1 << " cell " << j;
     }
 }
 
 TEST(GtfsFares, CellsHoldTheFareFromTheZoneOfIssueAndZeroBeforeIt) {
-    // Zones A A B C A: tickets 1 1 2 3 4.
+    // Zones A A B C A: tickets 1 1 2 3 3 (nobody boards at the last stop).
     RouteData d = build(oneTripFeed(stopsInZones("AABCA"), distanceFares(), distanceRules()));
     const std::vector<std::vector<int>> expected = {
-        {0, 0, 0, 0, 0},          // first stop: nobody alights holding a ticket
-        {100, 0, 0, 0, 0},        // ticket 1 within zone A
-        {200, 0, 0, 0, 0},        // ticket 2 is issued here
-        {300, 200, 0, 0, 0},      // A→C, B→C
-        {100, 200, 300, 0, 0},    // A→A, B→A, C→A; ticket 4 issued here
+        {0, 0, 0, 0, 0},        // first stop: nobody alights holding a ticket
+        {100, 0, 0, 0, 0},      // ticket 1 within zone A
+        {200, 0, 0, 0, 0},      // ticket 2 is issued here
+        {300, 200, 0, 0, 0},    // A→C, B→C
+        {100, 200, 300, 0, 0},  // A→A, B→A, C→A
     };
     ASSERT_EQ(d.rows.size(), expected.size());
     for (std::size_t s = 0; s < expected.size(); ++s) {
@@ -144,6 +193,25 @@ TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
     }
 }
 
+// Written as 0, the missing fares of a pattern are one warning, however
+// many pairs of zones lack one: the first three named, the rest counted.
+TEST(GtfsFares, MissingFaresWrittenAsZeroAreOneWarningOfThePattern) {
+    Feed feed = parseFeed(oneTripFeed(stopsInZones("ABCDEF"), distanceFares(), "F1,,A,B,\n"), true);
+    std::vector<Pattern> patterns = routePatterns(feed, "R");
+    RouteData d = buildRoute(feed, "R", patterns.at(0), *patterns.at(0).trips.front(), {.missingAsZero = true});
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].brief, "no fare A→C, A→D, A→E and 1 more zone pairs (written as 0)");
+    EXPECT_EQ(d.warnings[0].detail,
+              "route R, pattern 1 (trip T1): no rule gives the fare for 4 zone pairs: from zone \"A\" (停留所1) to "
+              "zone \"C\" (停留所3), from zone \"A\" (停留所1) to zone \"D\" (停留所4), from zone \"A\" (停留所1) to "
+              "zone \"E\" (停留所5) and 1 more pairs; 4 cells are written as 0");
+    // Boarding anywhere pays the same unknown fare: one ticket number, and
+    // only the fare to B is known.
+    EXPECT_EQ(d.ticketCount, 1);
+    EXPECT_EQ(d.rows[1].Cells[1], 100);
+    for (std::size_t s = 2; s < d.rows.size(); ++s) EXPECT_EQ(d.rows[s].Cells[1], 0) << s;
+}
+
 TEST(GtfsFares, StopsWithoutZonesShareOneTicketAndTheRoutesFlatFare) {
     RouteData d = build(oneTripFeed(stopsInZones("   "), "F1,220\n", "F1,R,,,\n"));
     for (const auto& row : d.rows) EXPECT_EQ(row.TicketNumber, 1);
@@ -159,14 +227,27 @@ TEST(GtfsLimits, AtMost150TicketsAnd301Stops) {
             s.push_back({"S" + std::to_string(i), "停留所" + std::to_string(i), "Z" + std::to_string(i % zones)});
         return s;
     };
-    // Every stop in a zone of its own: as many tickets as stops.
-    RouteData d150 = build(oneTripFeed(alternating(150, 150), "F,100\n", "F,,,,\n"));
+    // Every stop in a zone of its own, priced by the zone of boarding: a
+    // ticket number for every stop but the last, where nobody boards.
+    auto byOrigin = [](int stops) {
+        std::string fares, rules;
+        for (int i = 0; i < stops; ++i) {
+            fares += "F" + std::to_string(i) + "," + std::to_string(100 + i) + "\n";
+            rules += "F" + std::to_string(i) + ",,Z" + std::to_string(i) + ",,\n";
+        }
+        return std::pair{fares, rules};
+    };
+    auto [fares151, rules151] = byOrigin(151);
+    RouteData d150 = build(oneTripFeed(alternating(151, 151), fares151, rules151));
     EXPECT_EQ(d150.ticketCount, 150);
-    EXPECT_EQ(d150.rows.back().Cells[149], 100);
+    EXPECT_EQ(d150.rows.back().Cells[150], 249);
+    ASSERT_EQ(d150.warnings.size(), 1u);
+    EXPECT_EQ(d150.warnings[0].brief, "150 ticket numbers for 24 cells");
+    auto [fares152, rules152] = byOrigin(152);
     EXPECT_THROW(
         {
             try {
-                build(oneTripFeed(alternating(151, 151), "F,100\n", "F,,,,\n"));
+                build(oneTripFeed(alternating(152, 152), fares152, rules152));
             } catch (const GtfsError& e) {
                 EXPECT_NE(std::string(e.what()).find("151 ticket numbers"), std::string::npos) << e.what();
                 throw;

@@ -151,6 +151,28 @@ TEST_F(SafeSave, RemovesWhatAKilledSaveLeftButNotASaveInProgress) {
                                                     "Other.in4.tmpABCDEF"}));
 }
 
+// Saves find the temporary files of their target by number: one still
+// being written is passed over, abandoned ones before and after it go.
+TEST_F(SafeSave, TakesTheFirstFreeNumberAndRemovesAbandonedOnesAroundALiveOne) {
+    const std::string path = dir_ + "/1.hy3";
+    testsupport::writeFile(path + ".tmp000000", "killed");
+    testsupport::writeFile(path + ".tmp000001", "writing");
+    testsupport::writeFile(path + ".tmp000002", "killed");
+    int held = ::open((path + ".tmp000001").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // The save writes into a temporary file of its own while the live one stays.
+    std::string temp = files::writeTemporary(path, "new");
+    EXPECT_EQ(temp, path + ".tmp000000");
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"1.hy3.tmp000000", "1.hy3.tmp000001"}));
+    ASSERT_TRUE(files::replaceWithTemporary(temp, path));
+    ::close(held);
+    EXPECT_EQ(testsupport::readFile(path), "new");
+    EXPECT_EQ(testsupport::readFile(path + ".tmp000001"), "writing");
+    // Once it is abandoned too, the next save of the target removes it.
+    ASSERT_TRUE(files::saveFile(path, "newer"));
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"1.hy3"}));
+}
+
 TEST_F(SafeSave, ReadsOnlySmallRegularFiles) {
     testsupport::writeFile(dir_ + "/small", "12345");
     ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);

@@ -72,13 +72,18 @@ TEST_F(GtfsPublishedFeedTest, ATripOfOneStopIsLeftOutOfTheWholeFeed) {
     // The other patterns are written as from the sample feed; the way back
     // is pattern 4 now.
     ASSERT_EQ(all(feed("sample"), "plain").code, 0);
-    std::map<std::string, std::string> written = tooltest::contents(path("out")), plain = tooltest::contents(path("plain"));
-    EXPECT_EQ(written.extract("index.csv").mapped(),
-              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n"
-              "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,\n"
-              "12,R1,2,0,港町駅前,市民病院前,5,3,\n"
-              "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,\n"
-              "11,R11,1,0,港町駅前,県立大学前,5,3,\n");
+    std::map<std::string, std::string> written = tooltest::contents(path("out")),
+                                       plain = tooltest::contents(path("plain"));
+    EXPECT_EQ(
+        written.extract("index.csv").mapped(),
+        "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_"
+        "long_name,"
+        "headsign,via\n"
+        "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,,港町線 "
+        "港町駅前～鴫野台ニュータウン,鴫野台ニュータウン,\n"
+        "12,R1,2,0,港町駅前,市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"
+        "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,,港町線 港町駅前～鴫野台ニュータウン,港町駅前,\n"
+        "11,R11,1,0,港町駅前,県立大学前,5,3,,大学線 港町駅前～県立大学前,県立大学,\n");
     plain.erase("index.csv");
     EXPECT_EQ(written, plain);
 
@@ -104,7 +109,8 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
     ToolRun r = all(f, "out");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(cells("out/9.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {2, 150, 0, 0, 0}}));
+    EXPECT_EQ(cells("out/9.hy3"),
+              (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {1, 150, 0, 0, 0}}));
     EXPECT_EQ(cells("out/1.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0},
                                                                   {1, 170, 0, 0, 0},
                                                                   {2, 210, 0, 0, 0},
@@ -147,8 +153,11 @@ TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWi
     const std::string warning =
         ": the reading \"𠮷みん\" of 市民病院前 (translations.txt, line 10) holds \"𠮷\" (U+20BB7), which code page "
         "932 cannot hold; the name is read by the dictionary\n";
-    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning), std::string::npos) << r.err;
-    EXPECT_NE(testsupport::readFile(path("out/index.csv")).find("\n12,R1,2,0,港町駅前,市民病院前,5,3,reading of 市民病院前 not written\n"),
+    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(testsupport::readFile(path("out/index.csv"))
+                  .find("\n12,R1,2,0,港町駅前,市民病院前,5,2,reading of 市民病院前 not written,"),
               std::string::npos);
     EXPECT_NE(r.out.find("1 stop name has no reading in the feed"), std::string::npos) << r.out;
 
@@ -173,4 +182,28 @@ TEST_F(GtfsPublishedFeedTest, EnglishNamesAreWrittenWithoutLongVowelMarks) {
     EXPECT_NE(names.find("\n2,Minatomachi Nichome\n3,ODORI Shiomibashi\n"), std::string::npos) << names;
     std::string tape = testsupport::readFile(path("out/1tpen.txt"));
     EXPECT_EQ(tape.rfind("The next stop is Minatomachi Nichome.\nThe next stop is ODORI Shiomibashi.\n", 0), 0u) << tape;
+}
+
+TEST_F(GtfsPublishedFeedTest, RoutesWithTheSameEndsAreToldApartByAViaStop) {
+    // Route R2 runs from 港町駅前 to 鴫野台ニュータウン as R1 does, but
+    // skips 潮見橋 and 一口坂.
+    std::string f = feed("via", {{"routes.txt", sample("routes.txt") + "R2,A1,2,港町線 市民病院前経由,3\n"},
+                                 {"trips.txt", sample("trips.txt") + "R2,WD,R2-1,鴫野台ニュータウン,0\n"},
+                                 {"stop_times.txt", sample("stop_times.txt") + "R2-1,10:00:00,10:00:00,S01,1,0,0\n"
+                                                                               "R2-1,10:05:00,10:05:00,S02,2,0,0\n"
+                                                                               "R2-1,10:10:00,10:10:00,S05,3,0,0\n"
+                                                                               "R2-1,10:20:00,10:20:00,S08,4,0,0\n"}});
+    ToolRun r = all(f, "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string index = testsupport::readFile(path("out/index.csv"));
+    // R1 is told from R2 by 潮見橋, which R2 does not call at; every stop of
+    // R2 is one R1 calls at too. Patterns of ends no other shares have none.
+    EXPECT_NE(index.find("\n1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,,港町線 港町駅前～鴫野台ニュータウン,"
+                         "鴫野台ニュータウン,潮見橋\n"),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find("\n2,R2,1,0,港町駅前,鴫野台ニュータウン,4,2,,港町線 市民病院前経由,鴫野台ニュータウン,\n"),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find(",市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"), std::string::npos) << index;
 }

@@ -187,7 +187,7 @@ TEST_F(GtfsSidecarTest, FaultyTimesStopTheCommand) {
     }
 }
 
-TEST_F(GtfsSidecarTest, AllPatternsWriteTheirSidecarsAndTheIndexStaysAsItWas) {
+TEST_F(GtfsSidecarTest, AllPatternsWriteTheirSidecarsAndTheIndex) {
     ToolRun r = convert(with(lateFeed(), "translations.txt", kTranslations), "all", {"--all"});
     ASSERT_EQ(r.code, 0) << r.err;
     Files files = contents(path("all"));
@@ -199,8 +199,11 @@ TEST_F(GtfsSidecarTest, AllPatternsWriteTheirSidecarsAndTheIndexStaysAsItWas) {
     EXPECT_EQ(files["6en.csv"], "1,Ekimae Station\n2,Honmachi, Central\n");
     EXPECT_EQ(files["6tpen.txt"], "The next stop is Honmachi, Central.\n\n\n");
     EXPECT_EQ(files["index.csv"].substr(0, files["index.csv"].find('\n')),
-              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings");
-    EXPECT_NE(r.out.find("2 of them with a timetable (NNNNNtt.csv), 2 with English names"), std::string::npos)
+              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,"
+              "route_long_name,"
+              "headsign,via");
+    EXPECT_NE(r.out.find("2 of them with a timetable (NNNNNtt.csv), 2 with English names"),
+              std::string::npos)
         << r.out;
 }
 

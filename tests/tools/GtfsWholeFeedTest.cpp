@@ -38,14 +38,14 @@ protected:
     }
     // Every cell of a fare file: each row's name, ticket number and cells 1..150.
     void expectCells(const std::string& file, const std::vector<std::string>& names,
-                     const std::vector<std::vector<int>>& cells) {
+                     const std::vector<int>& tickets, const std::vector<std::vector<int>>& cells) {
         std::vector<fare::StopRow> rows;
         fare::LoadResult read = fare::readFareFile(testsupport::readFile(file), rows);
         ASSERT_TRUE(read.ok()) << read.message();
         ASSERT_EQ(rows.size(), names.size()) << file;
         for (std::size_t s = 0; s < rows.size(); ++s) {
             EXPECT_EQ(rows[s].StopName, names[s]) << file;
-            EXPECT_EQ(rows[s].TicketNumber, static_cast<int>(s + 1)) << file;  // a zone change at every stop
+            EXPECT_EQ(rows[s].TicketNumber, tickets[s]) << file << " stop " << s + 1;
             for (std::size_t j = 1; j <= 150; ++j) {
                 int want = j <= cells[s].size() ? cells[s][j - 1] : 0;
                 EXPECT_EQ(rows[s].Cells[j], want) << file << " stop " << s + 1 << " cell " << j;
@@ -55,13 +55,17 @@ protected:
     std::string dir = testsupport::makeTempDir();
 };
 
-const char* const kIndex =
-    "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n"
-    "8,2000001,1,0,駅前ターミナル,駅前南口,5,5,zones A→B fared by ride length; zones B→A fared by ride length\n"
-    "9,2000002,1,0,駅前ターミナル,灯台,3,3,no fare A→E (written as 0)\n"
-    "10,2000003,1,0,停留所01,停留所30,30,30,30 ticket numbers for 24 cells\n"
-    "7,2000005,1,0,駅前ターミナル,本町,2,2,\n"
-    "11,2000005,2,1,本町,駅前ターミナル,2,2,\n";
+const char* const kHeader =
+    "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_long_"
+    "name,headsign,via\n";
+const std::string kIndex =
+    std::string(kHeader) +
+    "8,2000001,1,0,駅前ターミナル,駅前南口,5,4,\"zones A→B, B→A fared by ride "
+    "length\",駅前循環,駅前南口,\n"
+    "9,2000002,1,0,駅前ターミナル,灯台,3,2,no fare A→E (written as 0),港線,,\n"
+    "10,2000003,1,0,停留所01,停留所30,30,1,,長距離線,,\n"
+    "7,2000005,1,0,駅前ターミナル,本町,2,1,,本町線,本町,\n"
+    "11,2000005,2,1,本町,駅前ターミナル,2,1,,本町線,,\n";
 
 }  // namespace
 
@@ -74,58 +78,91 @@ TEST_F(GtfsWholeFeedTest, EveryPatternWithItsWarningsAndTheIndex) {
 
     // The loop T(A) S1(B) S2(C) S3(B) S4(A): A→B and B→A have two fares each;
     // the ride of one stop pays 210, the ride of three stops 310.
+    // A new ticket number at every stop but the last, where nobody boards.
     expectCells(path("out/8.hy3"), {"駅前ターミナル", "本町", "中央公園", "本町北", "駅前南口"},
-                {{}, {210}, {250, 210}, {310, 170, 210}, {170, 310, 250, 210}});
+                {1, 2, 3, 4, 4}, {{}, {210}, {250, 210}, {310, 170, 210}, {170, 310, 250, 210}});
     // No fare from A to E: that cell is 0.
-    expectCells(path("out/9.hy3"), {"駅前ターミナル", "港", "灯台"}, {{}, {210}, {0, 170}});
+    expectCells(path("out/9.hy3"), {"駅前ターミナル", "港", "灯台"}, {1, 2, 2},
+                {{}, {210}, {0, 170}});
     // One ride from A to B and one back: the lower of the two fares.
-    expectCells(path("out/7.hy3"), {"駅前ターミナル", "本町"}, {{}, {210}});
-    expectCells(path("out/11.hy3"), {"本町", "駅前ターミナル"}, {{}, {210}});
-    // 30 zones, the route's flat fare of 200 yen from every earlier stop.
+    expectCells(path("out/7.hy3"), {"駅前ターミナル", "本町"}, {1, 1}, {{}, {210}});
+    expectCells(path("out/11.hy3"), {"本町", "駅前ターミナル"}, {1, 1}, {{}, {210}});
+    // 30 zones, the route's flat fare of 200 yen: one ticket number for all.
     std::vector<std::string> names;
     std::vector<std::vector<int>> cells;
     for (int s = 1; s <= 30; ++s) {
         names.push_back("停留所" + std::string(s < 10 ? "0" : "") + std::to_string(s));
-        cells.push_back(std::vector<int>(static_cast<std::size_t>(s - 1), 200));
+        cells.push_back(s == 1 ? std::vector<int>{} : std::vector<int>{200});
     }
-    expectCells(path("out/10.hy3"), names, cells);
+    expectCells(path("out/10.hy3"), names, std::vector<int>(30, 1), cells);
 
+    // A line per pattern and kind of warning.
     EXPECT_EQ(r.err,
-              "hy3: warning: route 2000001, pattern 1 (trip L1): the feed gives 2 fares (210, 310 yen) from zone \"A\" "
-              "to zone \"B\"; given by the length of the ride: 駅前ターミナル (stop 1) → 本町 (stop 2), 1 stop: 210 "
-              "yen; 駅前ターミナル (stop 1) → 本町北 (stop 4), 3 stops: 310 yen\n"
-              "hy3: warning: route 2000001, pattern 1 (trip L1): the feed gives 2 fares (210, 310 yen) from zone \"B\" "
-              "to zone \"A\"; given by the length of the ride: 本町北 (stop 4) → 駅前南口 (stop 5), 1 stop: 210 yen; "
+              "hy3: warning: route 2000001, pattern 1 (trip L1): the feed gives 2 fares (210, 310 "
+              "yen) from zone \"A\" "
+              "to zone \"B\"; given by the length of the ride: 駅前ターミナル (stop 1) → 本町 "
+              "(stop 2), 1 stop: 210 "
+              "yen; 駅前ターミナル (stop 1) → 本町北 (stop 4), 3 stops: 310 yen | 2 fares (210, "
+              "310 yen) from zone \"B\" "
+              "to zone \"A\"; given by the length of the ride: 本町北 (stop 4) → 駅前南口 (stop "
+              "5), 1 stop: 210 yen; "
               "本町 (stop 2) → 駅前南口 (stop 5), 3 stops: 310 yen\n"
-              "hy3: warning: route 2000002, pattern 1 (trip G1): no rule gives the fare from zone \"A\" (駅前ターミナル) "
-              "to zone \"E\" (灯台); 1 cell is written as 0\n"
-              "hy3: warning: route 2000003, pattern 1 (trip M1): 30 ticket numbers; the board has 24 fare cells, so "
-              "tickets 25 to 30 never show a fare\n");
+              "hy3: warning: route 2000002, pattern 1 (trip G1): no rule gives the fare from zone "
+              "\"A\" (駅前ターミナル) "
+              "to zone \"E\" (灯台); 1 cell is written as 0\n");
     // The summary: a line per pair written, then what was written and the
     // names without a reading (港, 灯台 and the 30 of route 2000003).
-    EXPECT_NE(r.out.find("\n8      2000001  1        0          5      5        2         駅前ターミナル → 駅前南口\n"),
+    EXPECT_NE(r.out.find("\n8      2000001  1        0          5      4        1         "
+                         "駅前ターミナル → 駅前南口\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("wrote 5 patterns as fare and broadcast files and " + path("out/index.csv") +
-                         ", 4 warnings\n0 of them with a timetable (NNNNNtt.csv), 3 with English names (NNNNNen.csv "
-                         "and NNNNNtpen.txt)\n32 stop names have no reading in the feed and will be read by the dictionary\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("wrote 5 patterns as fare and broadcast files and " + path("out/index.csv") +
+                   ", 2 warnings\n0 of them with a timetable (NNNNNtt.csv), 3 with English names "
+                   "(NNNNNen.csv "
+                   "and NNNNNtpen.txt)\n32 stop names have no reading in the feed and will be read "
+                   "by the dictionary\n"),
+        std::string::npos)
         << r.out;
 }
 
-TEST_F(GtfsWholeFeedTest, AMissingFareStopsEverythingUnlessAskedToWriteZero) {
+TEST_F(GtfsWholeFeedTest, APatternWithoutItsFaresIsSkippedWithALineOfItsOwn) {
     ToolRun r = all("out", {});
+    EXPECT_EQ(r.code, hy3::kSkipped) << r.err;
+    EXPECT_NE(
+        r.err.find(
+            "hy3: route 2000002, pattern 1 (trip G1): 1 of 3 zone pairs has no fare; skipped\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("skipped 1 pattern without fares in the feed"), std::string::npos)
+        << r.out;
+    // The others are written, numbered as if the skipped one were not there.
+    EXPECT_EQ(testsupport::readFile(path("out/index.csv")),
+              std::string(kHeader) +
+                  "8,2000001,1,0,駅前ターミナル,駅前南口,5,4,\"zones A→B, B→A fared by ride "
+                  "length\",駅前循環,駅前南口,\n"
+                  "9,2000003,1,0,停留所01,停留所30,30,1,,長距離線,,\n"
+                  "7,2000005,1,0,駅前ターミナル,本町,2,1,,本町線,本町,\n"
+                  "10,2000005,2,1,本町,駅前ターミナル,2,1,,本町線,,\n");
+
+    // Nothing to write at all is a failure.
+    r = all("none", {"--route", "2000002"});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_NE(r.err.find("no pattern chosen has its fares in the feed; nothing was written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(path("none")));
+
+    // One route at a time stops, naming the zones.
+    r = hy3Run(
+        {"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out", path("none")});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_EQ(r.err, "hy3: " + fixture() +
                          ": fare_rules.txt: no rule gives the fare on route 2000002 from zone \"A\" (駅前ターミナル) to "
                          "zone \"E\" (灯台) (--missing-as-zero writes such cells as 0)\n");
-    EXPECT_TRUE(fs::is_empty(path("out")));
-    // One route at a time fails the same way.
-    r = hy3Run({"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out", path("out")});
-    EXPECT_EQ(r.code, hy3::kFailed);
-    EXPECT_TRUE(fs::is_empty(path("out")));
-    r = hy3Run({"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out", path("out"),
-                "--missing-as-zero"});
+    EXPECT_TRUE(fs::is_empty(path("none")));
+    r = hy3Run({"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out",
+                path("none"), "--missing-as-zero"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("1 cell is written as 0"), std::string::npos) << r.err;
 }
@@ -160,12 +197,13 @@ TEST_F(GtfsWholeFeedTest, ChosenRoutesAndTheOlderFormOfReadings) {
     ToolRun r = all("two", {"--route", "2000005,2000001"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(path("two/index.csv")),
-              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n"
-              "8,2000001,1,0,駅前ターミナル,駅前南口,5,5,zones A→B fared by ride length; zones B→A fared by ride "
-              "length\n"
-              "7,2000005,1,0,駅前ターミナル,本町,2,2,\n"
-              "9,2000005,2,1,本町,駅前ターミナル,2,2,\n");
-    EXPECT_NE(r.out.find("every stop name has its reading in the feed\n"), std::string::npos) << r.out;
+              std::string(kHeader) +
+                  "8,2000001,1,0,駅前ターミナル,駅前南口,5,4,\"zones A→B, B→A fared by ride "
+                  "length\",駅前循環,駅前南口,\n"
+                  "7,2000005,1,0,駅前ターミナル,本町,2,1,,本町線,本町,\n"
+                  "9,2000005,2,1,本町,駅前ターミナル,2,1,,本町線,,\n");
+    EXPECT_NE(r.out.find("every stop name has its reading in the feed\n"), std::string::npos)
+        << r.out;
     EXPECT_EQ(all("none", {"--route", "2000001,R9"}).err,
               "hy3: " + fixture() + ": routes.txt: there is no route \"R9\" (see --list)\n");
 

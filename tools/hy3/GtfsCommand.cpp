@@ -18,10 +18,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace hy3 {
 using namespace ::gtfs;
@@ -167,12 +170,15 @@ std::string ownNumber(const Route& route) {
     return n.empty() ? n : std::to_string(std::stoi(n));
 }
 
-// One pattern converted, and the number its files get.
+// One pattern converted, and the number its files get. With --all the
+// files are encoded as soon as the pattern is built, and the rows dropped,
+// so that a feed of thousands of patterns never holds them all at once.
 struct Conversion {
     const Route* route = nullptr;
     Pattern pattern;
     RouteData data;
     std::string number;
+    std::vector<std::pair<std::string, std::string>> files;  // (name after the number, bytes)
 };
 
 // Numbers for conversions: a route's own number goes to its first pattern
@@ -265,7 +271,54 @@ std::vector<OutputFile> encode(const Conversion& c, const std::string& dir, cons
     return files;
 }
 
-int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
+// The conversion's files encoded under a placeholder number, kept as names
+// after the number, and the data the summary does not need dropped.
+void encodeAndDrop(Conversion& c) {
+    const std::string folder = "D/";
+    c.number = "0";
+    for (OutputFile& f : encode(c, folder, *c.pattern.trips.front()))
+        c.files.emplace_back(f.path.substr(folder.size() + c.number.size()), std::move(f.bytes));
+    c.number.clear();
+    c.data.rows = {};
+    c.data.announcements = {};
+    c.data.times.reset();
+    c.data.englishNames = {};
+    c.data.tapeEnglish = {};
+}
+
+// The via stop of each conversion: for patterns whose first and last stops
+// have the same names, the first stop of the pattern that one of the others
+// does not call at; empty for a pattern whose ends no other shares.
+std::vector<std::string> viaStops(const Feed& feed, const std::vector<Conversion>& all) {
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> byEnds;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const Pattern& p = all[k].pattern;
+        byEnds[{feed.stops[p.stops.front()].name, feed.stops[p.stops.back()].name}].push_back(k);
+    }
+    std::vector<std::string> via(all.size());
+    for (const auto& [ends, group] : byEnds) {
+        if (group.size() < 2) continue;
+        // How many patterns of the group call at each stop name: a name that
+        // not all of them call at tells its patterns from another.
+        std::unordered_map<std::string_view, std::size_t> calling;
+        for (std::size_t k : group) {
+            std::unordered_set<std::string_view> names;
+            for (std::uint32_t s : all[k].pattern.stops) names.insert(feed.announced(feed.stops[s]).name);
+            for (std::string_view name : names) ++calling[name];
+        }
+        for (std::size_t k : group)
+            for (std::uint32_t s : all[k].pattern.stops) {
+                const std::string& name = feed.announced(feed.stops[s]).name;
+                if (calling[name] < group.size()) {
+                    via[k] = name;
+                    break;
+                }
+            }
+    }
+    return via;
+}
+
+int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& err) {
     // The routes in the order of routes.txt, however they were named.
     std::set<const Route*> named;
     for (std::size_t at = 0; !o.route.empty();) {
@@ -285,46 +338,76 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
     options.missingAsZero = o.missingAsZero;
     std::vector<Conversion> all;
     // A trip of one stop is valid GTFS but no fare file: it is left out
-    // rather than stopping the whole feed.
-    std::vector<std::string> skipped;
-    for (const Route* r : routes)
+    // rather than stopping the whole feed. So is a pattern the feed gives
+    // no fares for (unless --missing-as-zero), with a line saying so.
+    std::vector<std::string> skipped, unpriced;
+    std::set<std::string> unread;  // stop names without a reading, each once
+    for (const Route* r : routes) {
         for (Pattern& p : routePatterns(feed, r->id)) {
+            const std::string label = "route " + r->id + ", pattern " + std::to_string(p.number) +
+                                      " (trip " + p.trips.front()->id + ")";
             if (p.stops.size() < 2) {
-                skipped.push_back("route " + r->id + ", pattern " + std::to_string(p.number) + " (trip " +
-                                  p.trips.front()->id + "): a single stop, " + feed.stops[p.stops.front()].name +
+                skipped.push_back(label + ": a single stop, " + feed.stops[p.stops.front()].name +
                                   "; no fare file can be made of it, so it is not converted");
                 continue;
             }
             Conversion c;
             c.route = r;
-            c.data = buildRoute(feed, fares, r->id, p, *p.trips.front(), options);
+            try {
+                c.data = buildRoute(feed, fares, r->id, p, *p.trips.front(), options);
+            } catch (const UnpricedError& e) {
+                unpriced.push_back(label + ": " + std::to_string(e.missingPairs()) + " of " +
+                                   std::to_string(e.zonePairs()) + " zone pairs " +
+                                   (e.missingPairs() == 1 ? "has" : "have") + " no fare; skipped");
+                continue;
+            }
             c.pattern = std::move(p);
+            encodeAndDrop(c);
+            unread.insert(c.data.unreadNames.begin(), c.data.unreadNames.end());
+            c.data.unreadNames = {};
             all.push_back(std::move(c));
         }
+        // Each route is converted once: its own rules are not needed again.
+        std::vector<FareRule>().swap(feed.fareRules[feed.routeIndex.at(r->id)]);
+    }
+    for (const std::string& u : unpriced)
+        err << "hy3: " << u << '\n';
     if (all.empty())
-        throw GtfsError("trips.txt", 0,
-                        skipped.empty() ? "no route chosen has trips with stop times"
-                                        : "no route chosen has a trip of two stops or more");
+        throw GtfsError(unpriced.empty() ? "trips.txt" : "fare_rules.txt", 0,
+                        !unpriced.empty()
+                            ? "no pattern chosen has its fares in the feed; nothing was written "
+                              "(--missing-as-zero writes missing fares as 0)"
+                        : skipped.empty() ? "no route chosen has trips with stop times"
+                                          : "no route chosen has a trip of two stops or more");
     assignNumbers(all);
+    const std::vector<std::string> via = viaStops(feed, all);
 
     const std::string dir = platform::paths::withTrailingSlash(o.out);
     std::vector<std::string> paths, contents;
-    std::string index = "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings\n";
+    std::string index =
+        "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_"
+        "long_name,headsign,"
+        "via\n";
     std::size_t timetables = 0, english = 0;
-    for (const Conversion& c : all) {
-        for (OutputFile& f : encode(c, dir, *c.pattern.trips.front())) {
-            paths.push_back(std::move(f.path));
-            contents.push_back(std::move(f.bytes));
+    auto q = [](const std::string& text) { return platform::csv::quoteField(text); };
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        Conversion& c = all[k];
+        for (auto& [name, bytes] : c.files) {
+            timetables += name == tripTimesFileName("") ? 1 : 0;
+            english += name == "en.csv" ? 1 : 0;
+            paths.push_back(dir + c.number + name);
+            contents.push_back(std::move(bytes));
         }
-        timetables += c.data.times ? 1 : 0;
-        english += c.data.englishNames.empty() ? 0 : 1;
+        c.files.clear();
         std::string briefs;
-        for (const Warning& w : c.data.warnings) briefs += (briefs.empty() ? "" : "; ") + w.brief;
-        index += c.number + "," + platform::csv::quoteField(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
-                 platform::csv::quoteField(c.pattern.directionId) + "," + platform::csv::quoteField(feed.stops[c.pattern.stops.front()].name) + "," +
-                 platform::csv::quoteField(feed.stops[c.pattern.stops.back()].name) + "," +
-                 std::to_string(c.pattern.stops.size()) + "," + std::to_string(c.data.ticketCount) + "," +
-                 platform::csv::quoteField(briefs) + "\n";
+        for (const Warning& w : c.data.warnings)
+            briefs += (briefs.empty() ? "" : "; ") + w.brief;
+        index += c.number + "," + q(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
+                 q(c.pattern.directionId) + "," + q(feed.stops[c.pattern.stops.front()].name) +
+                 "," + q(feed.stops[c.pattern.stops.back()].name) + "," +
+                 std::to_string(c.pattern.stops.size()) + "," + std::to_string(c.data.ticketCount) +
+                 "," + q(briefs) + "," + q(c.route->longName) + "," +
+                 q(c.pattern.trips.front()->headsign) + "," + q(via[k]) + "\n";
     }
     paths.push_back(dir + "index.csv");
     contents.push_back(index);
@@ -353,9 +436,13 @@ int convertAll(const Feed& feed, const Options& o, std::ostream& out, std::ostre
         << dir << "index.csv, " << warnings << (warnings == 1 ? " warning" : " warnings") << '\n'
         << timetables << " of them with a timetable (NNNNNtt.csv), " << english
         << " with English names (NNNNNen.csv and NNNNNtpen.txt)\n"
-        << readingsLine(unreadNames(all));
+        << readingsLine(unread.size());
+    if (!unpriced.empty())
+        out << "skipped " << unpriced.size() << (unpriced.size() == 1 ? " pattern" : " patterns")
+            << " without fares in the feed (--missing-as-zero writes missing fares as 0)\n";
     out.flush();
-    return out ? kOk : kFailed;
+    if (!out) return kFailed;
+    return unpriced.empty() ? kOk : kSkipped;
 }
 
 }  // namespace

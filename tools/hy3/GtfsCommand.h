@@ -12,7 +12,9 @@
 // zeros as the simulator looks them up. Without --number the route's
 // route_short_name, else its route_id, is taken when it is a number of up
 // to five digits. --all writes every pattern of the feed (or of the routes
-// named) and DIR/index.csv, numbering the patterns without collisions.
+// named) and DIR/index.csv, numbering the patterns without collisions; a
+// pattern the feed gives no fares for is skipped with a line saying so
+// (unless --missing-as-zero), and the exit status is then kSkipped.
 //
 // Files already in DIR are never replaced without --force. All files are
 // written to temporary files first and put in place only when everything

@@ -64,6 +64,22 @@ TEST(RouteCatalog, IndexGivesNamesForTheFilesItLists) {
     EXPECT_EQ(routes[0].stops, 18);
     EXPECT_EQ(routes[1].lastStop, "e");  // from its fare file
 
+    // What hy3 writes now: the long name, the headsign and the via stop too.
+    writeRoute(dir, "3", {"工大", "室蘭港"});
+    writeFile(dir + "/index.csv",
+              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_long_name,"
+              "headsign,via\n"
+              "2,R2,1,0,工大,室蘭港,3,1,,工大～東町～室蘭港,室蘭港,東町\n"
+              "3,R3,1,0,工大,室蘭港,2,1,,工大～中島～室蘭港,\"室蘭港, 中島経由\",中島\n");
+    const auto both = app::loadRouteCatalog(dir);
+    ASSERT_EQ(numbers(both), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_FALSE(both[0].fromIndex);
+    EXPECT_EQ(both[1].longName, "工大～東町～室蘭港");
+    EXPECT_EQ(both[1].via, "東町");
+    EXPECT_EQ(both[2].headsign, "室蘭港, 中島経由");
+    EXPECT_EQ(both[2].via, "中島");
+    EXPECT_TRUE(routes[0].via.empty());  // the older index has no such columns
+
     writeFile(dir + "/index.csv", "\"unclosed\n");  // damaged index: fare files only
     EXPECT_FALSE(app::loadRouteCatalog(dir)[0].fromIndex);
 }
