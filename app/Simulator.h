@@ -12,8 +12,10 @@
 #include "settings/Options.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -89,6 +91,8 @@ private:
     settings::ExtraSettings extra_;
     platform::speech::VoiceSettingsStore previousVoiceStore_;
     bool ending_ = false;
+    // The options dialog's outer corner at its last opening.
+    std::optional<QPoint> optionsCorner_;
 };
 
 }  // namespace app
