@@ -146,10 +146,26 @@ QPoint DisplayZoom::origin() const {
 }
 
 void DisplayZoom::refresh() {
-    QImage now = unit_->grab().toImage();
-    const QRect changed = changedRect(picture_, now);
-    if (changed.isEmpty()) return;
-    picture_ = std::move(now);
+    // The stop-name strip moves at every frame; the rest of the unit (the
+    // cells, labels and lamp) changes on a step or a setting, and is looked
+    // at every few ticks: taking the whole unit at the strip's rate is most
+    // of what magnifying would cost.
+    QRect changed;
+    if (++tick_ % kWholeEvery == 0 || picture_.size() != unit_->size()) {
+        QImage now = unit_->grab().toImage();
+        changed = changedRect(picture_, now);
+        if (changed.isEmpty()) return;
+        picture_ = std::move(now);
+    } else {
+        const QRect strip = unit_->ChimeiCtl()->geometry() & unit_->rect();
+        QImage now = unit_->grab(strip).toImage();
+        if (now.format() != picture_.format()) now.convertTo(picture_.format());
+        changed = changedRect(picture_.copy(strip), now).translated(strip.topLeft());
+        if (changed.isEmpty()) return;
+        QPainter p(&picture_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(strip.topLeft(), now);
+    }
     const int n = effectiveScale();
     update(QRect(origin() + changed.topLeft() * n, changed.size() * n));
 }

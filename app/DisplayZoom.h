@@ -89,6 +89,10 @@ private:
     bool madeFullScreen_ = false;  // the state the native window was made for
     QTimer refresh_;
     QImage picture_;  // the unit as last shown here
+    // The whole unit is taken at every kWholeEvery-th tick, the strip at
+    // every tick.
+    static constexpr int kWholeEvery = 4;
+    int tick_ = 0;
     QPointer<QWidget> pressTarget_;
     placement::SurfaceDrag drag_;
     std::optional<QPoint> normalCorner_;

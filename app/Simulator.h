@@ -91,7 +91,7 @@ private:
     settings::ExtraSettings extra_;
     platform::speech::VoiceSettingsStore previousVoiceStore_;
     bool ending_ = false;
-    // The options dialog's outer corner at its last opening.
+    // The options dialog's outer corner, the same at every opening.
     std::optional<QPoint> optionsCorner_;
 };
 

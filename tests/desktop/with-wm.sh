@@ -26,9 +26,13 @@ done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zuv4-x-XXXXXX")
 xvfb_pid= ; wm_pid=
+alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  for p in $wm_pid $xvfb_pid; do kill "$p" 2>/dev/null; done
+  # Bounded: one that does not end on TERM (fluxbox, at times) is killed.
+  i=0
+  while [ $i -lt 40 ] && { alive "$wm_pid" || alive "$xvfb_pid"; }; do sleep 0.05; i=$((i + 1)); done
+  for p in $wm_pid $xvfb_pid; do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$tmp"
 }
