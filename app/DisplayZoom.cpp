@@ -49,6 +49,27 @@ QRect changedRect(const QImage& before, const QImage& now) {
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
+    if (from.depth() != 32 || n < 1 || !from.rect().contains(part)) return false;
+    const QSize size = part.size() * n;
+    // The block of the last part drawn is used again when it is large enough.
+    if (into.format() != from.format() || into.width() < size.width() ||
+        into.height() < size.height())
+        into = QImage(size.expandedTo(into.size()), from.format());
+    const size_t rowBytes = static_cast<size_t>(size.width()) * 4;
+    for (int y = 0; y < part.height(); ++y) {
+        const auto* in =
+            reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
+        auto* out = reinterpret_cast<quint32*>(into.scanLine(y * n));
+        for (int x = 0; x < part.width(); ++x)
+            for (int k = 0; k < n; ++k)
+                *out++ = in[x];
+        for (int k = 1; k < n; ++k)
+            std::memcpy(into.scanLine(y * n + k), into.constScanLine(y * n), rowBytes);
+    }
+    return true;
+}
+
 int largestFitting(const QSize& unit, const QSize& area, int max) {
     for (int n = max; n > 1; --n)
         if (unit.width() * n <= area.width() && unit.height() * n <= area.height()) return n;
@@ -189,11 +210,13 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
             p.fillRect(around, Qt::black);
         const QRect target = r & shown;
         if (target.isEmpty()) continue;
-        // The unit's pixels under that part, each drawn as an n x n block
-        // straight from the unit's picture.
+        // The unit's pixels under that part, each made an n x n block.
         const QRect source(QPoint((target.left() - o.x()) / n, (target.top() - o.y()) / n),
                            QPoint((target.right() - o.x()) / n, (target.bottom() - o.y()) / n));
-        p.drawImage(QRect(o + source.topLeft() * n, source.size() * n), picture_, source);
+        if (repeatPixels(picture_, source, n, block_))
+            p.drawImage(o + source.topLeft() * n, block_, QRect(QPoint(0, 0), source.size() * n));
+        else
+            p.drawImage(QRect(o + source.topLeft() * n, source.size() * n), picture_, source);
     }
 }
 

@@ -27,6 +27,11 @@ class Form1;
 // when none does, all of `now` when the sizes or formats differ.
 QRect changedRect(const QImage& before, const QImage& now);
 
+// `part` of `from` with each pixel made an n x n block, into the top-left
+// of `into` (whose memory is used again when it is large enough). False for
+// a picture of other than 32 bits a pixel.
+bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into);
+
 // The largest whole magnification (1..max) at which a window of `unit`
 // fits into `area`.
 int largestFitting(const QSize& unit, const QSize& area, int max);
@@ -89,6 +94,7 @@ private:
     bool madeFullScreen_ = false;  // the state the native window was made for
     QTimer refresh_;
     QImage picture_;  // the unit as last shown here
+    QImage block_;    // the part being drawn, magnified
     // The whole unit is taken at every kWholeEvery-th tick, the strip at
     // every tick.
     static constexpr int kWholeEvery = 4;

@@ -44,6 +44,26 @@ TEST(ChangedRectTest, IsTheSmallestRectangleAroundEveryChangedPixel) {
     EXPECT_EQ(app::changedRect(QImage(), base), base.rect()) << "nothing before";
 }
 
+TEST(RepeatPixelsTest, MakesEachPixelOfThePartAnNByNBlock) {
+    QImage from(9, 5, QImage::Format_RGB32);
+    for (int y = 0; y < from.height(); ++y)
+        for (int x = 0; x < from.width(); ++x)
+            from.setPixel(x, y, qRgb(x * 20, y * 40, (x * y) % 256));
+    QImage block;
+    // A large part first, so that the smaller ones reuse its memory.
+    for (const auto& [part, n] :
+         {std::pair{QRect(0, 0, 9, 5), 4}, std::pair{QRect(2, 1, 3, 2), 3},
+          std::pair{QRect(8, 4, 1, 1), 2}, std::pair{QRect(1, 0, 4, 5), 1}}) {
+        ASSERT_TRUE(app::repeatPixels(from, part, n, block));
+        const QImage expected =
+            from.copy(part).scaled(part.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        EXPECT_EQ(block.copy(QRect(QPoint(0, 0), part.size() * n)), expected)
+            << n << "x of " << part.x() << "," << part.y();
+    }
+    EXPECT_FALSE(
+        app::repeatPixels(from.convertToFormat(QImage::Format_RGB16), QRect(0, 0, 2, 2), 2, block));
+}
+
 TEST(LargestFittingTest, IsTheLargestWholeSizeInsideTheArea) {
     const QSize unit(559, 283);
     struct Case {
