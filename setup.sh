@@ -39,8 +39,11 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
-  # the window tests: a real window manager, real X input and X queries
-  openbox xdotool wmctrl x11-utils x11-xkb-utils
+  # the window tests: real window managers of two families, real X input
+  # and X queries
+  openbox icewm xdotool wmctrl x11-utils x11-xkb-utils
+  # running natively on Wayland when asked (QT_QPA_PLATFORM=wayland)
+  qt6-wayland
   # the Debian package (cpack -G DEB with shlibdeps, checked by lintian) and
   # the icon's PNG sizes
   dpkg-dev file librsvg2-bin lintian

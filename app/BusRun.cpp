@@ -376,7 +376,8 @@ void BusRun::requestStop() {
 }
 
 void BusRun::setDisplayScale(int scale) {
-    scale_ = std::clamp(scale, 1, DisplayZoom::kMaxScale);
+    // A size larger than the display's screen gives way to the largest that fits.
+    scale_ = std::clamp(scale, 1, zoom_->largestScale());
     fullScreen_ = false;
     zoom_->setView(scale_, false);
 }
@@ -404,10 +405,16 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
     menuPtr->setAttribute(Qt::WA_DeleteOnClose);
     QMenu& menu = *menuPtr;
     auto* sizes = new QActionGroup(&menu);
+    const int fits = zoom_->largestScale();
     for (int n = 1; n <= DisplayZoom::kMaxScale; ++n) {
-        QAction* a = menu.addAction(QString::number(n) + u("倍") + "\tCtrl+" + QString::number(n));
+        // A size that does not fit the screen is offered greyed, saying why;
+        // its key picks the largest that fits.
+        const QString note = n > fits ? u("（画面に入りません）") : QString();
+        QAction* a =
+            menu.addAction(QString::number(n) + u("倍") + note + "\tCtrl+" + QString::number(n));
         a->setCheckable(true);
         a->setChecked(!fullScreen_ && scale_ == n);
+        a->setEnabled(n <= fits);
         sizes->addAction(a);
         connect(a, &QAction::triggered, this, [this, n] { setDisplayScale(n); });
     }
@@ -456,14 +463,15 @@ void BusRun::applySettings(const settings::ExtraSettings& extra) {
     fullScreenOn_ = QString::fromStdString(extra.get(k::kDisplayScreen));
     scale_ = static_cast<int>(extra.get(k::kDisplayScale));
     fullScreen_ = false;
+    // The magnified window's place, also when it was left in full screen:
+    // leaving full screen brings it back there (one saved off every screen,
+    // a monitor since removed, comes back onto the nearest).
+    const int x = static_cast<int>(extra.get(k::kDisplayZoomX)), y = static_cast<int>(extra.get(k::kDisplayZoomY));
+    if (x >= 0 && y >= 0) zoom_->setNormalCorner(QPoint(x, y));
     if (extra.get(k::kDisplayFullScreen)) {
         toggleFullScreen();
     } else if (scale_ > 1) {
         setDisplayScale(scale_);
-        const int x = static_cast<int>(extra.get(k::kDisplayZoomX)), y = static_cast<int>(extra.get(k::kDisplayZoomY));
-        // As the unit's own place: one saved off every screen (a monitor
-        // since removed) comes back onto the nearest.
-        if (x >= 0 && y >= 0) placement::restoreOuterCorner(*zoom_, QPoint(x, y));
     }
     refresh();
 }
@@ -478,9 +486,9 @@ void BusRun::storeSettings(settings::ExtraSettings& extra) const {
     extra.set(k::kDisplayScale, scale_);
     extra.set(k::kDisplayFullScreen, fullScreen_);
     extra.set(k::kDisplayScreen, fullScreenOn_.toStdString());
-    if (zoom_->isVisible() && !fullScreen_) {
-        extra.set(k::kDisplayZoomX, zoom_->x());
-        extra.set(k::kDisplayZoomY, zoom_->y());
+    if (const auto corner = zoom_->normalCorner()) {
+        extra.set(k::kDisplayZoomX, corner->x());
+        extra.set(k::kDisplayZoomY, corner->y());
     }
 }
 

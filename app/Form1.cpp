@@ -135,10 +135,9 @@ void Form1::paintEvent(QPaintEvent*) {
 void Form1::mousePressEvent(QMouseEvent* event) {
     // Dragging the panel's own surface moves the window, as its title bar
     // would. A press on a cell, a label or the stop-name strip stays with the
-    // window: once the window manager moves a window it owns the pointer,
-    // and the cell's double-click would be lost.
+    // control under it.
     if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) {
-        dragFrom_ = event->position().toPoint();
+        drag_.press(*this, *event);
         event->accept();
         return;
     }
@@ -146,7 +145,7 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
-    if (placement::moveOnceDragged(*this, dragFrom_, *event)) {
+    if (drag_.move(*this, *event)) {
         event->accept();
         return;
     }
@@ -154,7 +153,7 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragFrom_.reset();
+    if (event->button() == Qt::LeftButton) drag_.release();
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // The display window: the face of the fare display unit with the stop-name
 // strip, 24 fare cells under their ticket-number labels, the hidden
 // information cell and the (hidden) clock.
+#include "app/WindowPlacement.h"
 #include "controls/ChimeiCtl_C2.h"
 #include "controls/Y_Degit.h"
 
@@ -75,8 +76,8 @@ private:
     QPixmap picture_;
     QWidget* console_ = nullptr;
     std::function<bool()> closeHandler_;
-    // Where a left press on the panel's surface went down, while it is held.
-    std::optional<QPoint> dragFrom_;
+    // A drag of the panel's surface, while the left button is held.
+    placement::SurfaceDrag drag_;
 };
 
 }  // namespace app

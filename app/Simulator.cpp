@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace app {
 namespace {
@@ -367,6 +368,16 @@ void Simulator::applyEnglish() {
 void Simulator::Command4_Click() {
     form1_->setEnabled(false);
     frmCtl_->setEnabled(false);
+    // The same outer place at every opening, whatever frame the window
+    // manager draws: the middle of the console's screen, placed again once
+    // the dialog is mapped, when its frame is known.
+    QDialog& dialog = *frmOption_;
+    if (!optionsCorner_) {
+        const QRect area = placement::workArea(*frmCtl_);
+        optionsCorner_ = area.center() - QPoint(dialog.width() / 2, dialog.height() / 2);
+    }
+    dialog.move(*optionsCorner_);
+    QTimer::singleShot(0, &dialog, [this] { placement::moveOuterCorner(*frmOption_, *optionsCorner_); });
     frmOption_->exec();
     form1_->setEnabled(true);
     frmCtl_->setEnabled(true);

@@ -61,7 +61,9 @@ QPoint bottomRight(const QRect& area, const QSize& outer) {
     return {area.right() + 1 - outer.width(), area.bottom() + 1 - outer.height()};
 }
 
-QPoint outerCorner(const QWidget& w) { return w.frameGeometry().topLeft(); }
+QPoint outerCorner(const QWidget& w) {
+    return w.frameGeometry().topLeft();
+}
 
 QSize outerSize(const QWidget& w) {
     // A fixed-size window is as large as it is fixed, also while the window
@@ -76,7 +78,8 @@ namespace {
 // made again as soon as it does, when the frame is known.
 class PendingPlace : public QObject {
 public:
-    PendingPlace(QWidget& w, std::function<QPoint()> corner) : QObject(&w), w_(w), corner_(std::move(corner)) {
+    PendingPlace(QWidget& w, std::function<QPoint()> corner)
+        : QObject(&w), w_(w), corner_(std::move(corner)) {
         setObjectName(kName);
         w.windowHandle()->installEventFilter(this);
     }
@@ -86,7 +89,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && w_.windowHandle() && w_.windowHandle()->isExposed()) {
+        if (event->type() == QEvent::Expose && w_.windowHandle() &&
+            w_.windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
             w_.move(corner_());
             deleteLater();
@@ -135,7 +139,8 @@ void restoreOuterCorner(QWidget& w, const QPoint& corner) {
 
 void keepInsideWorkArea(QWidget& w) {
     // Of the place still waiting to be made, if there is one.
-    const auto* pending = w.findChild<PendingPlace*>(PendingPlace::kName, Qt::FindDirectChildrenOnly);
+    const auto* pending =
+        w.findChild<PendingPlace*>(PendingPlace::kName, Qt::FindDirectChildrenOnly);
     std::function<QPoint()> target = pending ? pending->corner() : [&w] { return outerCorner(w); };
     place(w, [&w, target] {
         const QRect r(target(), outerSize(w));
@@ -152,12 +157,23 @@ QRect workArea(const QWidget& w) {
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-bool moveOnceDragged(QWidget& w, std::optional<QPoint>& from, const QMouseEvent& event) {
-    if (!from || !(event.buttons() & Qt::LeftButton) ||
-        (event.position().toPoint() - *from).manhattanLength() < QApplication::startDragDistance())
-        return false;
-    from.reset();
-    if (w.windowHandle()) w.windowHandle()->startSystemMove();
+void SurfaceDrag::press(const QWidget& w, const QMouseEvent& event) {
+    from_ = event.globalPosition().toPoint();
+    corner_ = outerCorner(w);
+    moving_ = false;
+}
+
+bool SurfaceDrag::move(QWidget& w, const QMouseEvent& event) {
+    if (!from_ || !(event.buttons() & Qt::LeftButton)) return false;
+    const QPoint by = event.globalPosition().toPoint() - *from_;
+    if (!moving_ && by.manhattanLength() < QApplication::startDragDistance()) return false;
+    moving_ = true;
+    static const bool x11 = QGuiApplication::platformName() == "xcb";
+    if (!x11) {
+        from_.reset();
+        return w.windowHandle() && w.windowHandle()->startSystemMove();
+    }
+    w.move(corner_ + by);
     return true;
 }
 

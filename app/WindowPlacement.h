@@ -47,13 +47,29 @@ void restoreOuterCorner(QWidget& w, const QPoint& corner);
 // included).
 void keepInsideWorkArea(QWidget& w);
 
-// A window moved by dragging its own surface: `from` holds where the left
-// button went down. The window manager is handed the move only once the
-// pointer has moved past the drag distance with the button held (a move
-// started on the press itself could keep the pointer and the keyboard after
-// a plain click, and the double-click that follows would be lost). True when
-// the move was started; `from` is then cleared.
-bool moveOnceDragged(QWidget& w, std::optional<QPoint>& from, const QMouseEvent& event);
+// A window moved by dragging its own surface with the left button. Once
+// the pointer has moved past the drag distance from the press, the window
+// follows it so that the spot pressed stays under the pointer from then on,
+// however fast it moves. Until then nothing moves and nothing is grabbed, so
+// a plain click or a double-click on the surface stays a click. On X11 the
+// program moves the window itself (what a window manager does with a move
+// it is handed varies, and some lose the pointer's first stretch); where
+// programs cannot place their windows (Wayland) the window system is asked
+// to take over the move.
+class SurfaceDrag {
+public:
+    // A left press on the window's surface.
+    void press(const QWidget& w, const QMouseEvent& event);
+    // A move of the pointer; true when the window moved (or was handed over).
+    bool move(QWidget& w, const QMouseEvent& event);
+    void release() { from_.reset(); }
+    bool pressed() const { return from_.has_value(); }
+
+private:
+    std::optional<QPoint> from_;  // the pointer's global position at the press
+    QPoint corner_;               // the window's outer corner at the press
+    bool moving_ = false;
+};
 
 // The work area of the screen the window is on (the primary screen when
 // it is on none).

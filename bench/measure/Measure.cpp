@@ -6,6 +6,10 @@
 //   zuv4-measure startup [runs]    process start to both windows shown
 //   zuv4-measure step [steps]      click on データ送り to the board repainted
 //   zuv4-measure scroll [seconds]  processor share of a scrolling stop name
+//   zuv4-measure zoom VIEW [seconds]
+//                                  processor share of a scrolling stop name
+//                                  on the magnified display: VIEW is 2, 3 or
+//                                  4 (times) or full (full screen)
 //   zuv4-measure memory            peak resident memory over a session
 //   zuv4-measure longname [steps]  step onto a stop name of 65,535 bytes: the
 //                                  time until the console answers again,
@@ -21,6 +25,7 @@
 // Settings: every run starts from the sample setup that setup.sh gives a
 // first start (the sample-settings tool beside this program writes it),
 // with the sample routes, chimes and ticket plug-in.
+#include "app/BusRun.h"
 #include "app/Simulator.h"
 #include "app/Startup.h"
 #include "fare/FareFile.h"
@@ -419,6 +424,47 @@ int step(int steps) {
 
 // ---- scrolling ----
 
+// ---- the magnified display ----
+
+int zoom(const std::string& view, int seconds) {
+    writeSampleSettings();
+    Session s(false);
+    s.sim.console().HScroll1(0)->setValue(8);
+    s.sim.console().HScroll1(1)->setValue(0);
+    app::BusRun& bus = s.sim.busRun();
+    if (view == "full") {
+        bus.toggleFullScreen();
+    } else {
+        const int n = std::atoi(view.c_str());
+        bus.setDisplayScale(n);
+        if (bus.zoom().scale() != n) {
+            std::fprintf(stderr, "%dx does not fit this screen\n", n);
+            return 1;
+        }
+    }
+    auto instant = platform::wait::setSleepHandler([](int) {});
+    resetRoute(s.sim, "12", "10");
+    platform::wait::setSleepHandler(instant);
+    if (!s.sim.display().ChimeiCtl()->isScrolling()) {
+        std::fprintf(stderr, "the stop name does not scroll\n");
+        return 1;
+    }
+    runFor(1000);
+    const double cpu0 = cpuSeconds();
+    const std::int64_t t0 = nowNs();
+    runFor(seconds * 1000);
+    const double wallS = static_cast<double>(nowNs() - t0) / 1e9;
+    const double cpu = cpuSeconds() - cpu0;
+    std::remove(settings::settingsFilePath().c_str());
+    const QSize shown = bus.zoom().size();
+    result("zoom_scale", bus.zoom().effectiveScale());
+    result("zoom_width", shown.width());
+    result("zoom_height", shown.height());
+    result("zoom_seconds", wallS);
+    result("zoom_cpu_percent", 100.0 * cpu / wallS);
+    return g_messages ? 1 : 0;
+}
+
 int scroll(int seconds) {
     writeSampleSettings();
     Session s(false);
@@ -686,7 +732,8 @@ int answer() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: zuv4-measure startup [runs] | step [steps] | scroll [seconds] | memory | "
+                 "usage: zuv4-measure startup [runs] | step [steps] | scroll [seconds] | zoom 2|3|4|full [seconds] | "
+                 "memory | "
                  "longname [steps] | answer\n");
     return 2;
 }
@@ -715,6 +762,7 @@ int main(int argc, char** argv) {
     routeMessages();
     if (what == "step") return step(argc >= 3 ? std::atoi(argv[2]) : 20);
     if (what == "scroll") return scroll(argc >= 3 ? std::atoi(argv[2]) : 10);
+    if (what == "zoom" && argc >= 3) return zoom(argv[2], argc >= 4 ? std::atoi(argv[3]) : 10);
     if (what == "memory") return memory();
     if (what == "longname") return longName(argc >= 3 ? std::atoi(argv[2]) : 5);
     if (what == "answer") return answer();

@@ -142,7 +142,10 @@ bool WrapRadioButton::hitButton(const QPoint& pos) const { return rect().contain
 // ---- FrmOption ---------------------------------------------------------------
 
 FrmOption::FrmOption(Options& options, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // The title bar's close is OK (closeEvent): with it the window manager
+    // offers the close to the title bar and to Alt+F4 on every desktop.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       options_(options) {
     setWindowTitle(u("オプション"));
     setFixedSize(9570 / 15, 5610 / 15);

@@ -1,6 +1,7 @@
 // The two windows on a managed desktop: this suite runs on a private X
-// server with the openbox window manager (with-openbox.sh) and drives the
-// windows with real X input (xdotool), as a user's mouse and keyboard would.
+// server with a window manager (with-wm.sh: openbox, icewm, ...) and drives
+// the windows with real X input (xdotool), as a user's mouse and keyboard
+// would.
 #include "app/BusRun.h"
 #include "app/DisplayZoom.h"
 #include "app/EditorLink.h"
@@ -14,9 +15,9 @@
 #include "settings/SettingsFile.h"
 #include "simlink/SimulatorLink.h"
 #include "tests/app/logic/ConsoleDoubles.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Seams.h"
-#include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -72,7 +73,8 @@ QString run(const QString& tool, const QStringList& args) {
     while (p.state() != QProcess::NotRunning && !p.waitForFinished(5)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (t.elapsed() > 10000) {
-            ADD_FAILURE() << tool.toStdString() << " " << args.join(' ').toStdString() << " did not end";
+            ADD_FAILURE() << tool.toStdString() << " " << args.join(' ').toStdString()
+                          << " did not end";
             p.kill();
             p.waitForFinished(1000);
             return {};
@@ -81,10 +83,16 @@ QString run(const QString& tool, const QStringList& args) {
     pump(30);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
-QString xdo(const QStringList& args) { return run("xdotool", args); }
+QString xdo(const QStringList& args) {
+    return run("xdotool", args);
+}
 
-QString num(int v) { return QString::number(v); }
-QString hex(WId id) { return "0x" + QString::number(id, 16); }
+QString num(int v) {
+    return QString::number(v);
+}
+QString hex(WId id) {
+    return "0x" + QString::number(id, 16);
+}
 
 void pointAt(const QPoint& global) {
     // From a little way off, so that the window under the pointer sees it
@@ -120,12 +128,26 @@ QRect outerFromX(QWidget& w) {
     return QRect(x - left, y - top, width + left + right, height + top + bottom);
 }
 
-const QRect kScreen(0, 0, 1280, 1024);
+// An X property of a window as xprop prints it ("NAME(TYPE) = value").
+QString xprop(QWidget& w, const char* name) {
+    return run("xprop", {"-id", hex(w.winId()), name}).trimmed();
+}
+
+// The window manager the suite runs under (with-wm.sh).
+QString windowManager() {
+    return qEnvironmentVariable("ZUV_WM", "openbox");
+}
+
+// The screen less the window manager's panels (icewm's task bar).
+QRect workArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
 
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run by with-openbox.sh)";
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X server (run by with-wm.sh)";
         home.emplace();
         dir = home->dir;
     }
@@ -140,8 +162,9 @@ protected:
     void start(media::CreateSpeechPort speech = {}) {
         sim = std::make_unique<Simulator>(std::move(speech));
         sim->start();
-        for (QWidget* w : {static_cast<QWidget*>(&d()), static_cast<QWidget*>(&c())})
-            ASSERT_TRUE(pump(3000, [w] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+        auto shown = [](QWidget& w) { return w.windowHandle() && w.windowHandle()->isExposed(); };
+        // The console, and the unit or (saved magnified) the magnified window.
+        ASSERT_TRUE(pump(3000, [&] { return shown(c()) && (shown(d()) || shown(zoom())); }));
         pump(100);
     }
     // The exit question answered Yes (the settings are saved), or only the
@@ -188,6 +211,7 @@ protected:
         c().Command1(1)->click();
     }
 
+    // A slow drag in six steps.
     void drag(const QPoint& from, const QPoint& by) {
         pointAt(from);
         xdo({"mousedown", "1"});
@@ -199,6 +223,28 @@ protected:
         xdo({"mouseup", "1"});
         pump(300);
     }
+    // A quick flick: the whole way at once, then one pixel more.
+    void flick(const QPoint& from, const QPoint& by) {
+        pointAt(from);
+        xdo({"mousedown", "1"});
+        pump(100);
+        xdo({"mousemove", num(from.x() + by.x()), num(from.y() + by.y())});
+        xdo({"mousemove", num(from.x() + by.x() + 1), num(from.y() + by.y() + 1)});
+        pump(100);
+        xdo({"mouseup", "1"});
+        pump(300);
+    }
+    // Presses a key with the console active, as the user would after a
+    // click on it.
+    void keyOnConsole(const char* key) {
+        pointAt(centreOf(c().Label2(0)));
+        xdo({"click", "1"});
+        pump(200);
+        xdo({"key", key});
+        pump(400);
+    }
+    app::DisplayZoom& zoom() { return sim->busRun().zoom(); }
+    bool zoomShown() { return zoom().windowHandle() && zoom().windowHandle()->isExposed(); }
 
     std::string dir;
     std::optional<testsupport::ProgramHome> home;
@@ -207,7 +253,8 @@ protected:
 
 TEST_F(WindowsTest, DoubleClicksOnACellOpenItsDialogEveryTime) {
     start();
-    const QPoint cells[3] = {centreOf(d().Degit(1)), centreOf(d().Degit(12)), centreOf(d().Degit(24))};
+    const QPoint cells[3] = {centreOf(d().Degit(1)), centreOf(d().Degit(12)),
+                             centreOf(d().Degit(24))};
     for (int interval : {100, 300}) {
         for (int n = 0; n < 3; ++n) {
             const QPoint at = cells[n];
@@ -218,7 +265,8 @@ TEST_F(WindowsTest, DoubleClicksOnACellOpenItsDialogEveryTime) {
             });
             pointAt(at);
             xdo({"click", "--repeat", "2", "--delay", num(interval), "1"});
-            EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); })) << "interval " << interval << " try " << n;
+            EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); }))
+                << "interval " << interval << " try " << n;
             EXPECT_TRUE(consoleDisabled);
             EXPECT_TRUE(c().isEnabled());
             // Apart, so that the next double-click is not a triple one.
@@ -235,20 +283,24 @@ TEST_F(WindowsTest, OnlyTheDisplaysOwnSurfaceMovesIt) {
 
     // A drag that starts on a cell, on a label or on the stop-name strip
     // moves nothing.
-    for (QWidget* from : {static_cast<QWidget*>(d().Degit(5)), static_cast<QWidget*>(d().lblSeiriNum(3)),
-                          static_cast<QWidget*>(d().ChimeiCtl())}) {
+    for (QWidget* from :
+         {static_cast<QWidget*>(d().Degit(5)), static_cast<QWidget*>(d().lblSeiriNum(3)),
+          static_cast<QWidget*>(d().ChimeiCtl())}) {
         drag(centreOf(from), QPoint(120, 60));
         EXPECT_EQ(outerFromX(d()).topLeft(), QPoint(200, 200)) << from->metaObject()->className();
     }
 
-    // From the panel's surface it moves the window with the pointer (the
-    // window manager takes over once the pointer has moved a little with
-    // the button held); the right button does not.
+    // From the panel's surface it moves the window with the pointer, the
+    // spot pressed staying under it from the first pixel, slowly or in a
+    // flick; the right button does not.
     drag(panelSurface(), QPoint(120, 60));
-    const QPoint moved = outerFromX(d()).topLeft();
-    const int slack = QApplication::startDragDistance() * 2;
-    EXPECT_NEAR(moved.x(), 320, slack);
-    EXPECT_NEAR(moved.y(), 260, slack);
+    QPoint moved = outerFromX(d()).topLeft();
+    EXPECT_NEAR(moved.x(), 320, 1);
+    EXPECT_NEAR(moved.y(), 260, 1);
+    flick(panelSurface(), QPoint(150, 0));
+    moved = outerFromX(d()).topLeft();
+    EXPECT_NEAR(moved.x(), 320 + 151, 1);
+    EXPECT_NEAR(moved.y(), 260 + 1, 1);
     EXPECT_EQ(app::placement::outerCorner(d()), moved);
     pointAt(panelSurface());
     xdo({"mousedown", "3"});
@@ -286,7 +338,8 @@ TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
     start();
     sim->busRun().setDisplayScale(2);
     app::DisplayZoom& zoom = sim->busRun().zoom();
-    ASSERT_TRUE(pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
     pump(300);
     auto atUnit = [&](const QPoint& unitPoint) { return zoom.mapToGlobal(unitPoint * 2); };
 
@@ -310,12 +363,14 @@ TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
     xdo({"key", "5"});
     EXPECT_TRUE(pump(1000, [&] { return fives == 1; }));
 
-    // A drag from the surface moves the magnified window.
-    const QPoint before = zoom.pos();
+    // A drag from the surface moves the magnified window with the pointer.
+    const QPoint before = outerFromX(zoom).topLeft();
     drag(atUnit(surface), QPoint(120, 60));
-    const int slack = QApplication::startDragDistance() * 2;
-    EXPECT_NEAR(zoom.x(), before.x() + 120, slack);
-    EXPECT_NEAR(zoom.y(), before.y() + 60, slack);
+    EXPECT_NEAR(outerFromX(zoom).x(), before.x() + 120, 1);
+    EXPECT_NEAR(outerFromX(zoom).y(), before.y() + 60, 1);
+    flick(atUnit(surface), QPoint(-100, 0));
+    EXPECT_NEAR(outerFromX(zoom).x(), before.x() + 120 - 99, 1);
+    EXPECT_NEAR(outerFromX(zoom).y(), before.y() + 61, 1);
 }
 
 TEST_F(WindowsTest, ArrowKeysStepTheFaresAfterTheConsoleIsActivated) {
@@ -338,10 +393,10 @@ TEST_F(WindowsTest, FirstStartPutsTheWindowsInTheirCornersWithTheirFrames) {
     start();
     const QRect display = outerFromX(d()), console = outerFromX(c());
     EXPECT_EQ(display.topLeft(), QPoint(0, 0));
-    EXPECT_EQ(console.bottomRight(), kScreen.bottomRight());
+    EXPECT_EQ(console.bottomRight(), workArea().bottomRight());
     EXPECT_GT(console.height(), c().height()) << "the console has a title bar";
-    EXPECT_TRUE(kScreen.contains(display));
-    EXPECT_TRUE(kScreen.contains(console));
+    EXPECT_TRUE(workArea().contains(display));
+    EXPECT_TRUE(workArea().contains(console));
     EXPECT_EQ(app::placement::outerCorner(c()), console.topLeft());
 }
 
@@ -349,13 +404,17 @@ TEST_F(WindowsTest, SavedPositionsComeBackExactlyAndTheFileKeepsTheOuterCorner) 
     struct Case {
         QPoint display, console;
     };
+    start();
+    // The console's corner that puts it into the bottom-right corner of the
+    // work area, and one a pixel inside that.
+    const QPoint corner = workArea().bottomRight() -
+                          QPoint(outerFromX(c()).width() - 1, outerFromX(c()).height() - 1);
     const Case cases[] = {
         {{0, 0}, {0, 0}},
-        {{0, 0}, {927, 627}},
-        {{321, 123}, {500, 700}},
-        {{1, 1}, {926, 850}},
+        {{0, 0}, corner},
+        {{321, 123}, {500, 500}},
+        {{1, 1}, corner - QPoint(1, 1)},
     };
-    start();
     for (const Case& k : cases) {
         app::placement::moveOuterCorner(d(), k.display);
         app::placement::moveOuterCorner(c(), k.console);
@@ -398,23 +457,35 @@ TEST_F(WindowsTest, AWindowSavedOffEveryScreenComesBackOntoIt) {
         std::function<void(const QRect&, const QRect&)> check;
     };
     const Case cases[] = {
-        {"both beyond the right and bottom edges", {2000, 600}, {300, 1500},
+        {"both beyond the right and bottom edges",
+         {2000, 600},
+         {300, 1500},
          [](const QRect& console, const QRect& display) {
-             EXPECT_TRUE(kScreen.contains(console)) << console.x() << "," << console.y();
-             EXPECT_EQ(console.right(), kScreen.right());
+             EXPECT_TRUE(workArea().contains(console)) << console.x() << "," << console.y();
+             EXPECT_EQ(console.right(), workArea().right());
              EXPECT_EQ(console.top(), 600);
-             EXPECT_TRUE(kScreen.contains(display)) << display.x() << "," << display.y();
+             EXPECT_TRUE(workArea().contains(display)) << display.x() << "," << display.y();
              EXPECT_EQ(display.left(), 300);
          }},
-        {"above and left of the screen", {-900, -400}, {-2000, 100},
+        {"above and left of the screen",
+         {-900, -400},
+         {-2000, 100},
          [](const QRect& console, const QRect& display) {
              EXPECT_EQ(console.topLeft(), QPoint(0, 0));
              EXPECT_EQ(display.topLeft(), QPoint(0, 100));
          }},
-        {"partly visible", {1200, 1000}, {-500, -100},
+        {"partly visible",
+         {1200, 900},
+         {-500, -100},
          [](const QRect& console, const QRect& display) {
-             EXPECT_EQ(console.topLeft(), QPoint(1200, 1000));
-             EXPECT_EQ(display.topLeft(), QPoint(-500, -100));
+             // The program leaves them; openbox does too, where others
+             // (icewm) bring a window partly off the screen onto it.
+             if (windowManager() == "openbox") {
+                 EXPECT_EQ(console.topLeft(), QPoint(1200, 900));
+                 EXPECT_EQ(display.topLeft(), QPoint(-500, -100));
+             }
+             EXPECT_TRUE(workArea().intersects(console));
+             EXPECT_TRUE(workArea().intersects(display));
          }},
     };
     for (const Case& k : cases) {
@@ -435,7 +506,8 @@ TEST_F(WindowsTest, AMagnifiedDisplaySavedOffEveryScreenComesBackOntoIt) {
     start();
     sim->busRun().setDisplayScale(2);
     app::DisplayZoom& zoom = sim->busRun().zoom();
-    ASSERT_TRUE(pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
     exit(true);
     // Saved where a second monitor was.
     const std::string conf = settings::extraLocation().path;
@@ -443,17 +515,19 @@ TEST_F(WindowsTest, AMagnifiedDisplaySavedOffEveryScreenComesBackOntoIt) {
     for (const char* key : {"zoom_x=", "zoom_y="}) {
         const size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << key;
-        text.replace(at, text.find('\n', at) - at, std::string(key) + (key[5] == 'x' ? "1900" : "1200"));
+        text.replace(at, text.find('\n', at) - at,
+                     std::string(key) + (key[5] == 'x' ? "1900" : "1200"));
     }
     testsupport::writeFile(conf, text);
     // Started again, the magnified window is shown instead of the unit.
     sim = std::make_unique<Simulator>();
     sim->start();
     app::DisplayZoom& again = sim->busRun().zoom();
-    ASSERT_TRUE(pump(3000, [&] { return again.windowHandle() && again.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        pump(3000, [&] { return again.windowHandle() && again.windowHandle()->isExposed(); }));
     pump(300);
     const QRect shown = outerFromX(again);
-    EXPECT_TRUE(kScreen.contains(shown)) << shown.x() << "," << shown.y();
+    EXPECT_TRUE(workArea().contains(shown)) << shown.x() << "," << shown.y();
 }
 
 TEST_F(WindowsTest, ACloseRequestOnTheDisplayAsksTheExitQuestion) {
@@ -499,9 +573,15 @@ TEST_F(WindowsTest, SliderArrowsTroughAndWheelMoveTowardsTheirEnd) {
         int to;
     };
     auto left = [](QScrollBar* s) { return s->mapToGlobal(QPoint(4, s->height() / 2)); };
-    auto right = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() - 5, s->height() / 2)); };
-    auto troughRight = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() * 3 / 4, s->height() / 2)); };
-    auto troughLeft = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() / 4, s->height() / 2)); };
+    auto right = [](QScrollBar* s) {
+        return s->mapToGlobal(QPoint(s->width() - 5, s->height() / 2));
+    };
+    auto troughRight = [](QScrollBar* s) {
+        return s->mapToGlobal(QPoint(s->width() * 3 / 4, s->height() / 2));
+    };
+    auto troughLeft = [](QScrollBar* s) {
+        return s->mapToGlobal(QPoint(s->width() / 4, s->height() / 2));
+    };
     auto middle = [](QScrollBar* s) { return s->mapToGlobal(s->rect().center()); };
     const int lines = QApplication::wheelScrollLines();
     const Case cases[] = {
@@ -545,8 +625,8 @@ TEST_F(WindowsTest, TheOpenPreviewNeverTakesTheConsolePastTheScreen) {
     c().picSeirikenPrev()->setPictureSize(2000, 2000);
     pump(500);
     const QRect console = outerFromX(c());
-    EXPECT_TRUE(kScreen.contains(console)) << console.width() << "x" << console.height() << " at " << console.x()
-                                           << "," << console.y();
+    EXPECT_TRUE(workArea().contains(console)) << console.width() << "x" << console.height()
+                                              << " at " << console.x() << "," << console.y();
     EXPECT_LT(c().picSeirikenPrev()->width(), 2000);
 }
 
@@ -564,42 +644,128 @@ TEST_F(WindowsTest, AConsoleSavedOpenNearTheCornerOpensInsideTheScreen) {
     start();
     ASSERT_TRUE(c().Check4()->isChecked());
     const QRect console = outerFromX(c());
-    EXPECT_TRUE(kScreen.contains(console)) << console.x() << "," << console.y() << " " << console.width() << "x"
-                                           << console.height();
+    EXPECT_TRUE(workArea().contains(console))
+        << console.x() << "," << console.y() << " " << console.width() << "x" << console.height();
     // Moved left just enough; its top stays.
-    EXPECT_EQ(console.right(), kScreen.right());
+    EXPECT_EQ(console.right(), workArea().right());
     EXPECT_EQ(console.top(), 700);
 }
 
-TEST_F(WindowsTest, TheOptionsDialogsCloseIsOk) {
+TEST_F(WindowsTest, TheOptionsDialogClosesFromItsTitleBarAndAltF4AtOnePlace) {
     start();
     settings::FrmOption& dialog = sim->optionsDialog();
-    int closes = 0;
-    testsupport::WhenModalShows close([&](QDialog* shown) {
-        EXPECT_EQ(shown, &dialog);
-        ASSERT_TRUE(pump(3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
-        pump(200);
-        // Alt+F4 in the dialog; then the window manager's close.
-        xdo({"key", "alt+F4"});
-        if (pump(2000, [&] { return !dialog.isVisible(); })) ++closes;
-    });
-    pointAt(centreOf(c().Command4()));
-    xdo({"click", "1"});
-    ASSERT_TRUE(pump(3000, [&] { return close.ran(); }));
-    EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(c().isEnabled());
-    EXPECT_TRUE(d().isEnabled());
+    // Each opening is closed another way: Alt+F4, the window manager's
+    // close (what its title bar's button does), Alt+F4 again.
+    const std::function<void()> closes[] = {
+        [] {
+            xdo({"key", "alt+F4"});
+        },
+        [&] {
+            run("wmctrl", {"-i", "-c", hex(dialog.winId())});
+        },
+        [] {
+            xdo({"key", "alt+F4"});
+        },
+    };
+    std::vector<QPoint> places;
+    for (const auto& close : closes) {
+        bool closed = false;
+        testsupport::WhenModalShows shown([&](QDialog* d) {
+            EXPECT_EQ(d, &dialog);
+            ASSERT_TRUE(pump(
+                3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+            pump(300);
+            places.push_back(outerFromX(dialog).topLeft());
+            // The window manager offers the close on the title bar.
+            EXPECT_TRUE(xprop(dialog, "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_CLOSE"))
+                << xprop(dialog, "_NET_WM_ALLOWED_ACTIONS").toStdString();
+            close();
+            closed = pump(2000, [&] { return !dialog.isVisible(); });
+        });
+        pointAt(centreOf(c().Command4()));
+        xdo({"click", "1"});
+        ASSERT_TRUE(pump(3000, [&] { return shown.ran(); }));
+        EXPECT_TRUE(closed) << "opening " << places.size();
+        pump(300);
+        EXPECT_TRUE(c().isEnabled());
+        EXPECT_TRUE(d().isEnabled());
+    }
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(places[2], places[0]);
+    EXPECT_TRUE(workArea().contains(places[0])) << places[0].x() << "," << places[0].y();
+}
 
-    testsupport::WhenModalShows closeAgain([&](QDialog*) {
-        pump(3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); });
-        pump(200);
-        run("wmctrl", {"-i", "-c", hex(dialog.winId())});
-        if (pump(2000, [&] { return !dialog.isVisible(); })) ++closes;
-    });
-    pointAt(centreOf(c().Command4()));
-    xdo({"click", "1"});
-    ASSERT_TRUE(pump(3000, [&] { return closeAgain.ran(); }));
-    EXPECT_EQ(closes, 2);
+TEST_F(WindowsTest, TheMagnifiedDisplayLeavesFullScreenWhereItWas) {
+    start();
+    keyOnConsole("ctrl+2");
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown(); }));
+    pump(300);
+    ASSERT_EQ(outerFromX(zoom()).topLeft(), QPoint(0, 0)) << "where the unit was";
+    drag(zoom().mapToGlobal(QPoint(24, 300)), QPoint(90, 110));
+    ASSERT_EQ(outerFromX(zoom()).topLeft(), QPoint(90, 110));
+    const QRect screen = zoom().screen()->geometry();
+
+    keyOnConsole("F11");
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown() && zoom().geometry() == screen; }));
+    EXPECT_EQ(outerFromX(zoom()), screen);
+    keyOnConsole("F11");
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown() && !zoom().isFullScreen(); }));
+    pump(300);
+    EXPECT_EQ(outerFromX(zoom()).topLeft(), QPoint(90, 110));
+    EXPECT_EQ(zoom().size(), d().size() * 2);
+
+    // Saved in full screen, started again, and back.
+    keyOnConsole("F11");
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown() && zoom().geometry() == screen; }));
+    restart();
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown(); }));
+    pump(300);
+    EXPECT_EQ(outerFromX(zoom()), screen);
+    keyOnConsole("F11");
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown() && !zoom().isFullScreen(); }));
+    pump(300);
+    EXPECT_EQ(outerFromX(zoom()).topLeft(), QPoint(90, 110));
+}
+
+TEST_F(WindowsTest, EverySizeKeyGoesToTheSizeItNamesOrTheLargestThatFits) {
+    start();
+    const QRect screen = d().screen()->geometry();
+    // On this screen 2x is the largest that fits: 3x and 4x give 2x.
+    struct Step {
+        const char* key;
+        bool full;
+        int scale;  // of the window shown; 1: the unit itself
+    };
+    const Step steps[] = {
+        {"ctrl+2", false, 2}, {"ctrl+1", false, 1}, {"F11", true, 0},     {"F11", false, 1},
+        {"ctrl+4", false, 2}, {"F11", true, 0},     {"ctrl+3", false, 2}, {"ctrl+1", false, 1},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(std::string("after ") + k.key);
+        keyOnConsole(k.key);
+        if (k.full) {
+            EXPECT_TRUE(pump(3000, [&] { return zoomShown() && zoom().geometry() == screen; }));
+            EXPECT_EQ(outerFromX(zoom()), screen);
+        } else if (k.scale > 1) {
+            EXPECT_TRUE(
+                pump(3000, [&] { return zoomShown() && zoom().size() == d().size() * k.scale; }));
+            EXPECT_TRUE(workArea().contains(outerFromX(zoom())));
+            EXPECT_FALSE(d().isVisible());
+        } else {
+            EXPECT_TRUE(pump(3000, [&] { return d().isVisible() && !zoom().isVisible(); }));
+        }
+    }
+}
+
+TEST_F(WindowsTest, TheMagnifiedDisplayCarriesTheDisplaysTitleAndClass) {
+    start();
+    const QString title = xprop(d(), "_NET_WM_NAME"), wmClass = xprop(d(), "WM_CLASS");
+    ASSERT_TRUE(title.contains(QString::fromUtf8("カルネード - 型番:"))) << title.toStdString();
+    keyOnConsole("ctrl+2");
+    ASSERT_TRUE(pump(3000, [&] { return zoomShown(); }));
+    EXPECT_EQ(xprop(zoom(), "_NET_WM_NAME"), title);
+    EXPECT_EQ(xprop(zoom(), "WM_CLASS"), wmClass);
 }
 
 #ifdef ZUV_PROGRAM
@@ -620,7 +786,9 @@ TEST_F(WindowsTest, InAWaylandSessionTheProgramComesUpOnX11) {
     zuv.start(QString::fromStdString(dir + "/Zuv4"), {});
     ASSERT_TRUE(zuv.waitForStarted());
     const bool shown = pump(15000, [] {
-        return !run("xdotool", {"search", "--onlyvisible", "--name", "集中操作盤"}).trimmed().isEmpty();
+        return !run("xdotool", {"search", "--onlyvisible", "--name", "集中操作盤"})
+                    .trimmed()
+                    .isEmpty();
     });
     EXPECT_TRUE(shown) << zuv.readAllStandardError().toStdString();
     zuv.kill();

@@ -1,7 +1,7 @@
 // The editor's window driven with real X input under a window manager:
 // typing into the fare grid as into a spreadsheet, pasting tab-separated
 // text, refused characters, undo, the question on closing, saving, and a
-// file changed on disk. Runs under tests/desktop/with-openbox.sh.
+// file changed on disk. Runs under tests/desktop/with-wm.sh.
 #include "editor/ui/EditorWindow.h"
 
 #include "editor/model/RouteFiles.h"

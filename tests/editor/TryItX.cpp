@@ -1,7 +1,7 @@
 // Try it, end to end under a window manager: the simulator runs with its
 // link, the editor runs as its own program, a fare is typed into the
 // editor's grid and F5 pressed; the simulator's board then shows the new
-// fare on screen. Runs under tests/desktop/with-openbox.sh.
+// fare on screen. Runs under tests/desktop/with-wm.sh.
 #include "app/EditorLink.h"
 #include "app/Simulator.h"
 #include "controls/PropertyBag.h"

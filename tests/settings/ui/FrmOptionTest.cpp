@@ -79,8 +79,9 @@ protected:
 
 TEST_F(FrmOptionTest, WindowAndPageCaptionsAreTheProgramsOwn) {
     EXPECT_EQ(dialog.windowTitle(), "オプション");
-    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
+    // Its close is OK; without the hint some window managers refuse both
+    // the title bar's close and Alt+F4.
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint);
     // Buttons 0 and 5 break their captions with full-width blanks.
     const char* buttons[6] = {"運賃データと\u3000放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字",
