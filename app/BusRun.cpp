@@ -241,15 +241,17 @@ std::string BusRun::positionText(const std::function<std::string(const std::stri
 }
 
 void BusRun::loadTrip() {
-    RunTiming t = run_->timing();
-    t.trip.reset();
+    // The interval and speed stay; the trip is read again.
+    RunTiming t;
+    t.intervalSeconds = run_->timing().intervalSeconds;
+    t.speed = run_->timing().speed;
     if (currentRow() > 0) {
         const std::string path = dataFolder(sim_.options().Text2(0)) +
                                  hy3::tripTimesFileName(sim_.logic().state().RouteFileName);
         hy3::TripTimesResult times = hy3::readTripTimesFile(path);
         // A damaged timetable runs on the fixed interval; the console says so
         // in the interval's tooltip rather than stopping the operator.
-        if (times.ok() && !times.times.stops.empty()) t.trip = std::move(times.times);
+        if (times.ok() && !times.times.stops.empty()) t.trip.emplace(std::move(times.times));
         sim_.console().cboRunInterval()->setToolTip(
             times.ok() ? (t.trip ? u("時刻表 ") + QString::fromStdString(path) + u(" の時刻で運行します")
                                  : u("停留所ごとの間隔（時刻表のない系統）"))

@@ -91,9 +91,9 @@ TEST(RouteCatalog, MatchKeyFoldsWidthKanaAndLongVowels) {
 
 TEST(RouteFilter, NumbersNamesAndReadings) {
     std::vector<RouteEntry> routes = {
-        {"12", "中央駅前", "北部営業所", 23, "", false},
-        {"120", "本町", "ﾄｳｷｮｳｴｷ", 5, "", false},
-        {"3", "市役所", "大手門", 8, "KITA_3", true},
+        {"12", "中央駅前", "北部営業所", 23, "", false, {}},
+        {"120", "本町", "ﾄｳｷｮｳｴｷ", 5, "", false, {}},
+        {"3", "市役所", "大手門", 8, "KITA_3", true, {}},
     };
     // A reading as the speech layer gives it (pronunciation, long vowels as ー).
     auto reading = [](std::string_view name) -> std::string {
