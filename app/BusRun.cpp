@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/FrmCtl.h"
+#include "app/Help.h"
 #include "app/RouteListDialog.h"
 #include "app/Simulator.h"
 #include "app/StopLamp.h"
@@ -176,9 +177,11 @@ void BusRun::wire() {
 
 void BusRun::wireKeys() {
     FrmCtl& c = sim_.console();
-    auto key = [this, &c](const QKeySequence& seq, std::function<void()> action) {
+    // Each key says what it does for the list of keys (ヘルプ).
+    auto key = [this, &c](const QKeySequence& seq, const QString& what, std::function<void()> action) {
         auto* s = new QShortcut(seq, &c);
         s->setContext(Qt::ApplicationShortcut);
+        s->setWhatsThis(what);
         connect(s, &QShortcut::activated, this, std::move(action));
     };
     auto press = [](QPushButton* b) {
@@ -186,12 +189,12 @@ void BusRun::wireKeys() {
             if (b->isEnabled()) b->click();
         };
     };
-    key(QKeySequence(Qt::Key_F2), press(c.cmdRouteList()));
-    key(QKeySequence(Qt::Key_F5), press(c.cmdRun()));
-    key(QKeySequence(Qt::Key_Space), press(c.cmdStopRequest()));
+    key(QKeySequence(Qt::Key_F2), u("系統の一覧"), press(c.cmdRouteList()));
+    key(QKeySequence(Qt::Key_F5), u("運行の開始・一時停止"), press(c.cmdRun()));
+    key(QKeySequence(Qt::Key_Space), u("降車ボタン"), press(c.cmdStopRequest()));
     for (int n = 1; n <= DisplayZoom::kMaxScale; ++n)
-        key(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), [this, n] { setDisplayScale(n); });
-    key(QKeySequence(Qt::Key_F11), [this] { toggleFullScreen(); });
+        key(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), u("表示器を %1 倍に").arg(n), [this, n] { setDisplayScale(n); });
+    key(QKeySequence(Qt::Key_F11), u("表示器の全画面"), [this] { toggleFullScreen(); });
     c.cmdRouteList()->setToolTip(c.cmdRouteList()->toolTip() + u("  キー: F2"));
     c.cmdRun()->setToolTip(c.cmdRun()->toolTip() + u("  キー: F5"));
     c.cmdStopRequest()->setToolTip(u("降車ボタン（右クリックでチャイムの選択）  キー: Space"));
@@ -370,6 +373,8 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
     // that happens once the menu's own handler has returned.
     connect(english, &QAction::triggered, this,
             [this](bool on) { QTimer::singleShot(0, this, [this, on] { sim_.setEnglishEnabled(on); }); });
+    menu.addSeparator();
+    addHelpMenu(menu, sim_);
     menu.popup(globalPos);
 }
 

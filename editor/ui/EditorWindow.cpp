@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
 #include "platform/Speech.h"
+#include "platform/ui/Help.h"
 
 #include <QAction>
 #include <QApplication>
@@ -242,6 +243,11 @@ void EditorWindow::buildActions() {
 
     QMenu* tryMenu = menuBar()->addMenu(QStringLiteral("試す(&T)"));
     QAction* tryA = add(tryMenu, QStringLiteral("シミュレーターで試す(&T)"), QKeySequence("F5"), [this] { tryIt(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    platform::help::addHelpEntries(
+        help, this, QStringLiteral("Zuv4 路線エディター"), [this] { return platform::help::keysOf({this}); },
+        [this](const QString& failure) { showMessage(failure, true); });
 
     QToolBar* bar = addToolBar(QStringLiteral("ツールバー"));
     bar->setObjectName("toolbar");
