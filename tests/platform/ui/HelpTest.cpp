@@ -3,6 +3,7 @@
 // About box's text.
 #include "platform/ProjectInfo.h"
 #include "platform/ui/Help.h"
+#include "tests/support/FakeXdgOpen.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,27 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <filesystem>
 
 namespace help = platform::help;
 
 namespace {
-
-// A folder on PATH holding an xdg-open that records its argument and ends
-// with `code`.
-struct FakeXdgOpen {
-    explicit FakeXdgOpen(int code)
-        : dir(testsupport::makeTempDir()), path_("PATH", dir + ":/usr/bin:/bin") {
-        testsupport::writeFile(
-            dir + "/xdg-open",
-            "#!/bin/sh\necho \"$1\" > \"" + dir + "/opened\"\nexit " + std::to_string(code) + "\n");
-        ::chmod((dir + "/xdg-open").c_str(), 0755);
-    }
-    std::string opened() const { return testsupport::readFile(dir + "/opened"); }
-    std::string dir;
-    testsupport::ScopedEnv path_;
-};
 
 TEST(Help, TheDesktopsFailureToOpenIsToldWithThePath) {
     struct Case {
@@ -42,13 +27,11 @@ TEST(Help, TheDesktopsFailureToOpenIsToldWithThePath) {
         bool fails;
     };
     for (Case c : {Case{0, false}, Case{3, true}, Case{4, true}}) {
-        FakeXdgOpen xdg(c.code);
+        testsupport::FakeXdgOpen xdg(c.code);
         QStringList failures;
         help::openWithDesktop("/data/routes", "フォルダー",
                               [&](const QString& m) { failures << m; });
-        // The report comes through the event loop once the process has ended.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(xdg.dir + "/opened"); }));
-        QTest::qWait(300);
+        ASSERT_TRUE(xdg.waitUntilRun());
         EXPECT_EQ(xdg.opened(), "/data/routes\n");
         ASSERT_EQ(failures.size(), c.fails ? 1 : 0) << c.code;
         if (c.fails) {
