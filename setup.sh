@@ -48,6 +48,8 @@ PACKAGES=(
   dpkg-dev file librsvg2-bin lintian appstream shared-mime-info xdg-utils
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
   zlib1g-dev
+  # tools/make-screenshots: the ticket preview's date held still
+  faketime
 )
 
 as_root() {
