@@ -127,6 +127,8 @@ void simulatorScene() {
     for (int i = 0; i < 5; ++i) {
         then(pause, [] { press(needWindow(kConsole), u("データ\n送り")); });
         pause = 800;
+        // Two stops on, the driving strip under the console names the third.
+        if (i == 1) then(1500, [] { grab(needWindow(kConsole), "bus-run-strip.png"); });
     }
     then(2500, [] {
         QWidget* display = nullptr;
