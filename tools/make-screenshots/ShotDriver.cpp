@@ -8,9 +8,12 @@
 // The program ends when the scene is done; a scene that cannot find what it
 // needs says so on standard error and ends with 1.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -77,6 +80,34 @@ void grabScreen(const QString& name, double scale) {
     QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     shot = shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!shot.save(outDir + "/" + name)) fail("cannot write " + name);
+}
+
+QWidget* displayWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith(QString::fromUtf8("カルネード")))
+            return w;
+    fail("no display window");
+}
+
+// The child of `in` of that class nearest the top left, as a user finds it.
+QWidget* firstOfClass(QWidget* in, const char* className) {
+    QWidget* best = nullptr;
+    for (QWidget* w : in->findChildren<QWidget*>()) {
+        if (!w->isVisible() || qstrcmp(w->metaObject()->className(), className) != 0) continue;
+        const QPoint at = w->mapTo(in, QPoint());
+        if (!best || std::pair(at.y(), at.x()) <
+                         std::pair(best->mapTo(in, QPoint()).y(), best->mapTo(in, QPoint()).x()))
+            best = w;
+    }
+    if (!best) fail(QString("no %1 in %2").arg(className, in->windowTitle()));
+    return best;
+}
+
+// A double click in the middle of `w`, as the window system delivers it.
+void doubleClick(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at),
+                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
 }
 
 QDialog* activeDialog() {
@@ -164,6 +195,53 @@ void simulatorScene() {
         grab(d, "speech-dialog.png");
         d->reject();
     });
+    // A fare cell's settings, from a double click on cell 1.
+    then(800, [] { doubleClick(firstOfClass(displayWindow(), "controls::Y_Degit")); });
+    then(1000, [] {
+        QDialog* d = activeDialog();
+        if (!d) fail("no digit dialog");
+        grab(d, "digit-dialog.png");
+        d->reject();
+    });
+    // The next stop in English: the strip in Japanese, then by turns in
+    // English (4 seconds later).
+    then(800, [] {
+        QWidget* display = displayWindow();
+        QMetaObject::invokeMethod(display, "customContextMenuRequested",
+                                  Q_ARG(QPoint, QPoint(100, 100)));
+    });
+    then(500, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            if (!menu || !menu->isVisible()) continue;
+            for (QAction* a : menu->actions()) {
+                if (a->text() == QString::fromUtf8("英語表示・放送")) {
+                    a->trigger();
+                    menu->close();
+                    return;
+                }
+            }
+        }
+        fail("no English entry in the display's menu");
+    });
+    then(1000, [] {
+        grab(firstOfClass(displayWindow(), "controls::ChimeiCtl_C2"), "english-strip-ja.png");
+    });
+    then(4500, [] {
+        grab(firstOfClass(displayWindow(), "controls::ChimeiCtl_C2"), "english-strip-en.png");
+    });
+    // The other entry panel, from a double click on the keypad's frame.
+    then(300, [] {
+        QWidget* console = needWindow(kConsole);
+        for (QAbstractButton* b : console->findChildren<QAbstractButton*>()) {
+            if (b->isVisible() && b->text() == QString::fromUtf8("系統")) {
+                doubleClick(b->parentWidget());
+                return;
+            }
+        }
+        fail("no keypad");
+    });
+    then(800, [] { grab(needWindow(kConsole), "console-lists.png"); });
 }
 
 QMainWindow* editorWindow() {
