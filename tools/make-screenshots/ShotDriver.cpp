@@ -182,6 +182,12 @@ void simulatorScene() {
             press(options, u(pages[i]));
         });
         then(500, [i] { grab(needWindow(u("オプション")), QString("options-%1.png").arg(i)); });
+        if (i == 4) {
+            // The sound page's other half: the chimes before an announcement.
+            then(300, [] { press(needWindow(u("オプション")), u("放送前のサウンド...")); });
+            then(500, [] { grab(needWindow(u("オプション")), "options-4-broadcast.png"); });
+            then(300, [] { press(needWindow(u("オプション")), u("送り・戻し時のサウンド...")); });
+        }
     }
     then(200, [] {
         auto* options = qobject_cast<QDialog*>(needWindow(u("オプション")));
@@ -257,6 +263,31 @@ void editorScene() {
     then(300, [] { grab(editorWindow(), "editor.png"); });
 }
 
+// The editor beside a running simulator: シミュレーターで試す, then the whole
+// screen.
+void tryItScene() {
+    then(300, [] {
+        QMainWindow* editor = editorWindow();
+        editor->resize(760, 560);
+        editor->move(250, 190);
+    });
+    then(2500, [] {
+        for (QAction* a : editorWindow()->findChildren<QAction*>()) {
+            if (a->text() == u("シミュレーターで試す(&T)")) {
+                editorWindow()->statusBar()->clearMessage();
+                a->trigger();
+                return;
+            }
+        }
+        fail("no シミュレーターで試す in the editor");
+    });
+    // The lamp test lasts 3 seconds.
+    then(8000, [] {
+        editorWindow()->statusBar()->clearMessage();
+        grabScreen("editor-try-it.png", 0.75);
+    });
+}
+
 void start() {
     const QByteArray scene = qgetenv("ZUV_SHOTS_SCENE");
     if (scene == "first-start") {
@@ -265,6 +296,10 @@ void start() {
         simulatorScene();
     } else if (scene == "editor") {
         editorScene();
+    } else if (scene == "try-it") {
+        tryItScene();
+    } else if (scene == "stay") {
+        return;  // runs until it is ended
     } else {
         fail("unknown scene " + QString::fromLatin1(scene));
     }
