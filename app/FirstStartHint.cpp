@@ -63,7 +63,7 @@ void showFirstStartHint(QWidget& display, const std::string& samplesFolder) {
         QString::fromUtf8("<b>はじめに</b><br>集中操作盤のテンキーで <b>系統</b> → <b>%1</b>、"
                           "<b>区間</b> → <b>1</b> と押し、<b>リセット</b> を押すと"
                           "サンプルの系統%2が始まります。<br>"
-                          "<b>データ送り</b>（→ キー）で次の停留所へ。F1 で利用者ガイド。")
+                          "<b>データ送り</b>（→ キー）で次の停留所へ。F1 でユーザーズガイド。")
             .arg(digits, route ? " " + QString::number(*route) + " " : QString()));
     hint->setStyleSheet(
         "QLabel { background: rgba(255, 255, 225, 235); color: black; border: 2px solid #404040;"

@@ -25,7 +25,7 @@ void reportFailure(const QString& text) {
 void wireHelpKey(Simulator& simulator) {
     auto* key = new QShortcut(QKeySequence::HelpContents, &simulator.console());
     key->setContext(Qt::ApplicationShortcut);
-    key->setWhatsThis(QStringLiteral("利用者ガイド"));
+    key->setWhatsThis(QStringLiteral("ユーザーズガイド"));
     QObject::connect(key, &QShortcut::activated, &simulator,
                      [] { platform::help::openUserGuide(reportFailure); });
 }

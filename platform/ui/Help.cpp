@@ -85,12 +85,12 @@ void openUserGuide(std::function<void(const QString&)> onFailure) {
     if (guide.isEmpty()) {
         if (onFailure) {
             onFailure(
-                u("利用者ガイドが見つかりません。パッケージでは /usr/share/doc/zuv4/docs/ "
+                u("ユーザーズガイドが見つかりません。パッケージでは /usr/share/doc/zuv4/docs/ "
                   "にあります。"));
         }
         return;
     }
-    openWithDesktop(guide, u("利用者ガイド"), std::move(onFailure));
+    openWithDesktop(guide, u("ユーザーズガイド"), std::move(onFailure));
 }
 
 QList<KeyRow> keysOf(const QList<QWidget*>& windows) {
@@ -164,7 +164,7 @@ QString aboutText(const QString& program) {
                      "もとで再配布・改変できます。無保証です。</p>")
                        .arg(kLicence);
     if (!guide.isEmpty()) {
-        text += u("<p>利用者ガイド: <a href=\"%1\">%2</a></p>")
+        text += u("<p>ユーザーズガイド: <a href=\"%1\">%2</a></p>")
                     .arg(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded),
                          guide.toHtmlEscaped());
     }
@@ -191,7 +191,7 @@ void showAbout(QWidget* parent, const QString& program) {
 void addHelpEntries(QMenu* menu, QWidget* parent, const QString& program,
                     std::function<QList<KeyRow>()> keys,
                     std::function<void(const QString&)> onFailure) {
-    QAction* guide = menu->addAction(u("利用者ガイド(&H)"));
+    QAction* guide = menu->addAction(u("ユーザーズガイド(&H)"));
     guide->setShortcut(QKeySequence::HelpContents);
     // Queued: a pop-up menu may be deleted once it closes, and the dialogs
     // open after that.

@@ -27,7 +27,7 @@ QString userGuidePath();
 // Hands a file or folder to the desktop (xdg-open). When that cannot start
 // or reports a failure (no browser, no file manager: it exits non-zero),
 // `onFailure` gets a message that names `path`; `what` says what was opened
-// ("利用者ガイド", "フォルダー").
+// ("ユーザーズガイド", "フォルダー").
 void openWithDesktop(const QString& path, const QString& what,
                      std::function<void(const QString&)> onFailure);
 

@@ -60,7 +60,7 @@ TEST_F(HelpTest, EveryKeyOfTheWindowsSaysWhatItDoes) {
         }
         return QString();
     };
-    EXPECT_EQ(what("F1"), "利用者ガイド");
+    EXPECT_EQ(what("F1"), "ユーザーズガイド");
     EXPECT_EQ(what("Return"), "リセット");
     EXPECT_EQ(what("PgDown"), "データ送り");
 }

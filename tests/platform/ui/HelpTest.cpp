@@ -92,7 +92,7 @@ TEST(Help, KeysComeFromTheShortcutsAndMenusOfTheWindows) {
     menu.addAction("ショートカットなし");
     QWidget other;
     auto* guide = new QShortcut(QKeySequence(Qt::Key_F1), &other);
-    guide->setWhatsThis("利用者ガイド");
+    guide->setWhatsThis("ユーザーズガイド");
 
     const auto rows = help::keysOf({&window, &other});
     ASSERT_EQ(rows.size(), 3);
@@ -101,7 +101,7 @@ TEST(Help, KeysComeFromTheShortcutsAndMenusOfTheWindows) {
     EXPECT_EQ(rows[1].what, "データ送り");
     EXPECT_EQ(rows[1].keys, QKeySequence(Qt::Key_Right).toString(QKeySequence::NativeText) + " / " +
                                 QKeySequence(Qt::Key_PageDown).toString(QKeySequence::NativeText));
-    EXPECT_EQ(rows[2].what, "利用者ガイド");
+    EXPECT_EQ(rows[2].what, "ユーザーズガイド");
 }
 
 TEST(Help, TheAboutBoxNamesVersionLicenceYearsAndGuide) {
