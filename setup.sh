@@ -8,12 +8,21 @@
 #                      run its suites there
 #   ./setup.sh build   install what is missing and build
 #
+# ZUV_JOBS limits the parallel jobs of the builds and tests (the number of
+# processors by default); ZUV_BUILD_DIR chooses the build folder. The test
+# run builds with warnings as errors (ZUV_WERROR), names each phase as it
+# starts and ends with one line that sums the run up.
+#
 # Packages come from Debian. The script works as root or through sudo and
 # can be run any number of times.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${ZUV_BUILD_DIR:-$ROOT/build}
+JOBS=${ZUV_JOBS:-$(nproc)}
+case $JOBS in '' | *[!0-9]* | 0) echo "ZUV_JOBS must be a positive number, not '$JOBS'" >&2; exit 2 ;; esac
+# Warnings stop the test run's builds only; the others show them.
+CONFIGURE_OPTIONS=(-DZUV_WERROR=OFF)
 
 PACKAGES=(
   # build tools and test frameworks
@@ -45,10 +54,13 @@ PACKAGES=(
   # running natively on Wayland when asked (QT_QPA_PLATFORM=wayland)
   qt6-wayland
   # the Debian package (cpack -G DEB with shlibdeps, checked by lintian) and
-  # the icon's PNG sizes
-  dpkg-dev file librsvg2-bin lintian
+  # the icon's PNG sizes; its metainfo and file types checked as a desktop
+  # reads them
+  dpkg-dev file librsvg2-bin lintian appstream shared-mime-info xdg-utils
   # reading GTFS feeds packed as .zip (hy3 from-gtfs)
   zlib1g-dev
+  # tools/make-screenshots: the ticket preview's date held still
+  faketime
 )
 
 as_root() {
@@ -69,22 +81,74 @@ install_packages() {
 
 # build [TARGET...]: everything, or only the targets named.
 build() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD_DIR" -j "$(nproc)" ${1:+--target "$@"}
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CONFIGURE_OPTIONS[@]}" >/dev/null &&
+    cmake --build "$BUILD_DIR" -j "$JOBS" ${1:+--target "$@"}
 }
 
 run_tests() {
   export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 }
 
 # The core in a configuration where Qt Gui and Widgets are not looked for:
 # a core target whose link line names them stops it.
 test_core_alone() {
   local core_dir="$BUILD_DIR-core"
-  cmake -S "$ROOT" -B "$core_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_CORE_ONLY=ON >/dev/null
-  cmake --build "$core_dir" -j "$(nproc)"
-  ctest --test-dir "$core_dir" --output-on-failure -j "$(nproc)"
+  cmake -S "$ROOT" -B "$core_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_CORE_ONLY=ON \
+    "${CONFIGURE_OPTIONS[@]}" >/dev/null &&
+    cmake --build "$core_dir" -j "$JOBS"
+}
+
+test_core_alone_suites() {
+  QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest --test-dir "$BUILD_DIR-core" --output-on-failure -j "$JOBS"
+}
+
+# phase NAME COMMAND...: announces the phase, runs it, notes its time and
+# whether it passed. Later phases still run after a failed one only when
+# they do not need it; see run_all_tests.
+PHASES=()
+phase() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  echo "==> $name" >&2
+  "$@" || status=$?
+  local took=$((SECONDS - start))
+  if [ "$status" -eq 0 ]; then
+    PHASES+=("$name ok (${took}s)")
+  else
+    PHASES+=("$name FAILED (${took}s)")
+  fi
+  return "$status"
+}
+
+summary() {
+  local status=$1 joined
+  joined=$(IFS=';'; echo "${PHASES[*]}" | sed 's/;/, /g')
+  if [ "$status" -eq 0 ]; then
+    echo "==> ./setup.sh test passed in ${SECONDS}s: $joined" >&2
+  else
+    echo "==> ./setup.sh test FAILED after ${SECONDS}s: $joined" >&2
+  fi
+}
+
+# What CI runs: every phase in order; a failed build skips the tests that
+# need it, a failed test suite does not stop the core-only build.
+run_all_tests() {
+  CONFIGURE_OPTIONS=(-DZUV_WERROR=ON)
+  local status=0
+  phase setup install_packages || { summary 1; return 1; }
+  if phase build build; then
+    phase tests run_tests || status=1
+  else
+    status=1
+  fi
+  if phase "core-only build" test_core_alone; then
+    phase "core-only tests" test_core_alone_suites || status=1
+  else
+    status=1
+  fi
+  summary "$status"
+  return "$status"
 }
 
 run_program() {
@@ -106,7 +170,7 @@ run_program() {
 
 case "${1:-build}" in
   run) install_packages; build runnable; run_program ;;  # not the tests and benchmarks
-  test) install_packages; build; run_tests; test_core_alone ;;
+  test) run_all_tests ;;
   build) install_packages; build ;;
   *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
 esac

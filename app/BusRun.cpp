@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "app/FrmCtl.h"
 #include "app/PassengerDisplay.h"
+#include "app/Help.h"
 #include "app/RouteListDialog.h"
 #include "app/Simulator.h"
 #include "app/StopLamp.h"
@@ -209,9 +210,11 @@ void BusRun::wire() {
 
 void BusRun::wireKeys() {
     FrmCtl& c = sim_.console();
-    auto key = [this, &c](const QKeySequence& seq, std::function<void()> action) {
+    // Each key says what it does for the list of keys (ヘルプ).
+    auto key = [this, &c](const QKeySequence& seq, const QString& what, std::function<void()> action) {
         auto* s = new QShortcut(seq, &c);
         s->setContext(Qt::ApplicationShortcut);
+        s->setWhatsThis(what);
         connect(s, &QShortcut::activated, this, std::move(action));
     };
     auto press = [](QPushButton* b) {
@@ -219,12 +222,12 @@ void BusRun::wireKeys() {
             if (b->isEnabled()) b->click();
         };
     };
-    key(QKeySequence(Qt::Key_F2), press(c.cmdRouteList()));
-    key(QKeySequence(Qt::Key_F5), press(c.cmdRun()));
-    key(QKeySequence(Qt::Key_Space), press(c.cmdStopRequest()));
+    key(QKeySequence(Qt::Key_F2), u("系統の一覧"), press(c.cmdRouteList()));
+    key(QKeySequence(Qt::Key_F5), u("運行の開始・一時停止"), press(c.cmdRun()));
+    key(QKeySequence(Qt::Key_Space), u("降車ボタン"), press(c.cmdStopRequest()));
     for (int n = 1; n <= DisplayZoom::kMaxScale; ++n)
-        key(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), [this, n] { setDisplayScale(n); });
-    key(QKeySequence(Qt::Key_F11), [this] { toggleFullScreen(); });
+        key(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), u("表示器を %1 倍に").arg(n), [this, n] { setDisplayScale(n); });
+    key(QKeySequence(Qt::Key_F11), u("表示器の全画面"), [this] { toggleFullScreen(); });
     c.cmdRouteList()->setToolTip(c.cmdRouteList()->toolTip() + u("  キー: F2"));
     c.cmdRun()->setToolTip(c.cmdRun()->toolTip() + u("  キー: F5"));
     c.cmdStopRequest()->setToolTip(u("降車ボタン（右クリックでチャイムの選択）  キー: Space"));
@@ -297,15 +300,17 @@ std::string BusRun::positionText(const std::function<std::string(const std::stri
 }
 
 void BusRun::loadTrip() {
-    RunTiming t = run_->timing();
-    t.trip.reset();
+    // The interval and speed stay; the trip is read again.
+    RunTiming t;
+    t.intervalSeconds = run_->timing().intervalSeconds;
+    t.speed = run_->timing().speed;
     if (currentRow() > 0) {
         const std::string path = dataFolder(sim_.options().Text2(0)) +
                                  gtfs::tripTimesFileName(sim_.logic().state().RouteFileName);
         gtfs::TripTimesResult times = gtfs::readTripTimesFile(path);
         // A damaged timetable runs on the fixed interval; the console says so
         // in the interval's tooltip rather than stopping the operator.
-        if (times.ok() && !times.times.stops.empty()) t.trip = std::move(times.times);
+        if (times.ok() && !times.times.stops.empty()) t.trip.emplace(std::move(times.times));
         sim_.console().cboRunInterval()->setToolTip(
             times.ok() ? (t.trip ? u("時刻表 ") + QString::fromStdString(path) + u(" の時刻で運行します")
                                  : u("停留所ごとの間隔（時刻表のない系統）"))
@@ -442,6 +447,8 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
     connect(english, &QAction::triggered, this,
             [this](bool on) { QTimer::singleShot(0, this, [this, on] { sim_.setEnglishEnabled(on); }); });
     addPassengerMenu(menu, sim_.passenger());
+    menu.addSeparator();
+    addHelpMenu(menu, sim_);
     menu.popup(globalPos);
 }
 

@@ -88,6 +88,7 @@ void startEditorLink(Simulator& s) {
     };
     auto* key = new QShortcut(QKeySequence(Qt::Key_E), &s.console());
     key->setContext(Qt::ApplicationShortcut);
+    key->setWhatsThis(QString::fromUtf8("路線エディターを開く"));
     QObject::connect(key, &QShortcut::activated, &s, open);
     QAction* entry = s.console().MnuHide()->addAction(QString::fromUtf8("路線エディター(&E)..."));
     QObject::connect(entry, &QAction::triggered, &s, open);

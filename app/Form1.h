@@ -43,6 +43,12 @@ public:
     // The built-in panel picture.
     static QPixmap builtInPanel();
 
+    // Where the built-in panel prints the 「です」 after the stop name, and
+    // whether it is covered now: while the strip shows an English name, the
+    // panel's blank grey below it is painted over it.
+    static QRect desuRect() { return QRect(511, 44, 42, 26); }
+    bool desuCovered() const { return coverDesu_; }
+
     // Gives the window its rounded shape (corner ellipses 12 x 12).
     void applyRoundedShape();
 
@@ -72,6 +78,9 @@ private:
     controls::ChimeiCtl_C2* chimei_ = nullptr;
     StopLamp* stopLamp_ = nullptr;
     QTimer timer1_;
+    // Follows the strip's language (it switches on its own timer).
+    QTimer englishWatch_;
+    bool coverDesu_ = false;
     std::array<QPixmap, 3> imgRes_;
     QPixmap picture_;
     QWidget* console_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/IniIoEx.h"
 
+#include "app/FirstStartHint.h"
 #include "app/Form1.h"
 #include "app/FrmCtl.h"
 #include "app/Simulator.h"
@@ -182,6 +183,10 @@ void LoadSettings(Simulator& sim) {
                 sim.options().setText2(0, samples);
                 sim.options().setText2(1, samples);
             }
+        }
+        // A newcomer to an installed program is told how to set a route.
+        if (where.installed && loaded.status == settings::LoadStatus::NoFile) {
+            showFirstStartHint(sim.display(), settings::installedSamplesFolder());
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/Simulator.h"
 
 #include "app/BusRun.h"
+#include "app/Help.h"
 #include "app/IniIoEx.h"
 #include "app/PassengerDisplay.h"
 #include "app/ReadingEntryDialog.h"
@@ -15,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
 #include "platform/NameReadings.h"
+#include "platform/ProjectInfo.h"
 #include "settings/ExtraKeys.h"
 #include "settings/ReadingDictionary.h"
 
@@ -221,9 +223,11 @@ void Simulator::wireShortcuts() {
     FrmCtl& c = *frmCtl_;
     // Each key does exactly what its button does, and nothing while the
     // button cannot be pressed.
-    auto bind = [this, &c](const QKeySequence& key, std::function<QPushButton*()> target) {
+    // Each key says what it does for the list of keys (ヘルプ).
+    auto bind = [this, &c](const QKeySequence& key, const char* what, std::function<QPushButton*()> target) {
         auto* s = new QShortcut(key, &c);
         s->setContext(Qt::ApplicationShortcut);
+        s->setWhatsThis(QString::fromUtf8(what));
         connect(s, &QShortcut::activated, this, [target] {
             QPushButton* b = target();
             if (b && b->isEnabled() && b->isVisibleTo(b->window())) b->click();
@@ -236,21 +240,21 @@ void Simulator::wireShortcuts() {
         };
     };
     for (int k = 0; k <= 9; ++k) {
-        bind(QKeySequence(Qt::Key_0 + k), keypad(k));
+        bind(QKeySequence(Qt::Key_0 + k), "テンキーの数字", keypad(k));
     }
-    bind(QKeySequence(Qt::Key_Slash), keypad(10));
-    bind(QKeySequence(Qt::Key_R), keypad(10));
-    bind(QKeySequence(Qt::Key_Asterisk), keypad(11));
-    bind(QKeySequence(Qt::Key_S), keypad(11));
+    bind(QKeySequence(Qt::Key_Slash), "テンキーの「系統」", keypad(10));
+    bind(QKeySequence(Qt::Key_R), "テンキーの「系統」", keypad(10));
+    bind(QKeySequence(Qt::Key_Asterisk), "テンキーの「区間」", keypad(11));
+    bind(QKeySequence(Qt::Key_S), "テンキーの「区間」", keypad(11));
     auto reset = [&c]() -> QPushButton* { return c.Command1(c.HiddenEntryFrame() == 0 ? 1 : 0); };
-    bind(QKeySequence(Qt::Key_Return), reset);
-    bind(QKeySequence(Qt::Key_Enter), reset);
+    bind(QKeySequence(Qt::Key_Return), "リセット", reset);
+    bind(QKeySequence(Qt::Key_Enter), "リセット", reset);
     auto forward = [&c]() -> QPushButton* { return c.Command2(1); };
     auto back = [&c]() -> QPushButton* { return c.Command2(0); };
-    bind(QKeySequence(Qt::Key_Right), forward);
-    bind(QKeySequence(Qt::Key_PageDown), forward);
-    bind(QKeySequence(Qt::Key_Left), back);
-    bind(QKeySequence(Qt::Key_PageUp), back);
+    bind(QKeySequence(Qt::Key_Right), "データ送り", forward);
+    bind(QKeySequence(Qt::Key_PageDown), "データ送り", forward);
+    bind(QKeySequence(Qt::Key_Left), "データ戻し", back);
+    bind(QKeySequence(Qt::Key_PageUp), "データ戻し", back);
 
     auto tip = [](QWidget* w, const char* keys) {
         w->setToolTip(w->toolTip().isEmpty() ? QString::fromUtf8(keys)
@@ -264,6 +268,7 @@ void Simulator::wireShortcuts() {
     tip(c.Command1(1), "キー: Enter");
     tip(c.Command2(1), "キー: → または PageDown");
     tip(c.Command2(0), "キー: ← または PageUp");
+    wireHelpKey(*this);
 }
 
 void Simulator::ClearFareCells() {
@@ -395,9 +400,11 @@ std::string Simulator::versionText() const {
     const std::string crlf = "\r\n";
     std::string exe = platform::paths::executableBaseName();
     int year = platform::clock::now().year;
-    return "機種：" + exe + crlf + "バージョン：4.0.0  ServiceRelease 1" + crlf + crlf +
-           "配布：Zuv4 路線バス運賃表示器シミュレーター プロジェクト" + crlf +
-           "開発：Zuv4 開発チーム (C) 2009-" + std::to_string(year) + crlf;
+    // The version and the licence are those that --version prints.
+    using namespace platform::project;
+    return "機種：" + exe + crlf + "バージョン：" + kVersion + "  ServiceRelease 1" + crlf + crlf +
+           "配布：Zuv4 路線バス運賃表示器シミュレーター プロジェクト（" + kLicence + "）" + crlf +
+           "開発：Zuv4 開発チーム (C) " + std::to_string(kFirstYear) + "-" + std::to_string(year) + crlf;
 }
 
 void Simulator::Command8_Click() {

@@ -5,10 +5,12 @@
 #include "app/Simulator.h"
 #include "app/Startup.h"
 #include "app/WindowPlatform.h"
+#include "platform/CommandLine.h"
 
 #include <QApplication>
 
 #include <iostream>
+#include <optional>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -25,7 +27,9 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
+    std::optional<platform::commandline::NoDisplayGuard> noDisplay(std::in_place, "Zuv4");
     QApplication app(count, args.data());
+    noDisplay.reset();
     app::setUpApplication();
     app::installQtMessageBoxes();
     app::Simulator simulator;

@@ -10,6 +10,7 @@
 #include "platform/Wait.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -47,6 +48,17 @@ std::string dataFolder(const std::string& folderText) {
     std::string f = folderText;
     std::replace(f.begin(), f.end(), '\\', '/');
     return platform::paths::withTrailingSlash(f);
+}
+
+// A missing fare file: the message, then the route and where it was looked
+// for, so that a wrong number and a wrong folder can be told apart.
+std::string noFareFileMessage(const fare::LoadResult& loaded, const std::string& routeNumber,
+                              const std::string& fareFolder, const std::string& routeFileName) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(fareFolder.empty() ? "." : fareFolder, ec);
+    const std::string searched = platform::paths::withTrailingSlash(folder.lexically_normal().string());
+    return loaded.message() + "\r\n  系統 " + (routeNumber.empty() ? std::string("（空）") : routeNumber) + "： " +
+           searched + routeFileName + ".hy3 を探しました.";
 }
 
 std::int16_t startSectionOf(const std::string& sectionText) {
@@ -149,7 +161,9 @@ bool ConsoleLogic::resetRoute(int Index) {
         auto next = std::make_unique<fare::FareTable>();
         fare::LoadResult loaded = fare::LoadFareFile(*next, fareFolder, routeFileName, startSection);
         if (!loaded.ok()) {
-            platform::showMessage(loaded.message());
+            platform::showMessage(loaded.status == fare::LoadStatus::NoFile
+                                      ? noFareFileMessage(loaded, routeNumber, fareFolder, routeFileName)
+                                      : loaded.message());
             return false;
         }
         faresOf(next->row(startSection), startSection);  // a start row that cannot be shown fails here

@@ -8,6 +8,7 @@
 #include "platform/Speech.h"
 #include "settings/ReadingDictionary.h"
 #include "simlink/SimulatorLink.h"
+#include "platform/ui/Help.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,6 +299,11 @@ void EditorWindow::buildActions() {
     add(tryMenu, QStringLiteral("送り先のシミュレーターを選ぶ(&C)..."), {}, [this] {
         if (auto sim = chooseSimulator(true)) showMessage(QStringLiteral("送り先: %1").arg(describeSimulator(*sim)));
     });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    platform::help::addHelpEntries(
+        help, this, QStringLiteral("Zuv4 路線エディター"), [this] { return platform::help::keysOf({this}); },
+        [this](const QString& failure) { showMessage(failure, true); });
 
     QToolBar* bar = addToolBar(QStringLiteral("ツールバー"));
     bar->setObjectName("toolbar");

@@ -17,9 +17,9 @@ QBrush brush(unsigned rgb) { return QBrush(QColor::fromRgb(rgb)); }
 // A stop name as a label of the fare grid: a name may hold up to 65,535
 // bytes, and a label that long would push the fares out of sight (and take
 // seconds to measure).
-QString nameLabel(const std::string& name, int kLabelChars = 24) {
+QString nameLabel(const std::string& name, std::size_t kLabelChars = 24) {
     QString n = q(name.size() > 4 * kLabelChars ? name.substr(0, 4 * kLabelChars) : name);
-    if (n.size() > kLabelChars || name.size() > 4 * kLabelChars) n = n.left(kLabelChars) + QChar(0x2026);
+    if (std::size_t(n.size()) > kLabelChars || name.size() > 4 * kLabelChars) n = n.left(qsizetype(kLabelChars)) + QChar(0x2026);
     return n;
 }
 

@@ -8,15 +8,14 @@
 #include "platform/Fonts.h"
 #include "platform/Handles.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Help.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
-#include <QUrl>
 
 namespace settings {
 namespace {
@@ -679,12 +678,17 @@ void FrmOption::Command10_Click(int index) {
     QString folder = QString::fromStdString(options_.Text2(index));
     if (folder.isEmpty()) return;
     const QString path = QFileInfo(folder).absoluteFilePath();
-    std::string problem;
-    if (!QFileInfo(path).isDir())
-        problem = "フォルダー「" + path.toStdString() + "」が見つかりません。";
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        problem = "フォルダー「" + path.toStdString() + "」を開けませんでした。ファイルマネージャーが見つかりません。";
-    if (!problem.empty()) platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+    auto say = [](const std::string& problem) {
+        platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+    };
+    if (!QFileInfo(path).isDir()) {
+        say("フォルダー「" + path.toStdString() + "」が見つかりません。");
+        return;
+    }
+    // xdg-open reports a desktop without a file manager only by how it
+    // ends, after this handler has returned.
+    platform::help::openWithDesktop(path, QStringLiteral("フォルダー"),
+                                    [say](const QString& failure) { say(failure.toStdString()); });
 }
 
 void FrmOption::Command11_Click() {

@@ -3,6 +3,7 @@
 // running program switching between the two languages.
 #include "tests/app/logic/ConsoleDoubles.h"
 
+#include "app/Form1.h"
 #include "app/Simulator.h"
 #include "tests/app/DisplayMenu.h"
 #include "platform/AppPaths.h"
@@ -157,9 +158,18 @@ TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
     menu->close();
     EXPECT_TRUE(strip().alternating());
     EXPECT_EQ(picture(), todaysStrip(strip(), "本町三丁目", 1));
+    EXPECT_FALSE(sim->display().desuCovered());
     at(sim->extraSettings().get(settings::keys::kEnglishSwitchSeconds) * 1000);
     EXPECT_TRUE(strip().showingEnglish());
     EXPECT_NE(picture(), todaysStrip(strip(), "本町三丁目", 1));
+    // The panel's 「です」 does not follow an English name: the blank panel
+    // below it is shown there instead.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->display().desuCovered(); }, 2000));
+    auto rgb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+    const QRect desu = app::Form1::desuRect();
+    const QImage shown = rgb(sim->display().grab(desu));
+    EXPECT_EQ(shown, rgb(app::Form1::builtInPanel().copy(desu.translated(0, desu.height() + 4))));
+    EXPECT_NE(shown, rgb(app::Form1::builtInPanel().copy(desu)));
 
     // The sidecar's name at the last stop.
     click(sim->console().Command2(1));
@@ -169,5 +179,6 @@ TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
     ASSERT_TRUE(displaymenu::toggleEnglish(*sim));
     EXPECT_FALSE(sim->englishEnabled());
     EXPECT_FALSE(strip().alternating());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !sim->display().desuCovered(); }, 2000));
     EXPECT_EQ(picture(), todaysStrip(strip(), "中央駅前", 1));
 }

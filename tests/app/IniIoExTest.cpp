@@ -20,7 +20,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPointer>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -568,10 +571,23 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir_ + "/config");
     settings::setWritableProbeForTesting([bin](const std::string& folder) { return folder != bin; });
 
+    testsupport::writeFile(samples + "/40.hy3", "");
+    testsupport::writeFile(samples + "/7.hy3", "");
     Simulator& s = start();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(s.options().Text2(0), samples);
     EXPECT_EQ(s.options().Text2(1), samples);
+    // The first start shows how to set a route, with the lowest sample route,
+    // over the board until the first key.
+    QPointer<QLabel> hint = s.display().findChild<QLabel*>("firstStartHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().contains("サンプルの系統 7")) << hint->text().toStdString();
+    s.console().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.console()));
+    QTest::keyClick(&s.console(), Qt::Key_1);
+    EXPECT_TRUE(QTest::qWaitFor([&hint] { return hint.isNull(); }));
+    EXPECT_EQ(s.console().Label2(2)->text(), "1");  // the key still did its work
     s.options().setText2(1, "/自分の放送");
     exitProgram();
     EXPECT_TRUE(namesIn(bin).empty());
@@ -581,6 +597,7 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     Simulator& again = start();
     EXPECT_EQ(again.options().Text2(0), samples);
     EXPECT_EQ(again.options().Text2(1), "/自分の放送");
+    EXPECT_EQ(again.display().findChild<QLabel*>("firstStartHint"), nullptr);
     sim.reset();
 
     // Where it may write its own folder (root), an installed program still
@@ -599,6 +616,7 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     fs::remove_all(dir_ + "/prefix/share");
     Simulator& portable = start();
     EXPECT_EQ(portable.options().Text2(0), "");
+    EXPECT_EQ(portable.display().findChild<QLabel*>("firstStartHint"), nullptr);
     EXPECT_EQ(portable.options().Text2(1), "");
     exitProgram();
     EXPECT_EQ(namesIn(bin), (std::set<std::string>{"Zuv4.in4", "Zuv4.conf"}));

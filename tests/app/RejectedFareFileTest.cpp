@@ -130,7 +130,7 @@ TEST_F(RejectedFareFile, EveryRejectedFileLeavesTheBoardTheTableAndTheDiskAsThey
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.push_back({"111", "", "1", platform::errorDescription(platform::err::kPathFileAccess)});
     all.push_back({"112", "", "1", platform::errorDescription(platform::err::kPathFileAccess)});
-    all.push_back({"999", "", "1", kNoFile});
+    all.push_back({"999", "", "1", kNoFile + "\r\n  系統 999： " + dir + "/999.hy3 を探しました."});
 
     const Snapshot before = snapshot();
     const auto disk = testsupport::folderOnDisk(dir);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 using app::Simulator;
@@ -120,8 +121,17 @@ TEST_F(SimulatorTest, MissingRouteShowsTheMessageAndKeepsTheBoard) {
     typeRoute("999", "1");
     click(c().Command1(1));
     ASSERT_EQ(messages.texts().size(), 1u);
-    EXPECT_EQ(messages.texts()[0], "指定した系統のデータがありません...");
+    EXPECT_EQ(messages.texts()[0], "指定した系統のデータがありません...\r\n  系統 999： " + routesDir() + "/999.hy3 を探しました.");
     EXPECT_FALSE(c().Command2(1)->isEnabled());
+}
+
+TEST_F(SimulatorTest, AMissingRouteInTheCurrentFolderNamesThatFolder) {
+    sim->options().setText2(0, "");
+    typeRoute("77", "1");
+    click(c().Command1(1));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(messages.texts()[0], "指定した系統のデータがありません...\r\n  系統 77： " + here + "/77.hy3 を探しました.");
 }
 
 TEST_F(SimulatorTest, ClearDisplayLocksTheEntryAndStepping) {

@@ -357,7 +357,9 @@ TEST_F(RouteFilesTest, ARouteOfAnyLegalSizeIsTheSameAfterReopening) {
         ASSERT_EQ(d.fillBasePlusPerZone(170, 10, 0, 0, n - 1), "");
         const editor::Route& made = d.route();
         EXPECT_EQ(made.stepSoundColumn(), n < 30 ? 30 : 0);
-        if (n >= 31) EXPECT_EQ(made.stops[30].Cells[30], 170) << "ticket 30 pays at stop 31";
+        if (n >= 31) {
+            EXPECT_EQ(made.stops[30].Cells[30], 170) << "ticket 30 pays at stop 31";
+        }
         ASSERT_EQ(editor::saveRoute(made, path("7.hy3"), ""), "");
         editor::Opened o = editor::openFareFile(path("7.hy3"));
         ASSERT_TRUE(o.ok()) << o.error;

@@ -15,6 +15,8 @@
 set -euo pipefail
 
 build=$1
+# The private library folder under the prefix (lib/<multiarch>/zuv4).
+private=${ZUV_PRIVATE_LIB:?}
 driver=$2
 work=$(realpath "$(mktemp -d)")
 cleanup() {
@@ -34,11 +36,11 @@ expect_no_file() { [ ! -e "$1" ] || fail "unexpected $1"; }
 DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/install.log"
 root=$work/stage/usr
 bin=$root/bin
-libdir=$root/lib/zuv4
+libdir=$root/$private
 routes=$root/share/zuv4/samples/routes
 
 # --- the tree --------------------------------------------------------------
-for f in bin/Zuv4 bin/Zuv4Editor bin/hy3 lib/zuv4/libZeR4Iri.so lib/zuv4/libzuv4platform.so \
+for f in bin/Zuv4 bin/Zuv4Editor bin/hy3 "$private/libZeR4Iri.so" "$private/libzuv4platform.so" \
          share/man/man1/Zuv4.1.gz share/man/man1/hy3.1.gz \
          share/doc/zuv4/copyright share/doc/zuv4/changelog.gz \
          share/zuv4/samples/routes/12.hy3 share/zuv4/samples/routes/12tp.csv \

@@ -11,6 +11,8 @@
 set -euo pipefail
 
 build=$1
+# The private library folder under the prefix (lib/<multiarch>/zuv4).
+private=${ZUV_PRIVATE_LIB:?}
 work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
 
@@ -61,9 +63,9 @@ expect_runpath() {
     failures=$((failures + 1))
   }
 }
-for f in "$work"/stage/usr/bin/*; do expect_runpath "$f" '$ORIGIN/../lib/zuv4'; done
-for f in "$work"/stage/usr/lib/zuv4/*.so; do expect_runpath "$f" '$ORIGIN'; done
-[ -f "$work/stage/usr/lib/zuv4/libzuv4platform.so" ] || { echo "FAIL: no private library folder" >&2; failures=$((failures + 1)); }
+for f in "$work"/stage/usr/bin/*; do expect_runpath "$f" "\$ORIGIN/../$private"; done
+for f in "$work/stage/usr/$private"/*.so; do expect_runpath "$f" '$ORIGIN'; done
+[ -f "$work/stage/usr/$private/libzuv4platform.so" ] || { echo "FAIL: no private library folder" >&2; failures=$((failures + 1)); }
 
 # A tree installed under one prefix and then moved still finds its libraries
 # (only in the moved tree) and starts; --version and --help need no display.
@@ -74,8 +76,8 @@ for program in Zuv4 hy3; do
   unresolved=$(ldd "$f" | grep -E 'not found|/first/' || true)
   [ -z "$unresolved" ] || { echo "FAIL: moved $program: $unresolved" >&2; failures=$((failures + 1)); }
   platform_lib=$(ldd "$f" | sed -n 's/^[[:space:]]*libzuv4platform\.so => \(.*\) (0x.*$/\1/p')
-  [ -n "$platform_lib" ] && [ "$(realpath "$platform_lib")" = "$work/moved/lib/zuv4/libzuv4platform.so" ] ||
-    { echo "FAIL: moved $program does not load the platform library from lib/zuv4" >&2; failures=$((failures + 1)); }
+  [ -n "$platform_lib" ] && [ "$(realpath "$platform_lib")" = "$work/moved/$private/libzuv4platform.so" ] ||
+    { echo "FAIL: moved $program does not load the platform library from $private" >&2; failures=$((failures + 1)); }
 done
 nowindow=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 version=$("${nowindow[@]}" "$work/moved/bin/Zuv4" --version 2>&1) || true

@@ -13,18 +13,19 @@
 namespace testsupport {
 
 class ProgramHome {
-public:
-    ProgramHome() : library_(), dir(makeTempDir()), exe_(dir + "/Zuv4") {}
-
-    const std::string dir;
-
-private:
     struct BuiltLibrary {
         BuiltLibrary() {
             companion::setLibraryPathForTesting(platform::paths::executableDir() + "/" + companion::kLibraryFileName);
         }
         ~BuiltLibrary() { companion::setLibraryPathForTesting(""); }
     } library_;  // first: found beside the real executable
+
+public:
+    ProgramHome() : library_(), dir(makeTempDir()), exe_(dir + "/Zuv4") {}
+
+    const std::string dir;
+
+private:
     ScopedExecutablePath exe_;
 };
 

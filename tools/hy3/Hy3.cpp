@@ -1,6 +1,7 @@
 #include "tools/hy3/Hy3.h"
 
 #include "fare/FareCsv.h"
+#include "platform/CommandLine.h"
 #include "fare/FareFile.h"
 #include "media/BroadcastFile.h"
 #include "media/EnglishNames.h"
@@ -208,7 +209,8 @@ std::string usage() {
            "  hy3 tp-build IN.csv OUTtp.csv\n"
            "                              write a broadcast file (code page 932,\n"
            "                              CR LF) from a CSV of the same lines\n"
-           "  hy3 --help                  show this text\n" +
+           "  hy3 --help                  show this text\n"
+           "  hy3 --version               show the version and the licence\n" +
            fromGtfsUsage() +
            "\n"
            "CSV lines: record number, stop name, ticket number, cell 1 .. cell 150\n"
@@ -220,6 +222,10 @@ std::string usage() {
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         out << usage();
+        return kOk;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        out << platform::commandline::versionText("hy3");
         return kOk;
     }
     if (args.size() == 2 && args[0] == "dump") return dump(args[1], out, err);

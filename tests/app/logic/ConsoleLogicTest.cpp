@@ -175,7 +175,10 @@ TEST_F(ConsoleReset, FailureKeepsEverythingOfTheRouteOnTheBoard) {
         const char* section;
         std::string message;
     };
-    const Case failures[] = {{"99", "1", kNoFile}, {"50", "1", kZero}, {"1", "6", kBeyond}};
+    // A missing file also names the route and the file looked for.
+    const Case failures[] = {{"99", "1", kNoFile + "\r\n  系統 99： " + folder + "/99.hy3 を探しました."},
+                             {"50", "1", kZero},
+                             {"1", "6", kBeyond}};
     for (const auto& c : failures) {
         SCOPED_TRACE(c.route);
         log.clear();

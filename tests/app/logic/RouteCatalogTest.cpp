@@ -107,9 +107,9 @@ TEST(RouteCatalog, MatchKeyFoldsWidthKanaAndLongVowels) {
 
 TEST(RouteFilter, NumbersNamesAndReadings) {
     std::vector<RouteEntry> routes = {
-        {"12", "中央駅前", "北部営業所", 23, "", false},
-        {"120", "本町", "ﾄｳｷｮｳｴｷ", 5, "", false},
-        {"3", "市役所", "大手門", 8, "KITA_3", true},
+        {"12", "中央駅前", "北部営業所", 23, "", false, {}, "", "", ""},
+        {"120", "本町", "ﾄｳｷｮｳｴｷ", 5, "", false, {}, "", "", ""},
+        {"3", "市役所", "大手門", 8, "KITA_3", true, {}, "", "", ""},
     };
     // A reading as the speech layer gives it (pronunciation, long vowels as ー).
     auto reading = [](std::string_view name) -> std::string {
@@ -144,10 +144,10 @@ TEST(RouteFilter, TheRouteOfTheNumberTypedComesFirst) {
     // A digit also matches stop names (２丁目 reads 2丁目); the route of
     // that number wins, then the numbers it begins.
     std::vector<RouteEntry> routes = {
-        {"1", "中央２丁目", "駅", 3, "", false},
-        {"2", "本町", "駅", 3, "", false},
-        {"12", "本町", "駅", 3, "", false},
-        {"21", "本町", "駅", 3, "", false},
+        {"1", "中央２丁目", "駅", 3, "", false, {}, "", "", ""},
+        {"2", "本町", "駅", 3, "", false, {}, "", "", ""},
+        {"12", "本町", "駅", 3, "", false, {}, "", "", ""},
+        {"21", "本町", "駅", 3, "", false, {}, "", "", ""},
     };
     app::RouteFilter filter(routes, {});
     EXPECT_EQ(filter.matching("2"), (std::vector<int>{1, 3, 0}));

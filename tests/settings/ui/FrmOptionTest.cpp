@@ -4,13 +4,13 @@
 // settings file sets them through the options model).
 #include "controls/Y_Degit.h"
 #include "settings/ui/FrmOption.h"
+#include "tests/support/FakeXdgOpen.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTest>
@@ -45,15 +45,6 @@ std::function<void(QDialog*)> pick(const QString& path) {
 std::string samplePlugin(const std::string& name) {
     return testsupport::sourceDir() + "/samples/plugins/" + name;
 }
-
-// Records the URLs the dialog hands to the desktop services.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
 
 class FrmOptionTest : public ::testing::Test {
 protected:
@@ -464,39 +455,38 @@ TEST_F(FrmOptionTest, PluginPageReadsThePluginAndRefusesOtherFiles) {
     EXPECT_EQ(dialog.SetPlgin(""), 0);
 }
 
-TEST_F(FrmOptionTest, ExplorerButtonOpensTheFolderAsAFileUrl) {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
+TEST_F(FrmOptionTest, ExplorerButtonHandsTheFolderToTheDesktopAndSaysWhenItCannot) {
     const QString folder = QFileInfo(tempFile("x", "")).absolutePath();
-    options.setText2(1, folder.toStdString());
-    showPage(0);
-    click(dialog.Command10(1));
-    click(dialog.Command10(0));  // an empty folder text opens nothing
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(recorder.opened.size(), 1u);
-    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(folder));
-    EXPECT_TRUE(messages.messages().empty());
-
-    // A folder that is not there, and a desktop that opens no folder (the
-    // offscreen platform has no file manager), are said.
-    const struct {
-        QString folder;
-        const char* says;
-    } refused[] = {{folder + "/gone", "が見つかりません"}, {folder, "を開けませんでした"}};
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.says);
-        messages.clear();
-        options.setText2(1, c.folder.toStdString());
+    {
+        testsupport::FakeXdgOpen desktop(0);
+        showPage(0);
+        click(dialog.Command10(0));  // an empty folder text opens nothing
+        options.setText2(1, folder.toStdString());
         click(dialog.Command10(1));
-        ASSERT_EQ(messages.texts().size(), 1u);
-        EXPECT_NE(messages.texts()[0].find(c.says), std::string::npos) << messages.texts()[0];
-        EXPECT_NE(messages.texts()[0].find(c.folder.toStdString()), std::string::npos);
+        ASSERT_TRUE(desktop.waitUntilRun());
+        EXPECT_EQ(desktop.opened(), folder.toStdString() + "\n");
+        EXPECT_TRUE(messages.messages().empty());
     }
+    // A folder that is not there, and a desktop without a file manager
+    // (xdg-open ends with 3), are said, naming the folder.
+    testsupport::FakeXdgOpen noFileManager(3);
+    options.setText2(1, folder.toStdString() + "/gone");
+    click(dialog.Command10(1));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_NE(messages.texts()[0].find("が見つかりません"), std::string::npos) << messages.texts()[0];
+    EXPECT_NE(messages.texts()[0].find(folder.toStdString() + "/gone"), std::string::npos);
+    EXPECT_EQ(noFileManager.opened(), "");
+
+    messages.clear();
+    options.setText2(1, folder.toStdString());
+    click(dialog.Command10(1));
+    ASSERT_TRUE(noFileManager.waitUntilRun());
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_NE(messages.texts()[0].find("を開けませんでした"), std::string::npos) << messages.texts()[0];
+    EXPECT_NE(messages.texts()[0].find(folder.toStdString()), std::string::npos);
 }
 
 }  // namespace
-
-#include "FrmOptionTest.moc"
 
 TEST_F(FrmOptionTest, PathBoxesRefuseWhatTheSettingsFileCannotHoldAndNameTheCharacter) {
     showPage(0);
