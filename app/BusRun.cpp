@@ -42,10 +42,7 @@ public:
     explicit Port(BusRun& b) : b_(b) {}
     int currentRow() const override { return b_.currentRow(); }
     int rowCount() const override { return b_.sim_.logic().state().RecordCount; }
-    bool canStep() const override {
-        FrmCtl& c = b_.sim_.console();
-        return c.Command2(1)->isEnabled() && !c.Check1()->isChecked();
-    }
+    bool canStep() const override { return b_.sim_.logic().canStep(); }
     bool hasNextAnnouncement() const override {
         FrmCtl& c = b_.sim_.console();
         const media::mdlY_Tape& t = b_.sim_.tape();
@@ -119,7 +116,7 @@ BusRun::~BusRun() = default;
 int BusRun::currentRow() const {
     const ConsoleState& s = sim_.logic().state();
     // Until the first reset that succeeded, no route is on the board.
-    if (s.RecordCount <= 0 || !sim_.console().Check1()->isEnabled()) return 0;
+    if (s.RecordCount <= 0 || !sim_.logic().routeSet()) return 0;
     return s.CurrentIndex + 1;
 }
 
@@ -237,13 +234,13 @@ void BusRun::refresh() {
     FrmCtl& c = sim_.console();
     const int row = currentRow();
     stopRequest_.boardShows(row);
-    const bool cleared = c.Check1()->isChecked();
+    const bool cleared = sim_.logic().displayCleared();
     // A cleared display shows nothing, the lamp neither; the request stays.
     sim_.display().stopLamp()->setLit(stopRequest_.lit() && !cleared);
     c.cmdRun()->setEnabled(run_->running() || port_->canStep());
     c.cmdRun()->setChecked(run_->running());
     c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
-    c.cmdRouteList()->setEnabled(c.Frame1(0)->isEnabled() && c.Frame1(1)->isEnabled());
+    c.cmdRouteList()->setEnabled(!cleared);
     c.cboRunInterval()->setEnabled(!run_->timing().trip);
     // Long stop names are shortened, each to its share of the line, so that
     // the state at its end stays in sight; the tooltip has the whole line.
@@ -294,7 +291,7 @@ std::string BusRun::positionText(const std::function<std::string(const std::stri
     std::string text = "系統" + s.RouteNumber + "  " + std::to_string(row) + " / " + std::to_string(s.RecordCount) +
                        "  " + shown(table.row(row).StopName);
     text += row < s.RecordCount ? " ▸ " + shown(table.row(row + 1).StopName) : "（終点）";
-    if (sim_.console().Check1()->isChecked()) text += "  表示消去中";
+    if (sim_.logic().displayCleared()) text += "  表示消去中";
     if (const std::string state = runStateText(); !state.empty()) text += "  " + state;
     return text;
 }

@@ -60,28 +60,28 @@ public:
     }
 
     // ConsoleViewPort
-    std::string Label2Caption(int Index) const override {
+    std::string keypadField(int Index) const override {
         return s_.console().Label2(Index)->text().toStdString();
     }
-    void setLabel2Caption(int Index, const std::string& New_Caption) override {
+    void setKeypadField(int Index, const std::string& New_Caption) override {
         s_.console().Label2(Index)->setText(QString::fromStdString(New_Caption));
     }
-    std::string List2Text(int Index) const override { return s_.console().List2(Index)->selectedText(); }
-    std::string List3Text(int Index) const override { return s_.console().List3(Index)->selectedText(); }
-    void setCommand2Enabled(int Index, bool on) override { s_.console().Command2(Index)->setEnabled(on); }
-    void setCheck1Enabled(bool on) override { s_.console().Check1()->setEnabled(on); }
-    void setFrame1Enabled(int Index, bool on) override { s_.console().Frame1(Index)->setEnabled(on); }
-    void setGrpY_TapeEnabled(bool on) override { s_.console().grpY_Tape()->setEnabled(on); }
-    void setFrame6Enabled(bool on) override { s_.console().Frame6()->setEnabled(on); }
-    std::int16_t Check2Value() const override { return s_.console().Check2()->isChecked() ? 1 : 0; }
-    void setTimer1Enabled(bool on) override {
+    std::string routeDigit(int Index) const override { return s_.console().List2(Index)->selectedText(); }
+    std::string sectionDigit(int Index) const override { return s_.console().List3(Index)->selectedText(); }
+    void setStepKeyEnabled(int Index, bool on) override { s_.console().Command2(Index)->setEnabled(on); }
+    void setClearDisplayEnabled(bool on) override { s_.console().Check1()->setEnabled(on); }
+    void setRouteEntryEnabled(int Index, bool on) override { s_.console().Frame1(Index)->setEnabled(on); }
+    void setAnnouncementKeysEnabled(bool on) override { s_.console().grpY_Tape()->setEnabled(on); }
+    void setDisplayControlsEnabled(bool on) override { s_.console().Frame6()->setEnabled(on); }
+    bool lateNightFares() const override { return s_.console().Check2()->isChecked(); }
+    void setClockRunning(bool on) override {
         if (on)
             s_.display().Timer1()->start();
         else
             s_.display().Timer1()->stop();
     }
-    bool TimeDegitVisible(int Index) const override { return s_.display().TimeDegit(Index)->isVisible(); }
-    void setTimeDegitValue(int Index, const fare::DegitValue& v) override {
+    bool clockCellVisible(int Index) const override { return s_.display().TimeDegit(Index)->isVisible(); }
+    void setClockCell(int Index, const fare::DegitValue& v) override {
         s_.display().TimeDegit(Index)->setValue(v);
     }
 
@@ -106,7 +106,7 @@ public:
     void Cls() override { s_.console().picSeirikenPrev()->Cls(); }
     platform::handles::Handle hDC() override { return s_.console().picSeirikenPrev()->hdc(); }
     void Refresh() override { s_.console().picSeirikenPrev()->update(); }
-    std::int16_t Combo1ListIndex() const override {
+    std::int16_t selectedCompany() const override {
         return static_cast<std::int16_t>(s_.console().Combo1()->currentIndex());
     }
 

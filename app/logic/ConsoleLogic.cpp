@@ -116,15 +116,15 @@ void ConsoleLogic::CommandButton1Click(int Index) {
     if (Index >= 0 && Index <= 9) {
         bool route = state_.KeypadTarget == KeypadField::Route;
         int field = route ? 0 : 2;
-        std::string caption = view.Label2Caption(field);
+        std::string caption = view.keypadField(field);
         if (characterCount(caption) >= (route ? 5u : 3u)) return;
-        view.setLabel2Caption(field, caption + static_cast<char>('0' + Index));
+        view.setKeypadField(field, caption + static_cast<char>('0' + Index));
     } else if (Index == 10) {
         state_.KeypadTarget = KeypadField::Route;
-        view.setLabel2Caption(0, "");
+        view.setKeypadField(0, "");
     } else if (Index == 11) {
         state_.KeypadTarget = KeypadField::Section;
-        view.setLabel2Caption(2, "");
+        view.setKeypadField(2, "");
     }
 }
 
@@ -144,12 +144,12 @@ bool ConsoleLogic::resetRoute(int Index) {
 
         std::string routeNumber, section;
         if (Index == 1) {
-            routeNumber = view.Label2Caption(0);
-            section = view.Label2Caption(2);
+            routeNumber = view.keypadField(0);
+            section = view.keypadField(2);
         } else {
             // A list without a selection contributes nothing.
-            for (int i = 0; i < 5; ++i) routeNumber += view.List2Text(i);
-            for (int i = 0; i < 3; ++i) section += view.List3Text(i);
+            for (int i = 0; i < 5; ++i) routeNumber += view.routeDigit(i);
+            for (int i = 0; i < 3; ++i) section += view.sectionDigit(i);
         }
         const std::int16_t startSection = startSectionOf(section);
         const std::string routeFileName = routeFileNameOf(routeNumber);
@@ -200,9 +200,9 @@ bool ConsoleLogic::resetRoute(int Index) {
         platform::wait::sleepMs(kLampTestMs);
         for (int i = 1; i <= kFareCells; ++i) ports_.Degit[i]->setValue(0LL);
 
-        view.setCommand2Enabled(0, true);
-        view.setCommand2Enabled(1, true);
-        view.setCheck1Enabled(true);
+        enableStepKeys(true);
+        view.setClearDisplayEnabled(true);
+        routeSet_ = true;
 
         state_.TicketDate = options_.ticketDateFixed() ? options_.fixedTicketDate() : today();
         chimei.setTsugiwaMode(state_.SavedTsugiwaMode);
@@ -255,6 +255,12 @@ void ConsoleLogic::StepData(int Index) {
     }
 }
 
+void ConsoleLogic::enableStepKeys(bool on) {
+    stepKeysEnabled_ = on;
+    ports_.View->setStepKeyEnabled(0, on);
+    ports_.View->setStepKeyEnabled(1, on);
+}
+
 void ConsoleLogic::ClearDisplay(bool pressed) {
     ConsoleViewPort& view = *ports_.View;
     displayCleared_ = pressed;
@@ -265,24 +271,22 @@ void ConsoleLogic::ClearDisplay(bool pressed) {
             ++dispGeneration_;
             ports_.ChimeiCtl->SetChimei("");
             for (int i = 1; i <= kFareCells; ++i) ports_.Degit[i]->ResetDegit(kBlank);
-            view.setTimer1Enabled(false);
-            view.setTimeDegitValue(0, std::string());
-            view.setTimeDegitValue(1, std::string());
-            view.setFrame1Enabled(0, false);
-            view.setFrame1Enabled(1, false);
-            view.setCommand2Enabled(0, false);
-            view.setCommand2Enabled(1, false);
-            view.setGrpY_TapeEnabled(false);
-            view.setFrame6Enabled(false);
+            view.setClockRunning(false);
+            view.setClockCell(0, std::string());
+            view.setClockCell(1, std::string());
+            view.setRouteEntryEnabled(0, false);
+            view.setRouteEntryEnabled(1, false);
+            enableStepKeys(false);
+            view.setAnnouncementKeysEnabled(false);
+            view.setDisplayControlsEnabled(false);
             return;
         }
-        view.setFrame1Enabled(0, true);
-        view.setFrame1Enabled(1, true);
-        view.setCommand2Enabled(0, true);
-        view.setCommand2Enabled(1, true);
-        view.setFrame6Enabled(true);
-        if (view.TimeDegitVisible(0)) view.setTimer1Enabled(true);
-        view.setGrpY_TapeEnabled(ports_.Broadcast->SpeechAvailable());
+        view.setRouteEntryEnabled(0, true);
+        view.setRouteEntryEnabled(1, true);
+        enableStepKeys(true);
+        view.setDisplayControlsEnabled(true);
+        if (view.clockCellVisible(0)) view.setClockRunning(true);
+        view.setAnnouncementKeysEnabled(ports_.Broadcast->SpeechAvailable());
         DispData(static_cast<std::int16_t>(state_.CurrentIndex + 1));
     } catch (const std::exception& e) {
         report(e);
@@ -291,7 +295,7 @@ void ConsoleLogic::ClearDisplay(bool pressed) {
 
 ConsoleLogic::Fares ConsoleLogic::faresOf(const fare::StopRow& row, std::int16_t startSection) const {
     Fares fares{};
-    const bool lateNight = ports_.View->Check2Value() != 0;
+    const bool lateNight = ports_.View->lateNightFares();
     for (int i = std::max<int>(startSection, 1); i <= kFareCells; ++i)
         fares[static_cast<std::size_t>(i)] = lateNight ? lateNightFare(row.cell(i)) : row.cell(i);
     return fares;
@@ -301,7 +305,7 @@ std::vector<std::optional<std::int16_t>> ConsoleLogic::faresFor(std::int16_t nIn
     count = std::clamp(count, 0, fare::kCellCount);
     std::vector<std::optional<std::int16_t>> fares(static_cast<std::size_t>(count));
     const fare::StopRow& row = table_.row(nIndex);
-    const bool lateNight = ports_.View->Check2Value() != 0;
+    const bool lateNight = ports_.View->lateNightFares();
     for (int i = std::max<int>(state_.StartSection, 1); i <= count; ++i) {
         try {
             fares[static_cast<std::size_t>(i - 1)] = lateNight ? lateNightFare(row.cell(i)) : row.cell(i);
@@ -397,7 +401,7 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
             leadingNumber(state_.RouteNumber, std::numeric_limits<std::int32_t>::max()));
         drawer_(options_.ticketPluginFile(), preview.hDC(), nameBuffer, date,
                 platform::clock::timeHhMmSs(platform::clock::now()), route, row.TicketNumber, nIndex,
-                preview.Combo1ListIndex());
+                preview.selectedCompany());
         preview.Refresh();
     }
 

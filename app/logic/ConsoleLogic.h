@@ -102,6 +102,12 @@ public:
 
     // Whether 表示消去 is pressed.
     bool displayCleared() const { return displayCleared_; }
+    // Whether a route was set (a reset that read its fare file), so that
+    // 表示消去 has a board to clear.
+    bool routeSet() const { return routeSet_; }
+    // Whether データ送り and データ戻し step now: a route is set and the
+    // display is not cleared.
+    bool canStep() const { return stepKeysEnabled_ && !displayCleared_; }
     // The fares of cells 1..count (up to 150) of row nIndex as DispData
     // shows cells 1..24: from the start section on, late-night doubled when
     // 深夜料金 is on. Cells below the start section, and fares that cannot
@@ -124,6 +130,7 @@ public:
     const media::EnglishNames& englishNames() const { return englishNames_; }
 
 private:
+    void enableStepKeys(bool on);
     using Fares = std::array<std::int16_t, 25>;  // [1..24]
     // The fares that row shows from startSection on, late-night doubled
     // when 深夜料金 is on; a doubled fare beyond 16 bits raises error 6.
@@ -141,6 +148,8 @@ private:
     SeirikenDrawer drawer_;
     int dispGeneration_ = 0;  // counts DispData calls, to spot one nested in another
     bool displayCleared_ = false;  // 表示消去 is pressed
+    bool routeSet_ = false;
+    bool stepKeysEnabled_ = false;
     std::function<bool()> englishEnabled_;
     std::function<void(ResetPhase)> resetObserver_;
     media::EnglishNames englishNames_;  // of the route on the board

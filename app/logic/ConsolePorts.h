@@ -1,6 +1,7 @@
 #pragma once
-// What the console's operating logic drives, as small interfaces named after
-// the controls behind them. The windows implement them; the adapters at the
+// What the console's operating logic drives, as small interfaces: the
+// display controls' own members for the cells and the strip, and what the
+// rest of the console does by its meaning. The windows implement them; the adapters at the
 // end of this file wrap a control that already has the same members, so a
 // window passes its Y_Degit and ChimeiCtl_C2 controls without extra code.
 #include "fare/DegitValue.h"
@@ -63,8 +64,9 @@ public:
     virtual platform::handles::Handle hDC() = 0;
     // Shows what was drawn.
     virtual void Refresh() = 0;
-    // Selected company, -1 when the list is empty or nothing is selected.
-    virtual std::int16_t Combo1ListIndex() const = 0;
+    // The company chosen in the list (Combo1), -1 when the list is empty or
+    // nothing is chosen.
+    virtual std::int16_t selectedCompany() const = 0;
 };
 
 // The rest of the console window and the display window that the logic
@@ -72,27 +74,32 @@ public:
 class ConsoleViewPort {
 public:
     virtual ~ConsoleViewPort() = default;
-    // Keypad fields: Label2(0) route, Label2(2) section.
-    virtual std::string Label2Caption(int Index) const = 0;
-    virtual void setLabel2Caption(int Index, const std::string& New_Caption) = 0;
-    // The selected item of a route digit list List2(0..4) or a section digit
-    // list List3(0..2); empty when nothing is selected.
-    virtual std::string List2Text(int Index) const = 0;
-    virtual std::string List3Text(int Index) const = 0;
+    // The keypad's fields (Label2): 0 the route, 2 the section.
+    virtual std::string keypadField(int Index) const = 0;
+    virtual void setKeypadField(int Index, const std::string& New_Caption) = 0;
+    // The selected digit of the route's digit lists (List2, 0..4) or the
+    // section's (List3, 0..2); empty when nothing is selected.
+    virtual std::string routeDigit(int Index) const = 0;
+    virtual std::string sectionDigit(int Index) const = 0;
 
-    virtual void setCommand2Enabled(int Index, bool New_Enabled) = 0;  // 0 back, 1 forward
-    virtual void setCheck1Enabled(bool New_Enabled) = 0;                // 表示消去
-    virtual void setFrame1Enabled(int Index, bool New_Enabled) = 0;     // 0 lists, 1 keypad
-    virtual void setGrpY_TapeEnabled(bool New_Enabled) = 0;
-    virtual void setFrame6Enabled(bool New_Enabled) = 0;
+    // データ戻し (0) and データ送り (1).
+    virtual void setStepKeyEnabled(int Index, bool New_Enabled) = 0;
+    // 表示消去.
+    virtual void setClearDisplayEnabled(bool New_Enabled) = 0;
+    // The route's entry panels: 0 the digit lists, 1 the keypad.
+    virtual void setRouteEntryEnabled(int Index, bool New_Enabled) = 0;
+    // The announcement keys (the tape group).
+    virtual void setAnnouncementKeysEnabled(bool New_Enabled) = 0;
+    // The scroll sliders and 深夜料金.
+    virtual void setDisplayControlsEnabled(bool New_Enabled) = 0;
 
-    // 深夜料金: 0 off, 1 on.
-    virtual std::int16_t Check2Value() const = 0;
+    // 深夜料金 is on.
+    virtual bool lateNightFares() const = 0;
 
-    // The clock of the display window.
-    virtual void setTimer1Enabled(bool New_Enabled) = 0;
-    virtual bool TimeDegitVisible(int Index) const = 0;
-    virtual void setTimeDegitValue(int Index, const fare::DegitValue& New_Value) = 0;
+    // The clock of the display window (Timer1 and its cells TimeDegit).
+    virtual void setClockRunning(bool New_Enabled) = 0;
+    virtual bool clockCellVisible(int Index) const = 0;
+    virtual void setClockCell(int Index, const fare::DegitValue& New_Value) = 0;
 };
 
 // A digit control with setValue and ResetDegit as a DegitPort.

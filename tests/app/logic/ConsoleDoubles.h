@@ -103,7 +103,7 @@ public:
     void Cls() override { log_.push_back("Cls"); }
     platform::handles::Handle hDC() override { return 77; }
     void Refresh() override { log_.push_back("Refresh"); }
-    std::int16_t Combo1ListIndex() const override { return company; }
+    std::int16_t selectedCompany() const override { return company; }
     std::int16_t company = -1;
 
 private:
@@ -113,19 +113,19 @@ private:
 class FakeView : public app::ConsoleViewPort {
 public:
     explicit FakeView(Log& log) : log_(log) {}
-    std::string Label2Caption(int i) const override { return label2.at(i); }
-    void setLabel2Caption(int i, const std::string& c) override { label2.at(i) = c; }
-    std::string List2Text(int i) const override { return list2.at(i); }
-    std::string List3Text(int i) const override { return list3.at(i); }
-    void setCommand2Enabled(int i, bool e) override { enable("Command2(" + std::to_string(i) + ")", e); }
-    void setCheck1Enabled(bool e) override { enable("Check1", e); }
-    void setFrame1Enabled(int i, bool e) override { enable("Frame1(" + std::to_string(i) + ")", e); }
-    void setGrpY_TapeEnabled(bool e) override { enable("grpY_Tape", e); }
-    void setFrame6Enabled(bool e) override { enable("Frame6", e); }
-    std::int16_t Check2Value() const override { return check2; }
-    void setTimer1Enabled(bool e) override { enable("Timer1", e); }
-    bool TimeDegitVisible(int i) const override { return timeVisible.at(i); }
-    void setTimeDegitValue(int i, const fare::DegitValue& v) override {
+    std::string keypadField(int i) const override { return label2.at(i); }
+    void setKeypadField(int i, const std::string& c) override { label2.at(i) = c; }
+    std::string routeDigit(int i) const override { return list2.at(i); }
+    std::string sectionDigit(int i) const override { return list3.at(i); }
+    void setStepKeyEnabled(int i, bool e) override { enable("Command2(" + std::to_string(i) + ")", e); }
+    void setClearDisplayEnabled(bool e) override { enable("Check1", e); }
+    void setRouteEntryEnabled(int i, bool e) override { enable("Frame1(" + std::to_string(i) + ")", e); }
+    void setAnnouncementKeysEnabled(bool e) override { enable("grpY_Tape", e); }
+    void setDisplayControlsEnabled(bool e) override { enable("Frame6", e); }
+    bool lateNightFares() const override { return lateNight; }
+    void setClockRunning(bool e) override { enable("Timer1", e); }
+    bool clockCellVisible(int i) const override { return timeVisible.at(i); }
+    void setClockCell(int i, const fare::DegitValue& v) override {
         log_.push_back("TimeDegit(" + std::to_string(i) + ")=" + show(v));
     }
 
@@ -133,7 +133,7 @@ public:
     std::array<std::string, 5> list2{};
     std::array<std::string, 3> list3{};
     std::map<std::string, bool> enabled;  // what the console has switched so far
-    std::int16_t check2 = 0;
+    bool lateNight = false;  // 深夜料金
     std::array<bool, 2> timeVisible{};
 
 private:

@@ -224,7 +224,7 @@ TEST_F(ConsoleReset, StartRowThatCannotBeShownFailsTheReset) {
     writeRoute("2", stops);
     resetKeypad("1", "");
     logic->StepData(1);
-    view.check2 = 1;
+    view.lateNight = true;
     log.clear();
     resetKeypad("2", "");
     EXPECT_EQ(messages.texts(),
@@ -319,7 +319,7 @@ TEST_F(ConsoleStep, ErrorsAreShownAndTheRowThatCannotBeShownIsNotSteppedOnto) {
     stops[1].cells[2] = -20000;
     writeRoute("1", stops);
     resetKeypad("1", "");
-    view.check2 = 1;
+    view.lateNight = true;
     options.setOption2(0, true);
     options.setTxtSelectSound(7, "/snd/step.wav");
     log.clear();
@@ -330,14 +330,14 @@ TEST_F(ConsoleStep, ErrorsAreShownAndTheRowThatCannotBeShownIsNotSteppedOnto) {
     EXPECT_EQ(state().CurrentIndex, 0);
     EXPECT_TRUE(entries("Play").empty());
     EXPECT_EQ(cell(2), "102");
-    view.check2 = 0;
+    view.lateNight = false;
     logic->StepData(1);
     EXPECT_EQ(state().CurrentIndex, 1);
     EXPECT_EQ(cell(2), "-20000");  // the next stop, not the one after it
 
     // The ticket preview without the companion library.
     messages.clear();
-    view.check2 = 0;
+    view.lateNight = false;
     options.setChkUseSeiriPrev(1);
     logic->setSeirikenDrawer(companion::Kv4_DrawSeiriken);
     companion::setLibraryPathForTesting(folder + "/none/libZeR4Iri.so");
@@ -398,7 +398,7 @@ TEST_F(ConsoleClear, PressBlanksAndLocksReleaseRestores) {
     stops[1].cells[24] = 30000;
     writeRoute("1", stops);
     resetKeypad("1", "2");
-    view.check2 = 1;
+    view.lateNight = true;
     logic->ClearDisplay(true);
     logic->ClearDisplay(false);
     EXPECT_EQ(messages.texts(),

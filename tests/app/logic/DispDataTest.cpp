@@ -47,14 +47,14 @@ TEST_F(DispData, LateNightDoublesAllButMinusOne) {
     stops[0].cells[3] = 0;
     stops[0].cells[4] = 16383;
     writeRoute("1", stops);
-    view.check2 = 1;
+    view.lateNight = true;
     resetKeypad("1", "");
     EXPECT_EQ(cell(1), "460");
     EXPECT_EQ(cell(2), "-1");
     EXPECT_EQ(cell(3), "0");
     EXPECT_EQ(cell(4), "32766");
     EXPECT_EQ(cell(24), "248");
-    view.check2 = 0;
+    view.lateNight = false;
     logic->StepData(1);
     logic->StepData(0);
     EXPECT_EQ(cell(1), "230");
