@@ -1,10 +1,10 @@
 // Zuv4: the fare display unit and operator console of a Japanese route bus.
-#include "app/CommandLine.h"
-#include "app/EditorLink.h"
-#include "app/QtMessageBox.h"
-#include "app/Simulator.h"
-#include "app/Startup.h"
-#include "app/WindowPlatform.h"
+#include "app/ui/CommandLine.h"
+#include "app/ui/EditorLink.h"
+#include "app/ui/QtMessageBox.h"
+#include "app/ui/Simulator.h"
+#include "app/ui/Startup.h"
+#include "app/ui/WindowPlatform.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // 24 fare cells, the information numbers, the ticket preview when it is on,
 // the repaint of the board and the stop name with 「次は」. It is the work of
 // every データ送り, which must show within one frame (16 ms).
-#include "app/Simulator.h"
+#include "app/ui/Simulator.h"
 #include "platform/Wait.h"
 #include "bench/WidgetsBenchMain.h"
 

@@ -3,7 +3,7 @@
 // index.csv of 10,980 lines, most of them patterns not converted): what
 // opening the list costs when the reading index is kept, and what building
 // that index costs (done once, in the background).
-#include "app/RouteListDialog.h"
+#include "app/ui/RouteListDialog.h"
 #include "bench/WidgetsBenchMain.h"
 #include "app/logic/RouteCatalog.h"
 #include "app/logic/RouteIndex.h"

@@ -25,9 +25,9 @@
 // Settings: every run starts from the sample setup that setup.sh gives a
 // first start (the sample-settings tool beside this program writes it),
 // with the sample routes, chimes and ticket plug-in.
-#include "app/BusRun.h"
-#include "app/Simulator.h"
-#include "app/Startup.h"
+#include "app/ui/BusRun.h"
+#include "app/ui/Simulator.h"
+#include "app/ui/Startup.h"
 #include "fare/FareFile.h"
 #include "media/TapePorts.h"
 #include "platform/Cp932.h"

@@ -1,8 +1,8 @@
 // The user's reading dictionary through the real windows: an entry added
 // from the console's position line is used at once by the announcements,
 // the strip's English name and the route list's search.
-#include "app/RouteListDialog.h"
-#include "app/Simulator.h"
+#include "app/ui/RouteListDialog.h"
+#include "app/ui/Simulator.h"
 #include "platform/Cp932.h"
 #include "platform/JapaneseReading.h"
 #include "tests/app/logic/ConsoleDoubles.h"

@@ -2,13 +2,13 @@
 // server with a window manager (with-wm.sh: openbox, icewm, ...) and drives
 // the windows with real X input (xdotool), as a user's mouse and keyboard
 // would.
-#include "app/BusRun.h"
-#include "app/DisplayZoom.h"
-#include "app/EditorLink.h"
-#include "app/StopLamp.h"
-#include "app/Simulator.h"
-#include "app/Twips.h"
-#include "app/WindowPlacement.h"
+#include "app/ui/BusRun.h"
+#include "app/ui/DisplayZoom.h"
+#include "app/ui/EditorLink.h"
+#include "app/ui/StopLamp.h"
+#include "app/ui/Simulator.h"
+#include "app/ui/Twips.h"
+#include "app/ui/WindowPlacement.h"
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
 #include "settings/ExtraSettings.h"

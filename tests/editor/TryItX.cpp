@@ -2,8 +2,8 @@
 // link, the editor runs as its own program, a fare is typed into the
 // editor's grid and F5 pressed; the simulator's board then shows the new
 // fare on screen. Runs under tests/desktop/with-wm.sh.
-#include "app/EditorLink.h"
-#include "app/Simulator.h"
+#include "app/ui/EditorLink.h"
+#include "app/ui/Simulator.h"
 #include "controls/PropertyBag.h"
 #include "editor/model/RouteFiles.h"
 #include "settings/SettingsFile.h"

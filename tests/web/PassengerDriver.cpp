@@ -13,9 +13,9 @@
 //   pages               how many pages are open
 //   cpu                 the process's CPU seconds so far
 //   quit
-#include "app/BusRun.h"
-#include "app/PassengerDisplay.h"
-#include "app/Simulator.h"
+#include "app/ui/BusRun.h"
+#include "app/ui/PassengerDisplay.h"
+#include "app/ui/Simulator.h"
 #include "platform/Wait.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/TestSupport.h"

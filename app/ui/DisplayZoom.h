@@ -1,0 +1,108 @@
+#pragma once
+// The display window for a room: the unit magnified by a whole number (2x,
+// 3x, 4x) or as large as it fits on a chosen screen. The unit itself (Form1)
+// stays the one that holds every control and state; this window shows its
+// picture with each pixel made an n x n block (no smoothing, so dots and
+// segments stay crisp) and hands the mouse on to the control under it, so
+// dragging, the per-cell dialog and the backlight work at every size. It
+// carries the unit's title, so that task bars and window lists name it as
+// they name the unit.
+#include "app/ui/WindowPlacement.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScreen;
+
+namespace app {
+
+class Form1;
+
+// The smallest rectangle of `now` whose pixels differ from `before`; empty
+// when none does, all of `now` when the sizes or formats differ.
+QRect changedRect(const QImage& before, const QImage& now);
+
+// `part` of `from` with each pixel made an n x n block, into the top-left
+// of `into` (whose memory is used again when it is large enough). False for
+// a picture of other than 32 bits a pixel.
+bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into);
+
+// The largest whole magnification (1..max) at which a window of `unit`
+// fits into `area`.
+int largestFitting(const QSize& unit, const QSize& area, int max);
+
+class DisplayZoom : public QWidget {
+    Q_OBJECT
+public:
+    explicit DisplayZoom(Form1* unit);
+
+    // Whole-number magnification of a window that is not full screen.
+    static constexpr int kMaxScale = 4;
+    // Shows the unit magnified `scale` times (1..4), or full screen on
+    // `screen` (null: the screen the display is on). Scale 1 without full
+    // screen hides this window: the unit is shown as it is. A magnified
+    // window comes back to where it was before full screen.
+    void setView(int scale, bool fullScreen, QScreen* screen = nullptr);
+    int scale() const { return scale_; }
+    bool isFullScreenView() const { return fullScreen_; }
+    // The magnification in use (full screen: the largest that fits).
+    int effectiveScale() const;
+    // The screen the display is shown on: this window's while it is shown,
+    // the unit's otherwise.
+    QScreen* displayScreen() const;
+    // The largest magnification whose window fits the work area of the
+    // display's screen.
+    int largestScale() const;
+    // The unit's picture as last drawn here, unmagnified.
+    QImage unitPicture() const { return picture_; }
+
+    // The outer corner of the magnified window when it is not full screen:
+    // where it is, or where it was before full screen (none before the
+    // window was first shown magnified).
+    std::optional<QPoint> normalCorner() const;
+    void setNormalCorner(const QPoint& corner) { normalCorner_ = corner; }
+
+    // A close request (Alt+F4, the window manager) goes where the unit's goes.
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Top-left of the picture in this window and the unit point under `p`.
+    QPoint origin() const;
+    bool toUnit(const QPointF& p, QPointF& unitPoint) const;
+    void forward(QMouseEvent* event);
+    void applyShape();
+    // Takes the unit's picture again and redraws what changed.
+    void refresh();
+    bool shownMagnified() const { return isVisible() && !isFullScreen() && !fullScreen_; }
+
+    Form1* unit_;
+    int scale_ = 1;
+    bool fullScreen_ = false;
+    bool madeFullScreen_ = false;  // the state the native window was made for
+    QTimer refresh_;
+    QImage picture_;  // the unit as last shown here
+    QImage block_;    // the part being drawn, magnified
+    // The whole unit is taken at every kWholeEvery-th tick, the strip at
+    // every tick.
+    static constexpr int kWholeEvery = 4;
+    int tick_ = 0;
+    QPointer<QWidget> pressTarget_;
+    placement::SurfaceDrag drag_;
+    std::optional<QPoint> normalCorner_;
+    std::function<void()> closeHandler_;
+};
+
+}  // namespace app

@@ -1,0 +1,198 @@
+// The passenger page's board against the real display: after resets, steps,
+// 深夜料金, information numbers and 表示消去, the page holds the texts the
+// fare cells light and the stop the strip shows, and tickets beyond the 24
+// cells follow the same rules. Its choices go to Zuv4.conf.
+#include "app/ui/PassengerDisplay.h"
+#include "app/ui/Simulator.h"
+#include "settings/ExtraKeys.h"
+#include "tests/app/logic/ConsoleDoubles.h"
+#include "tests/support/TestSupport.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using consoletest::fareFileBytes;
+using consoletest::Stop;
+
+namespace {
+
+constexpr int kTickets = 30;
+
+// Stop k: ticket k; ticket j < k pays 10 * (k - j) + j.
+std::vector<Stop> longRoute() {
+    std::vector<Stop> stops;
+    for (int k = 1; k <= kTickets; ++k) {
+        Stop s{"停留所" + std::to_string(k), static_cast<std::int16_t>(k), {}};
+        for (int j = 1; j < k; ++j)
+            s.cells[j] = static_cast<std::int16_t>(10 * (k - j) + j);
+        stops.push_back(s);
+    }
+    return stops;
+}
+
+class PassengerDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::writeFile(dir + "/30.hy3", fareFileBytes(longRoute()));
+        sim = std::make_unique<app::Simulator>();
+        sim->start();
+        sim->options().setText2(0, dir);
+        sim->options().setText2(1, dir);
+    }
+    void TearDown() override {
+        sim.reset();
+        std::filesystem::remove_all(dir);
+    }
+    app::FrmCtl& c() { return sim->console(); }
+    void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(12, 10)); }
+    void reset(const std::string& section) {
+        click(c().CommandButton1(10));
+        click(c().CommandButton1(3));
+        click(c().CommandButton1(0));
+        click(c().CommandButton1(11));
+        for (char ch : section)
+            click(c().CommandButton1(ch - '0'));
+        click(c().Command1(1));
+    }
+    void step(int n) {
+        for (int i = 0; i < n; ++i)
+            click(c().Command2(1));
+    }
+    // The page's fare texts by ticket, 1-based.
+    std::vector<std::string> fares() {
+        std::vector<std::string> out(1);
+        for (const web::BoardFare& f : sim->passenger().view().fares)
+            out.push_back(f.text);
+        return out;
+    }
+
+    std::string dir = testsupport::makeTempDir();
+    testsupport::MessageRecorder messages;
+    std::unique_ptr<app::Simulator> sim;
+};
+
+TEST_F(PassengerDisplayTest, TheBoardsFaresAndStopReachThePageAsLit) {
+    sim->options().setCombo6(1);  // 「次は」 in front of the name
+    reset("1");
+    web::BoardView v = sim->passenger().view();
+    EXPECT_TRUE(v.routeSet);
+    EXPECT_EQ(v.stopName, "停留所1");
+    EXPECT_FALSE(v.tsugiwa);  // the first stop comes without 「次は」
+    EXPECT_EQ(v.route, "30");
+    EXPECT_EQ(v.headsign, "停留所30");
+    ASSERT_EQ(v.fares.size(), static_cast<size_t>(kTickets));
+
+    step(2);  // stop 3: tickets 1 and 2 pay
+    v = sim->passenger().view();
+    EXPECT_EQ(v.stopName, "停留所3");
+    EXPECT_TRUE(v.tsugiwa);
+    EXPECT_EQ(v.nextStops, (std::vector<std::string>{"停留所4", "停留所5", "停留所6"}));
+    auto f = fares();
+    EXPECT_EQ(f[1], "21");
+    EXPECT_EQ(f[2], "12");
+    EXPECT_EQ(f[3], "");  // the board lights nothing for 0
+    EXPECT_EQ(f[30], "");
+
+    // Late at night, at the last stop: the 24 cells and the six beyond them doubled.
+    c().Check2()->setChecked(true);
+    step(kTickets - 3);
+    f = fares();
+    EXPECT_EQ(sim->passenger().view().stopName, "停留所30");
+    EXPECT_TRUE(sim->passenger().view().nextStops.empty());
+    for (int t = 1; t < kTickets; ++t)
+        EXPECT_EQ(f[t], std::to_string(2 * (10 * (30 - t) + t))) << t;
+    EXPECT_EQ(f[30], "");
+}
+
+TEST_F(PassengerDisplayTest, InformationNumbersAStartSectionAndTheClearedDisplayAsOnTheBoard) {
+    // The route number over cell 5, as the board shows it.
+    sim->options().setCheck3(2, 1);
+    sim->options().setCombo4(2, 4);
+    reset("1");
+    step(9);  // stop 10
+    auto f = fares();
+    EXPECT_EQ(f[5], "30");
+    EXPECT_EQ(f[4], std::to_string(10 * 6 + 4));
+
+    // From section 3 on, cells 1 and 2 keep what they showed (the lamp
+    // test's end: 0, unlit); tickets beyond 24 follow the same rule.
+    sim->options().setCheck3(2, 0);
+    reset("3");
+    step(27);  // stop 30
+    f = fares();
+    EXPECT_EQ(f[1], "");
+    EXPECT_EQ(f[2], "");
+    EXPECT_EQ(f[3], std::to_string(10 * 27 + 3));
+    EXPECT_EQ(f[29], std::to_string(10 + 29));
+
+    // 表示消去: nothing at all, then the stop again.
+    click(c().Check1());
+    web::BoardView v = sim->passenger().view();
+    EXPECT_TRUE(v.cleared);
+    EXPECT_EQ(v.stopName, "");
+    EXPECT_TRUE(v.nextStops.empty());
+    for (const web::BoardFare& fare : v.fares)
+        EXPECT_EQ(fare.text, "") << fare.ticket;
+    click(c().Check1());
+    EXPECT_EQ(sim->passenger().view().stopName, "停留所30");
+    EXPECT_EQ(fares()[29], std::to_string(10 + 29));
+}
+
+TEST_F(PassengerDisplayTest, ItsChoicesAreKeptInTheExtraSettingsFile) {
+    namespace k = settings::keys;
+    app::PassengerDisplay& p = sim->passenger();
+    settings::ExtraSettings extra;
+    EXPECT_FALSE(extra.get(k::kPassengerEnabled));  // off unless chosen
+    extra.set(k::kPassengerLan, true);
+    extra.set(k::kPassengerPort, 40123);
+    extra.set(k::kPassengerToken, "kept-token");
+    p.applySettings(extra);
+    EXPECT_FALSE(p.server().listening());
+    EXPECT_TRUE(p.lan());
+    EXPECT_EQ(p.port(), 40123);
+    EXPECT_EQ(p.token(), "kept-token");
+
+    p.renewToken();
+    EXPECT_NE(p.token(), "kept-token");
+    EXPECT_GE(p.token().size(), 22);
+    settings::ExtraSettings stored;
+    p.storeSettings(stored);
+    EXPECT_EQ(stored.get(k::kPassengerToken), p.token().toStdString());
+    EXPECT_TRUE(stored.get(k::kPassengerLan));
+    EXPECT_EQ(stored.get(k::kPassengerPort), 40123);
+    EXPECT_FALSE(stored.get(k::kPassengerEnabled));
+}
+
+TEST_F(PassengerDisplayTest, OnTheLoopbackTheAddressHasNoTokenAndTheConsoleMenuOffersThePage) {
+    app::PassengerDisplay& p = sim->passenger();
+    EXPECT_TRUE(p.localAddress().isEmpty());
+    p.setPort(0);
+    ASSERT_TRUE(p.setEnabled(true));
+    EXPECT_EQ(p.localAddress(), QString("http://127.0.0.1:%1/").arg(p.server().port()));
+    EXPECT_EQ(p.networkAddress(), p.localAddress());
+    EXPECT_FALSE(app::qrCodeImage(p.localAddress()).isNull());
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), c().mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&c(), &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8(app::PassengerDisplay::kMenuEntry));
+    QStringList entries;
+    for (QAction* a : menu->actions()[0]->menu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries,
+              (QStringList{QString::fromUtf8("表示する"), QString::fromUtf8("ブラウザで開く"),
+                           QString::fromUtf8("アドレスと設定...")}));
+    EXPECT_TRUE(menu->actions()[0]->menu()->actions()[0]->isChecked());
+    menu->close();
+}
+
+}  // namespace
