@@ -57,7 +57,8 @@ struct LargeFeed {
                 stops << "S" << s << tag << ",市立第" << s << "停留所前,34.6,135.4,Z" << s << tag << "\n";
             for (int r = 0; r < kRoutes; ++r) {
                 std::string id = std::to_string(101000 + r) + tag;
-                routes << id << ",A1,," << "第" << r << "系統,3\n";
+                routes << id << ",A1,,"
+                       << "第" << r << "系統,3\n";
                 for (int way = 0; way < 2; ++way)
                     for (int t = 0; t < kTripsPerWay; ++t) {
                         std::string trip = id + "-" + std::to_string(way) + "-" + std::to_string(t);
@@ -69,8 +70,8 @@ struct LargeFeed {
                     }
                 for (int a = 0; a < kStopsPerRoute; ++a)
                     for (int b = 0; b < kStopsPerRoute; ++b)
-                        rules << "F" << 170 + 10 * std::min(std::abs(a - b), 83) << "," << id << ",Z"
-                              << stopOf(r, a) << tag << ",Z" << stopOf(r, b) << tag << ",\n";
+                        rules << "F" << 170 + 10 * std::min(std::abs(a - b), 83) << "," << id << ",Z" << stopOf(r, a)
+                              << tag << ",Z" << stopOf(r, b) << tag << ",\n";
             }
         }
     }
@@ -124,7 +125,13 @@ void BM_GtfsConvertCopies(benchmark::State& state) {
     state.counters["patterns"] = 2.0 * kRoutes * copies;
     state.counters["peak_mb"] = peak;
 }
-BENCHMARK(BM_GtfsConvertCopies)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GtfsConvertCopies)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

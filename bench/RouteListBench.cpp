@@ -25,8 +25,9 @@ namespace {
 
 constexpr int kRoutes = 1000, kStops = 20, kNames = 3000, kIndexLines = 10980;
 
-const char* const kParts[] = {"中央", "本町", "市役所", "県立", "図書館", "桜ヶ丘", "北部", "営業所", "駅前", "一丁目",
-                              "二丁目", "公園", "病院", "学校", "団地", "橋", "川口", "新田", "東", "西"};
+const char* const kParts[] = {"中央",   "本町", "市役所", "県立",   "図書館", "桜ヶ丘", "北部",
+                              "営業所", "駅前", "一丁目", "二丁目", "公園",   "病院",   "学校",
+                              "団地",   "橋",   "川口",   "新田",   "東",     "西"};
 
 std::string nameOf(int n) {
     return std::string(kParts[n % 20]) + kParts[(n / 20) % 20] + (n >= 400 ? std::to_string(n / 400) : "");

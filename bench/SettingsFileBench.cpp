@@ -20,9 +20,9 @@ settings::SettingsRecord fullRecord() {
     r.PanelOptions.txtSelectPanel_1 = base + "パネル/ON1.bmp";
     r.PanelOptions.txtSelectPanel_2 = base + "パネル/ON2.bmp";
     auto& s = r.SoundOptions;
-    for (std::string* t : {&s.txtSelectSound_0, &s.txtSelectSound_1, &s.txtSelectSound_3, &s.txtSelectSound_4,
-                           &s.txtSelectSound_5, &s.txtSelectSound_6, &s.txtSelectSound_7, &s.txtSelectSound_8,
-                           &s.txtSelectSound_9, &s.txtSelectSound_10})
+    for (std::string* t :
+         {&s.txtSelectSound_0, &s.txtSelectSound_1, &s.txtSelectSound_3, &s.txtSelectSound_4, &s.txtSelectSound_5,
+          &s.txtSelectSound_6, &s.txtSelectSound_7, &s.txtSelectSound_8, &s.txtSelectSound_9, &s.txtSelectSound_10})
         *t = base + "サウンド/チャイム.wav";
     r.PreviewOptions.txtSeiriPlgDir = base + "整理券/標準.4SP";
     for (int i = 0; i < 17; ++i) r.CustomColours[i] = 0x00010203 * i;

@@ -79,8 +79,7 @@ void tapeNextToFirstSample(benchmark::State& state, const std::string& text) {
                 return;
             }
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         seconds = double(voice->lastSamples().size()) / voice->sampleRate();
         voice->Stop();
     }

@@ -42,9 +42,9 @@ struct Loader {
         std::string p = path();
         handle = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)
-            platform::raiseError(platform::err::kFileNotFound,
-                            platform::errorDescription(platform::err::kFileNotFound) + " (" +
-                                kLibraryFileName + ")");
+            platform::raiseError(
+                platform::err::kFileNotFound,
+                platform::errorDescription(platform::err::kFileNotFound) + " (" + kLibraryFileName + ")");
         return handle;
     }
 
@@ -64,8 +64,7 @@ Fn* resolve(const char* name) {
     void* sym = dlsym(loader().library(), name);
     if (!sym)
         platform::raiseError(platform::err::kEntryPointNotFound,
-                        platform::errorDescription(platform::err::kEntryPointNotFound) + " (" +
-                            name + ")");
+                             platform::errorDescription(platform::err::kEntryPointNotFound) + " (" + name + ")");
     return reinterpret_cast<Fn*>(sym);
 }
 
@@ -95,8 +94,8 @@ std::string MidB_ASCII(const std::string& text, std::int32_t start, std::int32_t
 
 std::string GetOsInfo() { return dec(ZUV_CALL(GetOsInfo)()); }
 
-std::int32_t Call_dlg100(Handle hwnd, std::int16_t keta, std::int16_t& zeroMode,
-                         std::int16_t& shift, std::int16_t& fillZero) {
+std::int32_t Call_dlg100(Handle hwnd, std::int16_t keta, std::int16_t& zeroMode, std::int16_t& shift,
+                         std::int16_t& fillZero) {
     return ZUV_CALL(Call_dlg100)(hwnd, keta, &zeroMode, &shift, &fillZero);
 }
 
@@ -105,17 +104,14 @@ std::int32_t Call_dlg110(Handle hwnd, std::int32_t kind, const std::string& text
     return ZUV_CALL(Call_dlg110)(hwnd, kind, b.c_str());
 }
 
-std::int32_t Call_dlg111(Handle hwnd, SystemTime& date) {
-    return ZUV_CALL(Call_dlg111)(hwnd, &date);
-}
+std::int32_t Call_dlg111(Handle hwnd, SystemTime& date) { return ZUV_CALL(Call_dlg111)(hwnd, &date); }
 
-std::int32_t Kv3ChooseColor(Handle hwnd, std::int32_t& colour,
-                            std::array<std::int32_t, 17>& customColours) {
+std::int32_t Kv3ChooseColor(Handle hwnd, std::int32_t& colour, std::array<std::int32_t, 17>& customColours) {
     return ZUV_CALL(Kv3ChooseColor)(hwnd, &colour, customColours.data());
 }
 
-std::string Kv3FileDlg(Handle hwnd, std::int32_t flags, const std::string& filter,
-                       const std::string& initialName, const std::string& title) {
+std::string Kv3FileDlg(Handle hwnd, std::int32_t flags, const std::string& filter, const std::string& initialName,
+                       const std::string& title) {
     // The filter keeps its NUL separators; make sure it ends in two.
     std::string f = enc(filter);
     f.push_back('\0');
@@ -144,9 +140,9 @@ void Kv4_SetCorpAddList(const std::string& path, Handle comboBox) {
     ZUV_CALL(Kv4_SetCorpAddList)(p.c_str(), comboBox);
 }
 
-void Kv4_DrawSeiriken(const std::string& path, Handle hdc, std::string& stopName,
-                      const std::string& date, const std::string& time, std::int32_t route,
-                      std::int16_t ticketNumber, std::int16_t row, std::int16_t company) {
+void Kv4_DrawSeiriken(const std::string& path, Handle hdc, std::string& stopName, const std::string& date,
+                      const std::string& time, std::int32_t route, std::int16_t ticketNumber, std::int16_t row,
+                      std::int16_t company) {
     auto fn = ZUV_CALL(Kv4_DrawSeiriken);
     std::string p = enc(path), d = enc(date), t = enc(time);
     std::string name = enc(stopName);

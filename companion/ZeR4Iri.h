@@ -48,8 +48,8 @@ static_assert(sizeof(SystemTime) == 16, "SystemTime is 8 16-bit fields");
 using Handle32 = std::uint32_t;
 
 // Digit settings dialog; 1 = apply to every fare cell.
-std::int32_t Call_dlg100(Handle32 hwnd, std::int16_t keta, std::int16_t* zeroMode,
-                         std::int16_t* shift, std::int16_t* fillZero);
+std::int32_t Call_dlg100(Handle32 hwnd, std::int16_t keta, std::int16_t* zeroMode, std::int16_t* shift,
+                         std::int16_t* fillZero);
 // Version dialog; result ignored by the program.
 std::int32_t Call_dlg110(Handle32 hwnd, std::int32_t kind, const char* text);
 // Date picker; non-zero when accepted, with year, month and day filled.
@@ -58,8 +58,8 @@ std::int32_t Call_dlg111(Handle32 hwnd, SystemTime* date);
 std::int32_t Kv3ChooseColor(Handle32 hwnd, std::int32_t* colour, std::int32_t* customColours);
 // File picker; filter is description/pattern pairs each ended by NUL, then a
 // final NUL. Returns the chosen path, empty on cancel.
-const char* Kv3FileDlg(Handle32 hwnd, std::int32_t flags, const char* filter,
-                       const char* initialName, const char* title);
+const char* Kv3FileDlg(Handle32 hwnd, std::int32_t flags, const char* filter, const char* initialName,
+                       const char* title);
 // Folder picker; returns the chosen path, empty on cancel.
 const char* Kv3FolderDlg(Handle32 hwnd, const char* title);
 // Name of the operating system.
@@ -72,8 +72,7 @@ const char* MidB_ASCII(const char* text, std::int32_t start, std::int32_t count)
 std::int32_t Kv4_GetPlgInfo(const char* path, PlgInfo* info);
 void Kv4_SetPlgComment(const char* path, Handle32 textBox);
 void Kv4_SetCorpAddList(const char* path, Handle32 comboBox);
-void Kv4_DrawSeiriken(const char* path, Handle32 hdc, char* stopName, const char* date,
-                      const char* time, std::int32_t route, std::int16_t ticketNumber,
-                      std::int16_t row, std::int16_t company);
+void Kv4_DrawSeiriken(const char* path, Handle32 hdc, char* stopName, const char* date, const char* time,
+                      std::int32_t route, std::int16_t ticketNumber, std::int16_t row, std::int16_t company);
 }
 #pragma GCC visibility pop

@@ -135,8 +135,7 @@ void ChimeiCtl_C2::readProperties(const PropertyBag& bag) {
     applyBezelBackground();
     foreColor_ = static_cast<std::int32_t>(bag.readInt("ForeColor", kStoredForeColor));
     speed_ = static_cast<std::int16_t>(bag.readInt("Speed", kDefaultSpeed));
-    scrollStartWait_ =
-        static_cast<std::int32_t>(bag.readInt("ScrollStartWait", kDefaultScrollStartWait));
+    scrollStartWait_ = static_cast<std::int32_t>(bag.readInt("ScrollStartWait", kDefaultScrollStartWait));
     mode_ = static_cast<std::int16_t>(bag.readInt("Mode", 0));
     appearance_ = static_cast<std::int16_t>(bag.readInt("Appearance", kDefaultAppearance));
     fontMode_ = static_cast<std::int16_t>(bag.readInt("FontMode", 0));
@@ -298,8 +297,7 @@ ChimeiCtl_C2::Look ChimeiCtl_C2::look() const {
 
 void ChimeiCtl_C2::setLook(const Look& l) {
     std::tie(foreColor_, fontMode_, fontBold_, tsugiwaMode_, tsugiwaColor_, tsugiwaFontMode_, tsugiwaBold_) =
-        std::tie(l.foreColor, l.fontMode, l.fontBold, l.tsugiwaMode, l.tsugiwaColor, l.tsugiwaFontMode,
-                 l.tsugiwaBold);
+        std::tie(l.foreColor, l.fontMode, l.fontBold, l.tsugiwaMode, l.tsugiwaColor, l.tsugiwaFontMode, l.tsugiwaBold);
 }
 
 void ChimeiCtl_C2::placeSurface(std::int32_t x) {
@@ -367,9 +365,7 @@ void ChimeiCtl_C2::drawNext() {
 
 // ---- scroll ----
 
-void ChimeiCtl_C2::setScrollClock(chimei::ScrollModel::Clock clock) {
-    scroll_.setClock(std::move(clock));
-}
+void ChimeiCtl_C2::setScrollClock(chimei::ScrollModel::Clock clock) { scroll_.setClock(std::move(clock)); }
 
 void ChimeiCtl_C2::startScroll() {
     stopScroll_ = false;

@@ -38,9 +38,9 @@ class ChimeiCtl_C2 : public QWidget {
 
 public:
     // Values of a new control.
-    static constexpr std::int32_t kDefaultBackColor = 8421504;    // grey 128
-    static constexpr std::int32_t kDefaultForeColor = 8438015;    // orange
-    static constexpr std::int32_t kStoredForeColor = 48895;       // default of the stored key
+    static constexpr std::int32_t kDefaultBackColor = 8421504;  // grey 128
+    static constexpr std::int32_t kDefaultForeColor = 8438015;  // orange
+    static constexpr std::int32_t kStoredForeColor = 48895;     // default of the stored key
     static constexpr std::int16_t kDefaultSpeed = 5;
     static constexpr std::int32_t kDefaultScrollStartWait = 1500;
     static constexpr std::int16_t kDefaultAppearance = 1;
@@ -179,7 +179,7 @@ private:
     chimei::DotSurface* surface_;
     chimei::GlyphRaster raster_;
     chimei::ScrollModel scroll_;
-    QTimer* frameTimer_;  // "scrollFrameTimer": runs only while a text scrolls
+    QTimer* frameTimer_;   // "scrollFrameTimer": runs only while a text scrolls
     QTimer* switchTimer_;  // "languageSwitchTimer": the end of a fitting text's turn
 
     std::int32_t foreColor_ = kDefaultForeColor;

@@ -39,9 +39,7 @@ Face faceForFontMode(std::int16_t fontMode, CharCode q) {
     case 1: return Face::Mincho;
     case 2: return belowKanji ? Face::Mincho : Face::Gothic;
     case 3: return belowKanji ? Face::Gothic : Face::Mincho;
-    case 4:
-        return (q.doubleByte && q.code >= 0x824F && q.code <= 0x829A) ? Face::Gothic
-                                                                       : Face::Mincho;
+    case 4: return (q.doubleByte && q.code >= 0x824F && q.code <= 0x829A) ? Face::Gothic : Face::Mincho;
     default: return Face::Gothic;
     }
 }
@@ -57,8 +55,7 @@ std::optional<std::pair<Face, Face>> prefixFaces(std::int16_t tsugiwaFontMode) {
 }
 
 std::string familyOf(Face face) {
-    return platform::fonts::family(face == Face::Mincho ? platform::fonts::kMsMincho
-                                                        : platform::fonts::kMsGothic);
+    return platform::fonts::family(face == Face::Mincho ? platform::fonts::kMsMincho : platform::fonts::kMsGothic);
 }
 
 GlyphRaster::GlyphRaster() : image_(kRasterSize, kRasterSize, QImage::Format_RGB32) {

@@ -16,17 +16,17 @@ namespace controls::chimei {
 // Strip and cell geometry in pixels.
 inline constexpr std::int32_t kStripWidth = 432;
 inline constexpr std::int32_t kStripHeight = 56;
-inline constexpr std::int32_t kCellWidth = 54;   // 18 dots, 3 pixels apart
+inline constexpr std::int32_t kCellWidth = 54;  // 18 dots, 3 pixels apart
 // The prefix takes the first two cells.
 inline constexpr std::int32_t kPrefixCells = 2;
 
 struct Layout {
-    std::int32_t x0 = 0;            // left edge of the first cell
-    std::int32_t pitch = 0;         // distance between cells
-    std::int32_t pieceCount = 0;    // two-byte pieces to draw (k)
-    std::int32_t textCells = 0;     // pieces that hold text: the leading ones
+    std::int32_t x0 = 0;          // left edge of the first cell
+    std::int32_t pitch = 0;       // distance between cells
+    std::int32_t pieceCount = 0;  // two-byte pieces to draw (k)
+    std::int32_t textCells = 0;   // pieces that hold text: the leading ones
     std::int32_t surfaceWidth = kStripWidth;
-    bool scrolls = false;           // the text is longer than the strip
+    bool scrolls = false;  // the text is longer than the strip
 
     std::int32_t pieceX(std::int32_t index) const { return x0 + index * pitch; }  // 0-based
 };

@@ -8,8 +8,7 @@ namespace controls::chimei {
 
 ScrollModel::Clock ScrollModel::steadyClock() {
     return [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
 }
@@ -40,14 +39,12 @@ void ScrollModel::stop() {
     units_ = 0;
 }
 
-void ScrollModel::update(std::int16_t speed, std::int32_t restMs, std::int32_t surfaceWidth,
-                         std::int32_t stripWidth) {
+void ScrollModel::update(std::int16_t speed, std::int32_t restMs, std::int32_t surfaceWidth, std::int32_t stripWidth) {
     if (!running_) return;
     const std::int64_t now = std::max(clock_(), lastUpdate_);
     lastUpdate_ = now;
     // The pass is over once units_ <= end.
-    const std::int64_t end =
-        -(static_cast<std::int64_t>(surfaceWidth) + stripWidth) * kUnitsPerPixel;
+    const std::int64_t end = -(static_cast<std::int64_t>(surfaceWidth) + stripWidth) * kUnitsPerPixel;
     for (;;) {
         if (resting_) {
             if (now - phaseStart_ < restNs_) return;
@@ -75,8 +72,8 @@ void ScrollModel::update(std::int16_t speed, std::int32_t restMs, std::int32_t s
 
 std::int32_t ScrollModel::shownLeft() const {
     const std::int64_t px = units_ / kUnitsPerPixel;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        px, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(px, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int64_t ScrollModel::restRemainingNs() const {

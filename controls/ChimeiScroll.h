@@ -34,8 +34,7 @@ public:
     // Brings the position up to now. speed applies to every step not yet
     // taken; restMs to every rest that begins from here on. The pass ends
     // when left + surfaceWidth <= -stripWidth.
-    void update(std::int16_t speed, std::int32_t restMs, std::int32_t surfaceWidth,
-                std::int32_t stripWidth);
+    void update(std::int16_t speed, std::int32_t restMs, std::int32_t surfaceWidth, std::int32_t stripWidth);
 
     // The left edge in pixels, with its fraction, and as shown (whole
     // pixels, cut towards 0).

@@ -58,9 +58,7 @@ void DotSurface::setImageLeft(int left) {
     update();
 }
 
-bool DotSurface::holds(int from, int to) const {
-    return from >= imageLeft_ && to <= imageLeft_ + image_.width();
-}
+bool DotSurface::holds(int from, int to) const { return from >= imageLeft_ && to <= imageLeft_ + image_.width(); }
 
 void DotSurface::plotRaster(const GlyphRaster& raster, int x, int y, std::int32_t colour) {
     const QRgb dot = rgbOf(colour);
@@ -74,8 +72,7 @@ void DotSurface::plotRaster(const GlyphRaster& raster, int x, int y, std::int32_
             const int left = ix + kDotSpacing * i, top = y + kDotSpacing * j;
             for (int py = std::max(top, 0); py < std::min(top + kDotSize, h); ++py) {
                 auto* line = reinterpret_cast<QRgb*>(image_.scanLine(py));
-                for (int px = std::max(left, 0); px < std::min(left + kDotSize, w); ++px)
-                    line[px] = dot;
+                for (int px = std::max(left, 0); px < std::min(left + kDotSize, w); ++px) line[px] = dot;
             }
             any = true;
         }

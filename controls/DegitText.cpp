@@ -47,8 +47,10 @@ std::optional<double> parseDecimal(const std::string& text) {
     if (body.front() == '.') body.insert(body.begin(), '0');
     double v = 0;
     auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
-    if (ec == std::errc::result_out_of_range) v = HUGE_VAL;
-    else if (ec != std::errc() || ptr != body.data() + body.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range)
+        v = HUGE_VAL;
+    else if (ec != std::errc() || ptr != body.data() + body.size())
+        return std::nullopt;
     return negative ? -v : v;
 }
 
@@ -64,8 +66,7 @@ bool isEmptyText(const DegitValue& value) {
 }
 
 std::string doubleText(double d) {
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return std::to_string(static_cast<long long>(d));
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
     char buf[64];
     auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
     if (ec != std::errc()) return "0";
@@ -76,8 +77,7 @@ std::string doubleText(double d) {
 }
 
 std::string padded(std::string digits, bool negative, int width) {
-    if (static_cast<int>(digits.size()) < width)
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
     return negative ? "-" + digits : digits;
 }
 
@@ -130,8 +130,7 @@ DegitValue applyZeroRule(const DegitValue& value, std::int16_t zeroMode) {
     case 3:
         if (zero || empty || equals(value, -1)) return 0LL;
         break;
-    default:
-        break;
+    default: break;
     }
     return value;
 }
@@ -188,8 +187,10 @@ std::u32string codePoints(const std::string& utf8) {
         char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
         bool ok = len != 0 && i + len <= n;
         for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (p[i + k] & 0x3F);
+            if ((p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if (!ok) {
             out.push_back(U'\uFFFD');

@@ -53,16 +53,23 @@ Shapes slantedBars(const Metrics& m) {
     const double xl = m.left + h, xr = m.left + m.width - h;
     const double yt = m.top + h, ym = m.top + m.height / 2, yb = m.top + m.height - h;
     auto horizontal = [&](double y) {
-        return polygon({{xl + g, y}, {xl + g + h, y - h}, {xr - g - h, y - h}, {xr - g, y},
-                        {xr - g - h, y + h}, {xl + g + h, y + h}});
+        return polygon({{xl + g, y},
+                        {xl + g + h, y - h},
+                        {xr - g - h, y - h},
+                        {xr - g, y},
+                        {xr - g - h, y + h},
+                        {xl + g + h, y + h}});
     };
     auto vertical = [&](double x, double y1, double y2) {
-        return polygon({{x, y1 + g}, {x + h, y1 + g + h}, {x + h, y2 - g - h}, {x, y2 - g},
-                        {x - h, y2 - g - h}, {x - h, y1 + g + h}});
+        return polygon({{x, y1 + g},
+                        {x + h, y1 + g + h},
+                        {x + h, y2 - g - h},
+                        {x, y2 - g},
+                        {x - h, y2 - g - h},
+                        {x - h, y1 + g + h}});
     };
-    Shapes s = {horizontal(yt),        vertical(xr, yt, ym), vertical(xr, ym, yb),
-                horizontal(yb),        vertical(xl, ym, yb), vertical(xl, yt, ym),
-                horizontal(ym)};
+    Shapes s = {horizontal(yt),       vertical(xr, yt, ym), vertical(xr, ym, yb), horizontal(yb),
+                vertical(xl, ym, yb), vertical(xl, yt, ym), horizontal(ym)};
     // Lean to the right about the digit's middle; horizontal edges stay on
     // their pixel rows.
     const double lean = m.height >= 20 ? 0.12 : 0.1;
@@ -83,8 +90,12 @@ Shapes uprightBars(const Metrics& m) {
     // towards the middle; the uprights match them with parallel cuts.
     QPainterPath a = polygon({{x0 + g, y0}, {x1 - g, y0}, {x1 - t - g, y0 + t}, {x0 + t + g, y0 + t}});
     QPainterPath d = polygon({{x0 + t + g, y1 - t}, {x1 - t - g, y1 - t}, {x1 - g, y1}, {x0 + g, y1}});
-    QPainterPath mid = polygon({{x0 + g, ym}, {x0 + t + g, ym - h}, {x1 - t - g, ym - h}, {x1 - g, ym},
-                                {x1 - t - g, ym + h}, {x0 + t + g, ym + h}});
+    QPainterPath mid = polygon({{x0 + g, ym},
+                                {x0 + t + g, ym - h},
+                                {x1 - t - g, ym - h},
+                                {x1 - g, ym},
+                                {x1 - t - g, ym + h},
+                                {x0 + t + g, ym + h}});
     QPainterPath f = polygon({{x0, y0 + g}, {x0 + t, y0 + t + g}, {x0 + t, ym - h - g}, {x0, ym - g}});
     QPainterPath e = polygon({{x0, ym + g}, {x0 + t, ym + h + g}, {x0 + t, y1 - t - g}, {x0, y1 - g}});
     QPainterPath b = polygon({{x1, y0 + g}, {x1, ym - g}, {x1 - t, ym - h - g}, {x1 - t, y0 + t + g}});
@@ -109,8 +120,8 @@ Shapes rounded(const Metrics& m) {
     const double e = h + gap;
     auto horizontal = [&](double y) { return capsule({xl + e, y}, {xr - e, y}); };
     auto vertical = [&](double x, double y1, double y2) { return capsule({x, y1 + e}, {x, y2 - e}); };
-    return {horizontal(yt),        vertical(xr, yt, ym), vertical(xr, ym, yb), horizontal(yb),
-            vertical(xl, ym, yb),  vertical(xl, yt, ym), horizontal(ym)};
+    return {horizontal(yt),       vertical(xr, yt, ym), vertical(xr, ym, yb), horizontal(yb),
+            vertical(xl, ym, yb), vertical(xl, yt, ym), horizontal(ym)};
 }
 
 // Regular weight: the same skeleton with a thinner stroke.
@@ -135,8 +146,7 @@ inline std::uint32_t blendChannel(std::uint32_t from, std::uint32_t to, std::uin
 }  // namespace
 
 std::uint8_t segmentsOf(char32_t c) {
-    constexpr std::uint8_t a = kSegA, b = kSegB, cc = kSegC, d = kSegD, e = kSegE, f = kSegF,
-                           g = kSegG;
+    constexpr std::uint8_t a = kSegA, b = kSegB, cc = kSegC, d = kSegD, e = kSegE, f = kSegF, g = kSegG;
     switch (c) {
     case U'0': return a | b | cc | d | e | f;
     case U'1': return b | cc;
@@ -149,28 +159,42 @@ std::uint8_t segmentsOf(char32_t c) {
     case U'8': return kAllSegments;
     case U'9': return a | b | cc | d | f | g;
     case U'-': return g;
-    case U'A': case U'a': return a | b | cc | e | f | g;
-    case U'b': case U'B': return cc | d | e | f | g;
+    case U'A':
+    case U'a': return a | b | cc | e | f | g;
+    case U'b':
+    case U'B': return cc | d | e | f | g;
     case U'C': return a | d | e | f;
     case U'c': return d | e | g;
-    case U'd': case U'D': return b | cc | d | e | g;
-    case U'E': case U'e': return a | d | e | f | g;
-    case U'F': case U'f': return a | e | f | g;
+    case U'd':
+    case U'D': return b | cc | d | e | g;
+    case U'E':
+    case U'e': return a | d | e | f | g;
+    case U'F':
+    case U'f': return a | e | f | g;
     case U'G': return a | cc | d | e | f;
     case U'H': return b | cc | e | f | g;
     case U'h': return cc | e | f | g;
-    case U'J': case U'j': return b | cc | d | e;
-    case U'L': case U'l': return d | e | f;
-    case U'n': case U'N': return cc | e | g;
+    case U'J':
+    case U'j': return b | cc | d | e;
+    case U'L':
+    case U'l': return d | e | f;
+    case U'n':
+    case U'N': return cc | e | g;
     case U'o': return cc | d | e | g;
-    case U'P': case U'p': return a | b | e | f | g;
-    case U'q': case U'Q': return a | b | cc | f | g;
-    case U'r': case U'R': return e | g;
-    case U'S': case U's': return a | cc | d | f | g;
-    case U't': case U'T': return d | e | f | g;
+    case U'P':
+    case U'p': return a | b | e | f | g;
+    case U'q':
+    case U'Q': return a | b | cc | f | g;
+    case U'r':
+    case U'R': return e | g;
+    case U'S':
+    case U's': return a | cc | d | f | g;
+    case U't':
+    case U'T': return d | e | f | g;
     case U'U': return b | cc | d | e | f;
     case U'u': return cc | d | e;
-    case U'y': case U'Y': return b | cc | d | f | g;
+    case U'y':
+    case U'Y': return b | cc | d | f | g;
     case U'_': return d;
     default: return 0;
     }
@@ -227,8 +251,7 @@ std::vector<std::uint8_t> DigitFont::render(std::uint8_t segments) const {
     for (int i = 0; i < 7; ++i) {
         if (!(segments & (1 << i))) continue;
         const auto& one = segmentMask(i);
-        for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = static_cast<std::uint8_t>(std::min(255, out[k] + one[k]));
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint8_t>(std::min(255, out[k] + one[k]));
     }
     return out;
 }
@@ -267,8 +290,7 @@ QRgb toRgb(std::int32_t colour) {
     return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-void drawText(QImage& face, int x, int y, const std::string& text, const DigitFont& font,
-              int charExtra, QRgb colour) {
+void drawText(QImage& face, int x, int y, const std::string& text, const DigitFont& font, int charExtra, QRgb colour) {
     if (face.isNull() || text.empty()) return;
     if (face.depth() != 32) face.convertTo(QImage::Format_RGB32);
     const std::uint32_t cr = qRed(colour), cg = qGreen(colour), cb = qBlue(colour);
@@ -310,8 +332,9 @@ void drawFace(QImage& face, int keta, const std::string& litText, const FaceStyl
     if (face.depth() != 32) face.convertTo(QImage::Format_RGB32);
     face.fill(toRgb(style.backColor));
     const DigitFont& font = DigitFont::get(style.degitStyle, style.degitSize, style.bold);
-    if (keta > 0) drawText(face, 0, -1, std::string(static_cast<std::size_t>(keta), '8'), font,
-                           style.charExtra, toRgb(style.unlitColor));
+    if (keta > 0)
+        drawText(face, 0, -1, std::string(static_cast<std::size_t>(keta), '8'), font, style.charExtra,
+                 toRgb(style.unlitColor));
     const std::size_t count = degittext::codePoints(litText).size();
     const int w = textWidth(count, font, style.charExtra);
     drawText(face, face.width() - w, -1, litText, font, style.charExtra, toRgb(style.litColor));

@@ -90,8 +90,7 @@ QRgb toRgb(std::int32_t colour);
 // Blends text (UTF-8) onto a 32-bit face: each character's glyph box at x,
 // y, then x moves on by advance() + charExtra. Parts outside the face are
 // cut off.
-void drawText(QImage& face, int x, int y, const std::string& text, const DigitFont& font,
-              int charExtra, QRgb colour);
+void drawText(QImage& face, int x, int y, const std::string& text, const DigitFont& font, int charExtra, QRgb colour);
 // The width drawText takes for a text of that many characters.
 int textWidth(std::size_t characters, const DigitFont& font, int charExtra);
 

@@ -115,9 +115,7 @@ void Y_Degit::setUserSet(bool New_UserSet) {
     markChanged("UserSet");
 }
 
-platform::handles::Handle Y_Degit::hwnd() const {
-    return platform::handles::forObject(const_cast<Y_Degit*>(this));
-}
+platform::handles::Handle Y_Degit::hwnd() const { return platform::handles::forObject(const_cast<Y_Degit*>(this)); }
 
 void Y_Degit::ResetDegit(std::int16_t nMode) {
     const std::int16_t shift = shift_, zeroMode = zeroMode_, fillZero = fillZero_;
@@ -144,12 +142,8 @@ std::int32_t Y_Degit::ShowSetDlg() {
 }
 
 void Y_Degit::readProperties(const PropertyBag& bag) {
-    auto i16 = [&](const char* key, long long def) {
-        return static_cast<std::int16_t>(bag.readInt(key, def));
-    };
-    auto i32 = [&](const char* key, long long def) {
-        return static_cast<std::int32_t>(bag.readInt(key, def));
-    };
+    auto i16 = [&](const char* key, long long def) { return static_cast<std::int16_t>(bag.readInt(key, def)); };
+    auto i32 = [&](const char* key, long long def) { return static_cast<std::int32_t>(bag.readInt(key, def)); };
     baseForeColor_ = i32("BaseForeColor", kDefaultBaseForeColor);
     degitForeColor_ = i32("DegitForeColor", kDefaultDegitForeColor);
     fillZero_ = i16("FillZero", 0);
@@ -168,7 +162,8 @@ void Y_Degit::readProperties(const PropertyBag& bag) {
 
 void Y_Degit::writeProperties(PropertyBag& bag) const {
     bag.write("BaseForeColor", static_cast<long long>(baseForeColor_), static_cast<long long>(kDefaultBaseForeColor));
-    bag.write("DegitForeColor", static_cast<long long>(degitForeColor_), static_cast<long long>(kDefaultDegitForeColor));
+    bag.write("DegitForeColor", static_cast<long long>(degitForeColor_),
+              static_cast<long long>(kDefaultDegitForeColor));
     bag.write("FillZero", static_cast<long long>(fillZero_), 0LL);
     bag.write("ZeroMode", static_cast<long long>(zeroMode_), 0LL);
     bag.write("Shift", static_cast<long long>(shift_), 0LL);
@@ -189,8 +184,10 @@ void Y_Degit::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, face_);
     // Only while a resize has not reached the face yet.
-    if (face_.width() < width()) p.fillRect(face_.width(), 0, width() - face_.width(), height(), QColor(segments::toRgb(backColor_)));
-    if (face_.height() < height()) p.fillRect(0, face_.height(), width(), height() - face_.height(), QColor(segments::toRgb(backColor_)));
+    if (face_.width() < width())
+        p.fillRect(face_.width(), 0, width() - face_.width(), height(), QColor(segments::toRgb(backColor_)));
+    if (face_.height() < height())
+        p.fillRect(0, face_.height(), width(), height() - face_.height(), QColor(segments::toRgb(backColor_)));
 }
 
 void Y_Degit::resizeEvent(QResizeEvent* event) {
@@ -209,8 +206,7 @@ void Y_Degit::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void Y_Degit::DrawDegit(const DegitValue& value, std::int32_t unlitColor, std::int32_t litColor) {
     fitFace();
-    const std::string lit =
-        degittext::litText(value, {zeroMode_, fillZero_, shift_, keta_});
+    const std::string lit = degittext::litText(value, {zeroMode_, fillZero_, shift_, keta_});
     segments::FaceStyle style;
     style.degitStyle = degitStyle_;
     style.degitSize = degitSize_;
@@ -225,9 +221,7 @@ void Y_Degit::DrawDegit(const DegitValue& value, std::int32_t unlitColor, std::i
 
 void Y_Degit::redraw() { DrawDegit(value_, baseForeColor_, degitForeColor_); }
 
-void Y_Degit::resizeToPreset() {
-    resize(sizeHint());
-}
+void Y_Degit::resizeToPreset() { resize(sizeHint()); }
 
 // Keeps the face the size of the control; what was drawn stays, new area
 // shows the background.

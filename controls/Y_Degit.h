@@ -20,7 +20,6 @@ namespace controls {
 
 using fare::DegitValue;
 
-
 class Y_Degit : public QWidget {
     Q_OBJECT
 

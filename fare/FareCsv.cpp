@@ -66,14 +66,15 @@ CsvParseResult parseFareCsv(std::string_view text) {
         if (fields.size() < 3) return fail(line, "a record needs a record number, a stop name and a ticket number");
         constexpr std::size_t kEnglishField = 3 + static_cast<std::size_t>(kCellCount);
         if (fields.size() > kEnglishField + 1)
-            return fail(line, std::to_string(fields.size() - 3) + " fields after the ticket number; a record holds at most " +
+            return fail(line, std::to_string(fields.size() - 3) +
+                                  " fields after the ticket number; a record holds at most " +
                                   std::to_string(kCellCount) + " cells and an English name");
 
         long long expected = static_cast<long long>(records.size()) + 1;
         std::optional<long long> number = parseWhole(fields[0]);
         if (!number || *number != expected)
-            return fail(line, "record number \"" + fields[0] + "\" where " + std::to_string(expected) +
-                                  " was expected");
+            return fail(line,
+                        "record number \"" + fields[0] + "\" where " + std::to_string(expected) + " was expected");
 
         StopRow row;
         const std::string& name = fields[1];
@@ -81,8 +82,8 @@ CsvParseResult parseFareCsv(std::string_view text) {
             return fail(line, "the stop name " + problem);
         const std::string encoded = platform::cp932::encode(name);
         if (encoded.size() > kMaxNameBytes)
-            return fail(line, "the stop name is " + std::to_string(encoded.size()) + " bytes in code page 932; at most " +
-                                  std::to_string(kMaxNameBytes) + " fit");
+            return fail(line, "the stop name is " + std::to_string(encoded.size()) +
+                                  " bytes in code page 932; at most " + std::to_string(kMaxNameBytes) + " fit");
         row.StopName = name;
 
         // The fields of numbers: the ticket number and the cells, without the English name.

@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxFareCsvBytes = 64u * 1024 * 1024;
 struct CsvParseResult {
     std::vector<StopRow> records;
     std::map<int, std::string> englishNames;  // record number → English name, blanks dropped
-    std::string error;  // "line N: ..." naming the first fault; empty on success
+    std::string error;                        // "line N: ..." naming the first fault; empty on success
     bool ok() const { return error.empty(); }
 };
 

@@ -4,7 +4,6 @@
 #include "platform/Errors.h"
 #include "platform/FileIo.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -40,9 +39,7 @@ std::uint16_t readU16(std::string_view bytes, std::size_t at) {
                                       (static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
 
-std::int16_t readI16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::int16_t>(readU16(bytes, at));
-}
+std::int16_t readI16(std::string_view bytes, std::size_t at) { return static_cast<std::int16_t>(readU16(bytes, at)); }
 
 void appendI16(std::string& out, std::int16_t v) {
     auto u = static_cast<std::uint16_t>(v);

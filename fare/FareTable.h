@@ -8,12 +8,12 @@
 
 namespace fare {
 
-inline constexpr int kRowCount = 301;   // rows 1..301
-inline constexpr int kCellCount = 150;  // cells 1..150
+inline constexpr int kRowCount = 301;                // rows 1..301
+inline constexpr int kCellCount = 150;               // cells 1..150
 inline constexpr int kColumnCount = kCellCount + 2;  // 1 name, 2 ticket, 3..152 cells
 
 struct StopRow {
-    std::string StopName;            // UTF-8
+    std::string StopName;  // UTF-8
     std::int16_t TicketNumber = 0;
     std::array<std::int16_t, kCellCount + 1> Cells{};  // Cells[1..150]; Cells[0] unused
 
@@ -69,7 +69,7 @@ struct LoadResult {
 // Reads fareFolder + routeFileName + ".hy3" into the table. fareFolder
 // already ends in "/" when it is not empty. Nothing in the table changes
 // unless the whole file was read and accepted.
-LoadResult LoadFareFile(FareTable& table, const std::string& fareFolder,
-                        const std::string& routeFileName, std::int16_t startSection);
+LoadResult LoadFareFile(FareTable& table, const std::string& fareFolder, const std::string& routeFileName,
+                        std::int16_t startSection);
 
 }  // namespace fare

@@ -26,12 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(parsed.entries.empty());
         FUZZ_CHECK(parsed.line >= 1 && static_cast<std::size_t>(parsed.line) <= lines);
         break;
-    case media::BroadcastStatus::Utf16:
-        FUZZ_CHECK(parsed.entries.empty());
-        break;
-    case media::BroadcastStatus::CannotOpen:
-        FUZZ_CHECK(!"bytes in memory can always be read");
-        break;
+    case media::BroadcastStatus::Utf16: FUZZ_CHECK(parsed.entries.empty()); break;
+    case media::BroadcastStatus::CannotOpen: FUZZ_CHECK(!"bytes in memory can always be read"); break;
     }
 
     // The check of hy3 tp-check reads what the program reads.

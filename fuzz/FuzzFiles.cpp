@@ -33,8 +33,7 @@ Scratch& scratch() {
 
 const std::string& writeScratch(const std::string& suffix, const std::uint8_t* data, std::size_t size) {
     auto [it, fresh] = scratch().paths.try_emplace(suffix);
-    if (fresh)
-        it->second = scratchFolder() + "/zuv4-fuzz-" + std::to_string(::getpid()) + suffix;
+    if (fresh) it->second = scratchFolder() + "/zuv4-fuzz-" + std::to_string(::getpid()) + suffix;
     int fd = ::open(it->second.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::perror(it->second.c_str());

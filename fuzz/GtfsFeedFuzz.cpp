@@ -33,12 +33,14 @@ const FeedFiles& goodFeed() {
         {"stops.txt", "stop_id,stop_name,zone_id\nS1,駅前,A\nS2,本町,B\nS3,港,A\n"},
         {"routes.txt", "route_id,route_short_name\nR,5\n"},
         {"trips.txt", "route_id,trip_id,direction_id,trip_headsign\nR,T1,0,港\nR,T2,1,\n"},
-        {"stop_times.txt", "trip_id,arrival_time,departure_time,stop_id,stop_sequence\nT1,23:50:00,23:51:00,S1,1\n"
-                           "T1,,,S2,2\nT1,24:10:00,,S3,3\nT2,6:00:00,6:00:00,S3,1\nT2,6:10:00,6:10:00,S1,2\n"},
+        {"stop_times.txt",
+         "trip_id,arrival_time,departure_time,stop_id,stop_sequence\nT1,23:50:00,23:51:00,S1,1\n"
+         "T1,,,S2,2\nT1,24:10:00,,S3,3\nT2,6:00:00,6:00:00,S3,1\nT2,6:10:00,6:10:00,S1,2\n"},
         {"fare_attributes.txt", "fare_id,price\nF1,170\nF2,210\nF3,310\n"},
         {"fare_rules.txt", "fare_id,route_id,origin_id,destination_id\nF1,,A,A\nF2,,A,B\nF3,,A,B\nF2,,B,A\n"},
-        {"translations.txt", "table_name,field_name,language,translation,record_id,field_value\n"
-                             "stops,stop_name,ja-Hrkt,えきまえ,S1,\nstops,stop_name,en,Ekimae,S1,\n"},
+        {"translations.txt",
+         "table_name,field_name,language,translation,record_id,field_value\n"
+         "stops,stop_name,ja-Hrkt,えきまえ,S1,\nstops,stop_name,en,Ekimae,S1,\n"},
     };
     return f;
 }
@@ -52,7 +54,8 @@ void checkRoute(const Pattern& p, const RouteData& d) {
         FUZZ_CHECK(row.TicketNumber >= last && row.TicketNumber <= d.ticketCount);
         FUZZ_CHECK(fuzzcheck::isUtf8(row.StopName));
         last = row.TicketNumber;
-        for (int j = d.ticketCount + 1; j <= fare::kCellCount; ++j) FUZZ_CHECK(row.Cells[static_cast<std::size_t>(j)] == 0);
+        for (int j = d.ticketCount + 1; j <= fare::kCellCount; ++j)
+            FUZZ_CHECK(row.Cells[static_cast<std::size_t>(j)] == 0);
     }
     FUZZ_CHECK(d.rows.front().TicketNumber == 1 && last == d.ticketCount);
     FUZZ_CHECK(d.announcements.back().linkFlag == 0);

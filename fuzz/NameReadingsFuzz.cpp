@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace r = platform::reading;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // Lines end at LF, CR LF or a lone CR.
-    const std::size_t lines = static_cast<std::size_t>(std::count_if(
-                                  bytes.begin(), bytes.end(), [](char c) { return c == '\n' || c == '\r'; })) +
+    const std::size_t lines = static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(),
+                                                                     [](char c) { return c == '\n' || c == '\r'; })) +
                               1;
 
     const r::NameReadings parsed = r::parseNameReadings(bytes, "Zuv4.yomi.csv");

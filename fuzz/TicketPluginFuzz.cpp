@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto* t = std::get_if<plugin::TextItem>(&item)) FUZZ_CHECK(inside(t->box, w, h));
         if (const auto* b = std::get_if<plugin::BarcodeItem>(&item)) FUZZ_CHECK(inside(b->box, w, h));
         if (const auto* l = std::get_if<plugin::LineItem>(&item))
-            FUZZ_CHECK(l->x1 >= 0 && l->x1 <= w && l->x2 >= 0 && l->x2 <= w && l->y1 >= 0 && l->y1 <= h &&
-                       l->y2 >= 0 && l->y2 <= h);
+            FUZZ_CHECK(l->x1 >= 0 && l->x1 <= w && l->x2 >= 0 && l->x2 <= w && l->y1 >= 0 && l->y1 <= h && l->y2 >= 0 &&
+                       l->y2 <= h);
     }
 
     // Drawn onto a surface a little larger than the ticket: the margin must
@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         surface.fill(kOutside);
         FUZZ_CHECK(plugin::drawTicket(&surface, p, args));
         for (int y = 0; y < surface.height(); ++y)
-            for (int x = y < h ? w : 0; x < surface.width(); ++x)
-                FUZZ_CHECK(surface.pixel(x, y) == kOutside);
+            for (int x = y < h ? w : 0; x < surface.width(); ++x) FUZZ_CHECK(surface.pixel(x, y) == kOutside);
     }
     return 0;
 }

@@ -27,10 +27,14 @@ int firstBadUtf8(std::string_view text) {
         }
         std::size_t n = 0;
         char32_t cp = 0, min = 0;
-        if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, min = 0x10000;
-        else return breaks;
+        if ((c & 0xE0) == 0xC0)
+            n = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            n = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            n = 4, cp = c & 0x07, min = 0x10000;
+        else
+            return breaks;
         if (i + n > text.size()) return breaks;
         for (std::size_t k = 1; k < n; ++k) {
             if ((at(i + k) & 0xC0) != 0x80) return breaks;
@@ -61,8 +65,7 @@ platform::csv::CsvOptions feedOptions(const std::string& file) {
 GtfsError::GtfsError(std::string file, int line, const std::string& message)
     : std::runtime_error(describe(file, line, message)), file_(std::move(file)), line_(line), message_(message) {}
 
-CsvReader::CsvReader(std::string file, std::string_view text)
-    : file_(file), reader_(text, feedOptions(file)) {
+CsvReader::CsvReader(std::string file, std::string_view text) : file_(file), reader_(text, feedOptions(file)) {
     readHeader();
 }
 
@@ -101,9 +104,9 @@ bool CsvReader::readRecord(CsvRow& row) {
         if (!reader_.next(record_)) return false;
     } catch (const platform::csv::CsvError& e) {
         if (e.kind() == platform::csv::CsvError::Kind::TooLong)
-            throw GtfsError(file_, e.line(),
-                            "the line is longer than " + std::to_string(kMaxLineBytes >> 20) +
-                                " MiB, far beyond any real feed");
+            throw GtfsError(
+                file_, e.line(),
+                "the line is longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB, far beyond any real feed");
         throw GtfsError(file_, e.line(), e.what());
     }
     row.line = record_.line;

@@ -26,11 +26,11 @@ std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20)
 // What a path that is no regular file is, for messages: "a folder", "a
 // link to /dev/zero, which is a device".
 std::string whatItIs(const std::string& path, const struct stat& st) {
-    std::string kind = S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+    std::string kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a named pipe (FIFO)"
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "not a regular file";
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                    : "not a regular file";
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         std::string target(4096, '\0');
@@ -84,8 +84,8 @@ int openRegular(const std::string& path, const std::string& name, struct stat& s
     if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
         ::close(fd);
         throw GtfsError(name, 0,
-                        "the file takes " + mib(static_cast<std::uint64_t>(st.st_size)) + "; a feed file may take at most " +
-                            mib(kMaxFileBytes));
+                        "the file takes " + mib(static_cast<std::uint64_t>(st.st_size)) +
+                            "; a feed file may take at most " + mib(kMaxFileBytes));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -104,9 +104,9 @@ std::string readWhole(const std::string& path) {
 
 void checkTotal(const std::string& path, std::uint64_t total) {
     if (total > kMaxFeedBytes)
-        throw GtfsError(path, 0,
-                        "the feed's files would take " + mib(total) + " together; a feed may take at most " +
-                            mib(kMaxFeedBytes));
+        throw GtfsError(
+            path, 0,
+            "the feed's files would take " + mib(total) + " together; a feed may take at most " + mib(kMaxFeedBytes));
 }
 
 class FolderFeed : public FeedSource {
@@ -242,11 +242,8 @@ std::string oneLine(const std::string& text) {
             out += text[i++];
             continue;
         }
-        while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
-            out.pop_back();
-        while (i < text.size() &&
-               (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\t'))
-            ++i;
+        while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+        while (i < text.size() && (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\t')) ++i;
         auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
         if (!out.empty() && i < text.size() && ascii(out.back()) && ascii(text[i])) out += ' ';
     }
@@ -288,37 +285,34 @@ constexpr const char* kBom = "\xEF\xBB\xBF";
 // The message for an id that `file` does not define; an id that is there
 // with a byte order mark before it (two files joined into one) is named so.
 std::string unknownId(const char* column, const std::string& id, const char* file,
-                      const std::unordered_map<std::string, std::size_t>& index,
-                      const std::vector<int>& lines) {
+                      const std::unordered_map<std::string, std::size_t>& index, const std::vector<int>& lines) {
     std::string message = std::string(column) + " \"" + shown(id) + "\" is not in " + file;
     if (id.find(kBom) != std::string::npos) {
         message +=
             " (the id holds a byte order mark, U+FEFF, shown as <U+FEFF>: a file joined from two, "
             "each with its mark)";
     } else if (auto it = index.find(kBom + id); it != index.end()) {
-        message += "; " + std::string(file) + " gives it on line " +
-                   std::to_string(lines[it->second]) + " as \"<U+FEFF>" + id +
+        message += "; " + std::string(file) + " gives it on line " + std::to_string(lines[it->second]) +
+                   " as \"<U+FEFF>" + id +
                    "\", with a byte order mark (U+FEFF) before it: a file joined from two, each "
                    "with its mark";
     }
     return message;
 }
 
-void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::string& id,
-              std::size_t at, const CsvReader& t, const CsvRow& row, const char* what,
-              int firstLine) {
+void addIndex(std::unordered_map<std::string, std::size_t>& index, const std::string& id, std::size_t at,
+              const CsvReader& t, const CsvRow& row, const char* what, int firstLine) {
     auto [it, fresh] = index.emplace(id, at);
     if (!fresh)
-        throw GtfsError(t.file(), row.line,
-                        std::string(what) + " \"" + id + "\" is given twice (first on line " +
-                            std::to_string(firstLine) + ")");
+        throw GtfsError(
+            t.file(), row.line,
+            std::string(what) + " \"" + id + "\" is given twice (first on line " + std::to_string(firstLine) + ")");
 }
 
 void readStops(const FeedSource& files, Feed& f) {
     CsvReader t = *reader(files, "stops.txt", true);
     int cId = t.requireColumn("stop_id"), cName = t.requireColumn("stop_name");
-    int cZone = t.column("zone_id"), cType = t.column("location_type"),
-        cParent = t.column("parent_station");
+    int cZone = t.column("zone_id"), cType = t.column("location_type"), cParent = t.column("parent_station");
     std::vector<std::string> parents;  // beside f.stops
     for (CsvRow row; t.next(row);) {
         Stop s;
@@ -351,8 +345,7 @@ void readStops(const FeedSource& files, Feed& f) {
         if (f.stops[k].zone != shared) st.platformsDifferInFares = true;
     }
     for (const Stop& s : f.stops)
-        if (!s.zone.empty() &&
-            f.zoneIndex.emplace(s.zone, static_cast<std::uint32_t>(f.zones.size())).second)
+        if (!s.zone.empty() && f.zoneIndex.emplace(s.zone, static_cast<std::uint32_t>(f.zones.size())).second)
             f.zones.push_back(s.zone);
 }
 
@@ -388,10 +381,8 @@ void readTrips(const FeedSource& files, Feed& f) {
         tr.line = row.line;
         if (!f.route(tr.routeId)) {
             std::vector<int> lines;
-            for (const Route& r : f.routes)
-                lines.push_back(r.line);
-            throw GtfsError(t.file(), row.line,
-                            unknownId("route_id", tr.routeId, "routes.txt", f.routeIndex, lines));
+            for (const Route& r : f.routes) lines.push_back(r.line);
+            throw GtfsError(t.file(), row.line, unknownId("route_id", tr.routeId, "routes.txt", f.routeIndex, lines));
         }
         auto known = f.tripIndex.find(tr.id);
         addIndex(f.tripIndex, tr.id, f.trips.size(), t, row, "trip_id",
@@ -426,25 +417,20 @@ void readStopTimes(const FeedSource& files, Feed& f) {
     };
     std::vector<std::vector<Call>> calls(f.trips.size());
     std::vector<int> tripLines, stopLines;  // for messages
-    for (const Trip& tr : f.trips)
-        tripLines.push_back(tr.line);
-    for (const Stop& st : f.stops)
-        stopLines.push_back(st.line);
+    for (const Trip& tr : f.trips) tripLines.push_back(tr.line);
+    for (const Stop& st : f.stops) stopLines.push_back(st.line);
     for (CsvRow row; t.next(row);) {
         const std::string& tripId = needed(t.file(), row, cTrip, "trip_id");
         const std::string& stopId = needed(t.file(), row, cStop, "stop_id");
         const std::string& seqText = needed(t.file(), row, cSeq, "stop_sequence");
         auto trip = f.tripIndex.find(tripId);
         if (trip == f.tripIndex.end())
-            throw GtfsError(t.file(), row.line,
-                            unknownId("trip_id", tripId, "trips.txt", f.tripIndex, tripLines));
+            throw GtfsError(t.file(), row.line, unknownId("trip_id", tripId, "trips.txt", f.tripIndex, tripLines));
         auto stop = f.stopIndex.find(stopId);
         if (stop == f.stopIndex.end())
-            throw GtfsError(t.file(), row.line,
-                            unknownId("stop_id", stopId, "stops.txt", f.stopIndex, stopLines));
+            throw GtfsError(t.file(), row.line, unknownId("stop_id", stopId, "stops.txt", f.stopIndex, stopLines));
         std::optional<long long> seq = parseWhole(seqText);
-        if (!seq)
-            throw GtfsError(t.file(), row.line, "stop_sequence \"" + seqText + "\" is not a whole number");
+        if (!seq) throw GtfsError(t.file(), row.line, "stop_sequence \"" + seqText + "\" is not a whole number");
         Trip::Times times{callTime(t, row, cArrival, "arrival_time"), callTime(t, row, cDeparture, "departure_time")};
         if (times.arrival >= 0 && times.departure >= 0 && times.departure < times.arrival)
             throw GtfsError(t.file(), row.line, "departure_time is before arrival_time");
@@ -531,19 +517,15 @@ void readFares(const FeedSource& files, Feed& f) {
         auto fare = f.fareIndex.find(fareId);
         if (fare == f.fareIndex.end()) {
             std::vector<int> lines;
-            for (const Fare& x : f.fares)
-                lines.push_back(x.line);
-            throw GtfsError(
-                rules.file(), row.line,
-                unknownId("fare_id", fareId, "fare_attributes.txt", f.fareIndex, lines));
+            for (const Fare& x : f.fares) lines.push_back(x.line);
+            throw GtfsError(rules.file(), row.line,
+                            unknownId("fare_id", fareId, "fare_attributes.txt", f.fareIndex, lines));
         }
         auto route = f.routeIndex.find(routeId);
         if (!routeId.empty() && route == f.routeIndex.end()) {
             std::vector<int> lines;
-            for (const Route& x : f.routes)
-                lines.push_back(x.line);
-            throw GtfsError(rules.file(), row.line,
-                            unknownId("route_id", routeId, "routes.txt", f.routeIndex, lines));
+            for (const Route& x : f.routes) lines.push_back(x.line);
+            throw GtfsError(rules.file(), row.line, unknownId("route_id", routeId, "routes.txt", f.routeIndex, lines));
         }
         if (!CsvTable::field(row, rContains).empty()) {
             ++f.containsRules;
@@ -638,9 +620,9 @@ const T* byId(const std::vector<T>& items, const std::unordered_map<std::string,
 }  // namespace
 
 const std::vector<std::string>& feedFileNames() {
-    static const std::vector<std::string> names = {"stops.txt",           "routes.txt",     "trips.txt",
-                                                   "stop_times.txt",      "fare_attributes.txt",
-                                                   "fare_rules.txt",      "translations.txt"};
+    static const std::vector<std::string> names = {"stops.txt",       "routes.txt",          "trips.txt",
+                                                   "stop_times.txt",  "fare_attributes.txt", "fare_rules.txt",
+                                                   "translations.txt"};
     return names;
 }
 

@@ -62,9 +62,8 @@ struct Stop {
     std::string name;  // on one line: line breaks of a quoted field are taken out
     std::string zone;  // zone_id; empty when the stop has none
     int line = 0;
-    int locationType = 0;  // location_type: 0 a stop or platform, 1 a station, ...
-    std::uint32_t parent =
-        kNone;  // the station (location_type 1) of a platform, as a position in Feed::stops
+    int locationType = 0;          // location_type: 0 a stop or platform, 1 a station, ...
+    std::uint32_t parent = kNone;  // the station (location_type 1) of a platform, as a position in Feed::stops
     // Of a station: its platforms lie in different fare zones (or in
     // another zone than the station's own), so they are told apart by name.
     bool platformsDifferInFares = false;
@@ -96,7 +95,7 @@ struct Trip {
 
 struct Fare {
     std::string id;
-    int price = 0;  // yen
+    int price = 0;         // yen
     std::string agencyId;  // the agency whose routes it is for; empty: any
     int line = 0;
 };
@@ -161,8 +160,7 @@ struct Feed {
     std::map<std::string, std::unordered_map<std::string, Reading>> englishById;
     std::map<std::string, std::unordered_map<std::string, Reading>> englishByText;
 
-    std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex,
-        stopNameIndex;
+    std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex, stopNameIndex;
     // The trips of each route, in the order of trips.txt.
     std::unordered_map<std::string, std::vector<std::size_t>> routeTrips;
 };
@@ -178,7 +176,7 @@ struct Pattern {
     int number = 0;  // 1-based, as --list shows it
     std::string directionId;
     std::vector<std::uint32_t> stops;  // positions in Feed::stops
-    std::vector<const Trip*> trips;  // in the order of trips.txt
+    std::vector<const Trip*> trips;    // in the order of trips.txt
 };
 
 // The route's patterns: direction 0 before 1 before none, and within a

@@ -32,8 +32,7 @@ std::string writable(const std::string& text, const std::string& file, int line,
     std::optional<std::string> bytes = platform::cp932::tryEncode(text);
     if (!bytes)
         throw GtfsError(file, line,
-                        what + " \"" + text + "\" holds " +
-                            describeCharacter(platform::cp932::firstUnmappable(text)) +
+                        what + " \"" + text + "\" holds " + describeCharacter(platform::cp932::firstUnmappable(text)) +
                             ", which code page 932 cannot hold");
     return platform::cp932::decode(*bytes);
 }
@@ -66,11 +65,12 @@ std::optional<Reading> writableReading(std::optional<Reading> r, const std::stri
 // letter for ō and would show "?".
 std::string plainVowels(std::string text) {
     static const std::pair<const char*, const char*> marked[] = {
-        {"ā", "a"}, {"ī", "i"}, {"ū", "u"}, {"ē", "e"}, {"ō", "o"}, {"Ā", "A"}, {"Ī", "I"}, {"Ū", "U"},
-        {"Ē", "E"}, {"Ō", "O"}, {"â", "a"}, {"î", "i"}, {"û", "u"}, {"ê", "e"}, {"ô", "o"}, {"Â", "A"},
-        {"Î", "I"}, {"Û", "U"}, {"Ê", "E"}, {"Ô", "O"}};
+        {"ā", "a"}, {"ī", "i"}, {"ū", "u"}, {"ē", "e"}, {"ō", "o"}, {"Ā", "A"}, {"Ī", "I"},
+        {"Ū", "U"}, {"Ē", "E"}, {"Ō", "O"}, {"â", "a"}, {"î", "i"}, {"û", "u"}, {"ê", "e"},
+        {"ô", "o"}, {"Â", "A"}, {"Î", "I"}, {"Û", "U"}, {"Ê", "E"}, {"Ô", "O"}};
     for (const auto& [from, to] : marked)
-        for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::string(from).size(), to);
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, std::string(from).size(), to);
     return text;
 }
 
@@ -110,11 +110,9 @@ std::string stripSuffix(const std::string& s, std::initializer_list<const char*>
 }
 
 // Items for a message, at most `most` of them: "a, b, c and 5 more".
-std::string listed(const std::vector<std::string>& items, std::size_t most,
-                   const char* comma = ", ") {
+std::string listed(const std::vector<std::string>& items, std::size_t most, const char* comma = ", ") {
     std::string text;
-    for (std::size_t k = 0; k < items.size() && k < most; ++k)
-        text += (k ? comma : "") + items[k];
+    for (std::size_t k = 0; k < items.size() && k < most; ++k) text += (k ? comma : "") + items[k];
     if (items.size() > most) text += " and " + std::to_string(items.size() - most) + " more";
     return text;
 }
@@ -153,8 +151,7 @@ FareFinder::FareFinder(const Feed& feed) : feed_(feed) {
     std::unordered_set<std::string> agencies;  // the agency_ids routes.txt names
     for (const Route& r : feed.routes)
         if (!r.agencyId.empty()) agencies.insert(r.agencyId);
-    for (const Fare& f : feed.fares)
-        agencyNamedByRoute_.push_back(agencies.count(f.agencyId) != 0);
+    for (const Fare& f : feed.fares) agencyNamedByRoute_.push_back(agencies.count(f.agencyId) != 0);
 }
 
 std::vector<int> FareFinder::fares(const std::string& routeId, const std::string& origin,
@@ -200,10 +197,8 @@ std::vector<int> FareFinder::fares(std::uint32_t routePos, std::uint32_t o, std:
                                        });
             for (auto it = lo; it != rules.end() && it->origin == key.first && it->destination == key.second; ++it) {
                 const Fare& fare = feed_.fares[it->fare];
-                if (!agency.empty() && fare.agencyId != agency && agencyNamedByRoute_[it->fare])
-                    continue;
-                std::pair<int, int> rank{
-                    routeRank, (key.first == kNone ? 1 : 0) + (key.second == kNone ? 1 : 0)};
+                if (!agency.empty() && fare.agencyId != agency && agencyNamedByRoute_[it->fare]) continue;
+                std::pair<int, int> rank{routeRank, (key.first == kNone ? 1 : 0) + (key.second == kNone ? 1 : 0)};
                 if (!best || rank < *best) {
                     best = rank;
                     prices.clear();
@@ -227,8 +222,8 @@ std::optional<int> FareFinder::fare(const std::string& routeId, const std::strin
 UnpricedError::UnpricedError(const std::string& message, std::size_t missing, std::size_t pairs)
     : GtfsError("fare_rules.txt", 0, message), missingPairs_(missing), zonePairs_(pairs) {}
 
-RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern,
-                     const Trip& headsignTrip, const BuildOptions& options) {
+RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip,
+                     const BuildOptions& options) {
     if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
     return buildRoute(feed, FareFinder(feed), routeId, pattern, headsignTrip, options);
 }
@@ -237,16 +232,14 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                      const Trip& headsignTrip, const BuildOptions& options) {
     if (!feed.hasFares) throw GtfsError("", 0, "the feed was read without its fares");
     const std::size_t n = pattern.stops.size();
-    if (n < 2)
-        throw GtfsError("", 0, routeLabel(routeId, pattern) + ": a stop sequence needs at least two stops");
+    if (n < 2) throw GtfsError("", 0, routeLabel(routeId, pattern) + ": a stop sequence needs at least two stops");
     if (n > static_cast<std::size_t>(kMaxStops))
         throw GtfsError("", 0,
-                        routeLabel(routeId, pattern) + ": " + std::to_string(n) +
-                            " stops; a fare file holds at most " + std::to_string(kMaxStops));
+                        routeLabel(routeId, pattern) + ": " + std::to_string(n) + " stops; a fare file holds at most " +
+                            std::to_string(kMaxStops));
 
     std::vector<const Stop*> stops;
-    for (std::uint32_t s : pattern.stops)
-        stops.push_back(&feed.stops[s]);
+    for (std::uint32_t s : pattern.stops) stops.push_back(&feed.stops[s]);
     const std::string label = routeLabel(routeId, pattern);
     RouteData data;
     // Sized once: a whole feed converts thousands of patterns, and rows grown
@@ -262,9 +255,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         stretchOf[s] = stretchStart.size() - 1;
     }
     const std::size_t stretches = stretchStart.size();
-    auto zoneOf = [&](std::size_t run) -> const std::string& {
-        return stops[stretchStart[run]]->zone;
-    };
+    auto zoneOf = [&](std::size_t run) -> const std::string& { return stops[stretchStart[run]]->zone; };
     auto runEnd = [&](std::size_t run) { return run + 1 < stretches ? stretchStart[run + 1] : n; };
     // A ride: boarding in stretch `from` and alighting in stretch `to` >= from.
     struct Ride {
@@ -282,8 +273,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     for (std::size_t j = 0; j < stretches; ++j)
         for (std::size_t r = j; r < stretches; ++r) {
             if (r == j && runEnd(j) - stretchStart[j] < 2) continue;  // nobody alights within it
-            auto [it, fresh] =
-                pairIndex.try_emplace(std::uint64_t{zoneNumber[j]} << 32 | zoneNumber[r], pairs.size());
+            auto [it, fresh] = pairIndex.try_emplace(std::uint64_t{zoneNumber[j]} << 32 | zoneNumber[r], pairs.size());
             if (fresh) {
                 pairs.emplace_back(zoneOf(j), zoneOf(r));
                 pairRides.emplace_back();
@@ -291,16 +281,14 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             pairRides[it->second].push_back({j, r});
         }
     std::vector<std::optional<int>> rideFare(stretches * stretches);
-    auto stopNumbered = [&](std::size_t s) {
-        return stops[s]->name + " (stop " + std::to_string(s + 1) + ")";
-    };
+    auto stopNumbered = [&](std::size_t s) { return stops[s]->name + " (stop " + std::to_string(s + 1) + ")"; };
     std::size_t unpricedPairs = 0;
     std::vector<std::string> byLength, byLengthPairs;  // the pairs fared by the length of the ride
     for (std::size_t k0 = 0; k0 < pairs.size(); ++k0) {
         const auto& key = pairs[k0];
         std::vector<Ride>& list = pairRides[k0];
-        std::vector<int> prices = fares.fares(routePos, zoneNumber[pairRides[k0].front().from],
-                                              zoneNumber[pairRides[k0].front().to]);
+        std::vector<int> prices =
+            fares.fares(routePos, zoneNumber[pairRides[k0].front().from], zoneNumber[pairRides[k0].front().to]);
         if (prices.empty()) {
             ++unpricedPairs;
             continue;
@@ -317,19 +305,16 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             rideFare[list[k].from * stretches + list[k].to] = yen;
             if (prices.size() < 2) continue;  // a single fare needs no account of the rides
             std::size_t stopsTravelled = travelled(list[k]);
-            detail += std::string(k ? "; " : "") + stopNumbered(stretchStart[list[k].from]) +
-                      " → " + stopNumbered(stretchStart[list[k].to]) + ", " +
-                      std::to_string(stopsTravelled) +
+            detail += std::string(k ? "; " : "") + stopNumbered(stretchStart[list[k].from]) + " → " +
+                      stopNumbered(stretchStart[list[k].to]) + ", " + std::to_string(stopsTravelled) +
                       (stopsTravelled == 1 ? " stop: " : " stops: ") + std::to_string(yen) + " yen";
         }
         if (prices.size() > 1 && rank > 0) {
             std::string amounts;
-            for (int p : prices)
-                amounts += (amounts.empty() ? "" : ", ") + std::to_string(p);
+            for (int p : prices) amounts += (amounts.empty() ? "" : ", ") + std::to_string(p);
             byLengthPairs.push_back(key.first + "→" + key.second);
-            byLength.push_back(std::to_string(prices.size()) + " fares (" + amounts +
-                               " yen) from zone \"" + key.first + "\" to zone \"" + key.second +
-                               "\"; given by the length of the ride: " + detail);
+            byLength.push_back(std::to_string(prices.size()) + " fares (" + amounts + " yen) from zone \"" + key.first +
+                               "\" to zone \"" + key.second + "\"; given by the length of the ride: " + detail);
         }
     }
     if (!byLength.empty())
@@ -342,7 +327,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     // j keeps the ticket of stretch j - 1 when the fares from both to every
     // later stop are the same (a flat fare has one ticket number).
     std::vector<std::size_t> ticketOf(stretches);  // 0-based ticket of each stretch
-    std::vector<std::size_t> issuedAt;  // per ticket: the stretch where it is first issued
+    std::vector<std::size_t> issuedAt;             // per ticket: the stretch where it is first issued
     for (std::size_t j = 0; j < stretches; ++j) {
         bool same = j > 0;
         for (std::size_t r = j + 1; same && r < stretches; ++r)
@@ -356,25 +341,21 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     if (tickets > static_cast<std::size_t>(kMaxTickets))
         throw GtfsError("", 0,
                         label + ": the fare zone changes so often that " + std::to_string(tickets) +
-                            " ticket numbers are needed; a fare file holds at most " +
-                            std::to_string(kMaxTickets));
+                            " ticket numbers are needed; a fare file holds at most " + std::to_string(kMaxTickets));
     data.ticketCount = static_cast<int>(tickets);
     if (tickets > static_cast<std::size_t>(kBoardCells))
-        data.warnings.push_back({std::to_string(tickets) + " ticket numbers for " +
-                                     std::to_string(kBoardCells) + " cells",
-                                 label + ": " + std::to_string(tickets) +
-                                     " ticket numbers; the board has " +
-                                     std::to_string(kBoardCells) + " fare cells, so tickets " +
-                                     std::to_string(kBoardCells + 1) + " to " +
-                                     std::to_string(tickets) + " never show a fare"});
+        data.warnings.push_back(
+            {std::to_string(tickets) + " ticket numbers for " + std::to_string(kBoardCells) + " cells",
+             label + ": " + std::to_string(tickets) + " ticket numbers; the board has " + std::to_string(kBoardCells) +
+                 " fare cells, so tickets " + std::to_string(kBoardCells + 1) + " to " + std::to_string(tickets) +
+                 " never show a fare"});
 
     std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> zeroed;  // pair → (stops, cells)
     std::vector<std::pair<std::string, std::string>> zeroedOrder;
     std::vector<std::string> names;
     for (std::size_t s = 0; s < n; ++s) {
         fare::StopRow row;
-        row.StopName =
-            writable(feed.fareName(*stops[s]), "stops.txt", stops[s]->line, "the stop name");
+        row.StopName = writable(feed.fareName(*stops[s]), "stops.txt", stops[s]->line, "the stop name");
         names.push_back(row.StopName);
         const std::size_t run = stretchOf[s];
         row.TicketNumber = static_cast<std::int16_t>(ticketOf[run] + 1);
@@ -384,16 +365,16 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             std::optional<int> yen = rideFare[from * stretches + run];
             if (!yen) {
                 const Stop* boarding = stops[stretchStart[from]];
-                std::string what = "from zone \"" + boarding->zone + "\" (" + boarding->name +
-                                   ") to zone \"" + stops[s]->zone + "\" (" + stops[s]->name + ")";
+                std::string what = "from zone \"" + boarding->zone + "\" (" + boarding->name + ") to zone \"" +
+                                   stops[s]->zone + "\" (" + stops[s]->name + ")";
                 if (!options.missingAsZero) {
                     // Say so when the feed prices its rides by the zones they pass through.
                     std::string unused;
                     if (std::size_t k = fares.containsRules())
                         unused = "; " + std::to_string(k) + (k == 1 ? " rule gives" : " rules give") +
                                  " a contains_id, and such rules are not used";
-                    throw UnpricedError("no rule gives the fare on route " + routeId + " " + what +
-                                            unused + " (--missing-as-zero writes such cells as 0)",
+                    throw UnpricedError("no rule gives the fare on route " + routeId + " " + what + unused +
+                                            " (--missing-as-zero writes such cells as 0)",
                                         unpricedPairs, pairs.size());
                 }
                 auto key = std::make_pair(boarding->zone, stops[s]->zone);
@@ -419,10 +400,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             {"no fare " + listed(briefs, 3) + (k > 3 ? " zone pairs" : "") + " (written as 0)",
              label + ": no rule gives the fare " +
                  (k == 1 ? whats.front()
-                         : "for " + std::to_string(k) + " zone pairs: " + listed(whats, 3) +
-                               (k > 3 ? " pairs" : "")) +
-                 "; " + std::to_string(cells) + (cells == 1 ? " cell is" : " cells are") +
-                 " written as 0"});
+                         : "for " + std::to_string(k) + " zone pairs: " + listed(whats, 3) + (k > 3 ? " pairs" : "")) +
+                 "; " + std::to_string(cells) + (cells == 1 ? " cell is" : " cells are") + " written as 0"});
     }
 
     // The spoken names, each with its reading when the feed gives one; a
@@ -430,13 +409,10 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     std::vector<std::string> spoken;
     for (std::size_t s = 0; s < n; ++s) {
         const Stop& said = feed.announced(*stops[s]);
-        std::optional<Reading> r =
-            writableReading(feed.stopReading(said), said.name, label, data.warnings);
+        std::optional<Reading> r = writableReading(feed.stopReading(said), said.name, label, data.warnings);
         if (!r || r->kana.empty()) data.unreadNames.push_back(said.name);
         spoken.push_back(withReading(
-            &said == stops[s] ? names[s]
-                              : writable(said.name, "stops.txt", said.line, "the stop name"),
-            r));
+            &said == stops[s] ? names[s] : writable(said.name, "stops.txt", said.line, "the stop name"), r));
     }
     // The reading of a stop of that name: one of the pattern, else any of the feed.
     auto stopReadingOf = [&](const std::string& name) -> std::optional<Reading> {
@@ -452,20 +428,18 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     // A headsign that code page 932 cannot hold gives way to the last stop.
     const bool headsignWritable = platform::cp932::tryEncode(headsignTrip.headsign).has_value();
     if (!headsignWritable)
-        data.warnings.push_back(
-            {"headsign not written",
-             label + ": the trip_headsign \"" + headsignTrip.headsign + "\" (trips.txt, line " +
-                 std::to_string(headsignTrip.line) + ") holds " +
-                 describeCharacter(platform::cp932::firstUnmappable(headsignTrip.headsign)) +
-                 ", which code page 932 cannot hold; the departure names the last stop instead"});
-    if (headsignTrip.headsign.empty() ||
-        headsignTrip.headsign == feed.announced(*stops.back()).name || !headsignWritable) {
+        data.warnings.push_back({"headsign not written",
+                                 label + ": the trip_headsign \"" + headsignTrip.headsign + "\" (trips.txt, line " +
+                                     std::to_string(headsignTrip.line) + ") holds " +
+                                     describeCharacter(platform::cp932::firstUnmappable(headsignTrip.headsign)) +
+                                     ", which code page 932 cannot hold; the departure names the last stop instead"});
+    if (headsignTrip.headsign.empty() || headsignTrip.headsign == feed.announced(*stops.back()).name ||
+        !headsignWritable) {
         where = spoken.back() + "行き";
     } else {
-        const std::string head =
-            writable(headsignTrip.headsign, "trips.txt", headsignTrip.line, "the trip_headsign");
-        std::optional<Reading> whole = writableReading(feed.headsignReading(headsignTrip),
-                                                       headsignTrip.headsign, label, data.warnings);
+        const std::string head = writable(headsignTrip.headsign, "trips.txt", headsignTrip.line, "the trip_headsign");
+        std::optional<Reading> whole =
+            writableReading(feed.headsignReading(headsignTrip), headsignTrip.headsign, label, data.warnings);
         std::vector<std::string> parts = words(head);
         std::vector<std::string> readings = whole ? words(whole->kana) : std::vector<std::string>{};
         // A reading for the whole headsign that does not split as it does
@@ -481,8 +455,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             std::optional<Reading> r;
             if (!readings.empty()) {
                 r = Reading{readings[k], whole->line};
-                if (bare != parts[k])
-                    r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
+                if (bare != parts[k]) r->kana = stripSuffix(r->kana, {"ゆき", "いき", "ユキ", "イキ"});
             } else {
                 // 「山の上団地行き」 is read as the stop 山の上団地 is.
                 r = stopReadingOf(bare);
@@ -500,10 +473,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         if (last) {
             a.text = "ご乗車ありがとうございました。終点、" + spoken[k] + "です。";
         } else {
-            std::string next =
-                "次は、" + std::string(k + 2 == n ? "終点、" : "") + spoken[k + 1] + "です。";
-            a.text = k == 0 ? "毎度ご乗車ありがとうございます。このバスは" + where + "です。" + next
-                            : next;
+            std::string next = "次は、" + std::string(k + 2 == n ? "終点、" : "") + spoken[k + 1] + "です。";
+            a.text = k == 0 ? "毎度ご乗車ありがとうございます。このバスは" + where + "です。" + next : next;
         }
         a.linkFlag = last ? 0 : 1;
         a.soundFlag = (k == 0 || k + 2 >= n) ? 2 : 1;

@@ -45,8 +45,8 @@
 // flag 0). Each stop name is followed by its kana reading from
 // translations.txt as ｜name《reading》, so the speech reads the whole name
 // that way; a platform is announced by its station (Feed::announced), and a
-// part of a headsign that is the name of a stop takes that stop's reading. The first and the last two entries have sound flag 2, the
-// others 1.
+// part of a headsign that is the name of a stop takes that stop's reading. The first and the last two entries have
+// sound flag 2, the others 1.
 //
 // The timetable is that of `headsignTrip`, the trip converted: its
 // arrival and departure at each stop. A stop without one of the two takes
@@ -75,7 +75,7 @@ namespace gtfs {
 
 inline constexpr int kMaxTickets = fare::kCellCount;  // 150
 inline constexpr int kMaxStops = fare::kRowCount;     // 301
-inline constexpr int kBoardCells = 24;                 // fare cells on the board
+inline constexpr int kBoardCells = 24;                // fare cells on the board
 
 struct Announcement {
     std::string text;  // UTF-8
@@ -95,8 +95,8 @@ struct RouteData {
     std::vector<Announcement> announcements;
     int ticketCount = 0;
     std::vector<Warning> warnings;
-    std::vector<std::string> unreadNames;  // stop names without a reading in the feed
-    std::optional<TripTimes> times;        // the converted trip's timetable
+    std::vector<std::string> unreadNames;     // stop names without a reading in the feed
+    std::optional<TripTimes> times;           // the converted trip's timetable
     std::map<int, std::string> englishNames;  // stop number (1-based) → English name
     std::vector<std::string> tapeEnglish;     // per announcement, "" = none; empty without English names
 };
@@ -115,8 +115,7 @@ public:
     explicit FareFinder(const Feed& feed);
     // The prices on `routeId` from zone `origin` to zone `destination` of
     // the best rules, distinct and lowest first; empty when no rule matches.
-    std::vector<int> fares(const std::string& routeId, const std::string& origin,
-                           const std::string& destination) const;
+    std::vector<int> fares(const std::string& routeId, const std::string& origin, const std::string& destination) const;
     // The same by position in Feed::routes (kNone: none) and zone number
     // (kNone: a stop without a zone, kNoSuchZone: a zone no rule names).
     static constexpr std::uint32_t kNoSuchZone = kNone - 1;
@@ -153,8 +152,8 @@ private:
 // GtfsErrors naming what is at fault. Warnings: fares chosen by the length
 // of the ride, cells written as 0, ticket numbers above the board's 24
 // cells, readings that code page 932 cannot hold (left out).
-RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern,
-                     const Trip& headsignTrip, const BuildOptions& options = {});
+RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip,
+                     const BuildOptions& options = {});
 // The same with the rules already indexed (quicker for many patterns).
 RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::string& routeId, const Pattern& pattern,
                      const Trip& headsignTrip, const BuildOptions& options = {});

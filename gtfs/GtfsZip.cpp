@@ -17,8 +17,7 @@ constexpr std::size_t kCentralBytes = 46;
 constexpr std::size_t kLocalBytes = 30;
 
 std::uint16_t u16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      (static_cast<unsigned char>(b[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 std::uint32_t u32(const std::string& b, std::size_t at) {
     return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
@@ -121,7 +120,8 @@ public:
             while (!done_ && z_.next_out == reinterpret_cast<Bytef*>(into)) {
                 uInt inBefore = z_.avail_in;
                 int rc = inflate(&z_, Z_NO_FLUSH);
-                if (rc == Z_STREAM_END) done_ = true;
+                if (rc == Z_STREAM_END)
+                    done_ = true;
                 else if (rc != Z_OK || (z_.avail_in == inBefore && z_.next_out == reinterpret_cast<Bytef*>(into)))
                     throw fail("the compressed data is damaged");
             }
@@ -157,8 +157,8 @@ std::unique_ptr<ByteStream> ZipArchive::open(const std::string& entry) const {
     if (e->method != 0 && e->method != 8)
         throw fail("compressed with method " + std::to_string(e->method) + ", which this tool cannot read");
     if (e->size > kMaxFileBytes)
-        throw fail("the entry would inflate to " + std::to_string(e->size >> 20) + " MiB; a feed file may take at most " +
-                   std::to_string(kMaxFileBytes >> 20) + " MiB");
+        throw fail("the entry would inflate to " + std::to_string(e->size >> 20) +
+                   " MiB; a feed file may take at most " + std::to_string(kMaxFileBytes >> 20) + " MiB");
 
     std::size_t at = e->localOffset;
     if (static_cast<std::uint64_t>(at) + kLocalBytes > bytes_.size() || u32(bytes_, at) != kLocalSignature)

@@ -61,10 +61,13 @@ TripTimesResult parseTripTimes(std::string_view text) {
         const int cDep = reader.requireColumn("departure");
         gtfs::CsvRow row;
         while (reader.next(row)) {
-            auto field = [&](int c) { return c < static_cast<int>(row.fields.size()) ? row.fields[static_cast<size_t>(c)] : std::string(); };
+            auto field = [&](int c) {
+                return c < static_cast<int>(row.fields.size()) ? row.fields[static_cast<size_t>(c)] : std::string();
+            };
             long long stop = 0;
             if (!number(field(cStop), stop) || stop != static_cast<long long>(r.times.stops.size()) + 1)
-                return fail(row.line, "stop \"" + field(cStop) + "\" is not stop " + std::to_string(r.times.stops.size() + 1));
+                return fail(row.line,
+                            "stop \"" + field(cStop) + "\" is not stop " + std::to_string(r.times.stops.size() + 1));
             if (r.times.stops.size() >= 301) return fail(row.line, "more than 301 stops");
             TripStopTime t;
             t.arrival = parseTripTime(field(cArr));

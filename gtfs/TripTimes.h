@@ -18,7 +18,7 @@
 namespace gtfs {
 
 struct TripStopTime {
-    long long arrival = 0;    // seconds after midnight of the service day
+    long long arrival = 0;  // seconds after midnight of the service day
     long long departure = 0;
 };
 

@@ -148,8 +148,7 @@ std::string locateBroadcastFile(const std::string& folder, const std::string& ro
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
     if (!d) return exact;
     while (const dirent* e = readdir(d.get())) {
-        if (equalsIgnoringCase(e->d_name, name) && platform::paths::fileExists(dir + e->d_name))
-            return dir + e->d_name;
+        if (equalsIgnoringCase(e->d_name, name) && platform::paths::fileExists(dir + e->d_name)) return dir + e->d_name;
     }
     return exact;
 }
@@ -200,8 +199,8 @@ BroadcastCheck checkBroadcastData(std::string_view bytes) {
         if (line.find(platform::cp932::kReplacement) != std::string_view::npos) {
             const std::size_t at = platform::text::firstInvalidByte(raw, check.encoding);
             if (at != std::string_view::npos)
-                l.problems.insert(l.problems.begin(),
-                                  platform::text::invalidByteProblem(raw[at], check.encoding) + "; it reads as \"\xEF\xBF\xBD\"");
+                l.problems.insert(l.problems.begin(), platform::text::invalidByteProblem(raw[at], check.encoding) +
+                                                          "; it reads as \"\xEF\xBF\xBD\"");
         }
         if (f.size() > 3) {
             l.problems.push_back(std::to_string(f.size()) +

@@ -73,7 +73,7 @@ BroadcastData parseBroadcastData(std::string_view bytes);
 // a quote not closed, text after a closing quote, a byte that is not of
 // the file's encoding. Each problem is a short English phrase.
 struct BroadcastLine {
-    int line = 0;         // 1-based, counting every line
+    int line = 0;  // 1-based, counting every line
     std::size_t fields = 0;
     AnnouncementEntry entry;
     std::vector<std::string> problems;

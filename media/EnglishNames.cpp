@@ -29,16 +29,14 @@ std::string baseName(const std::string& path) {
 
 // What is wrong with a text as one name or line of these files, or "".
 std::string textFault(std::string_view s) {
-    if (s.size() > kMaxEnglishTextBytes)
-        return "longer than " + std::to_string(kMaxEnglishTextBytes) + " bytes";
+    if (s.size() > kMaxEnglishTextBytes) return "longer than " + std::to_string(kMaxEnglishTextBytes) + " bytes";
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t start = i;
         char32_t c = platform::reading::nextChar(s, i);
         // Strict UTF-8: no broken, overlong or surrogate sequences, nothing
         // beyond U+10FFFF.
         const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (c == 0xFFFD || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || i - start != shortest)
-            return "not UTF-8";
+        if (c == 0xFFFD || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || i - start != shortest) return "not UTF-8";
         if (c == '\n' || c == '\r') return "a line break";
         if ((c < 0x20 && c != '\t') || c == 0x7F) return "a control character";
         if (c == 0xFEFF) return "a byte order mark";
@@ -91,8 +89,8 @@ Result readWhole(const std::string& path, Result (*parse)(std::string_view, cons
 
 // A file formatted and written whole, or not at all.
 template <class Data>
-bool writeWhole(const std::string& path, const Data& data,
-                bool (*format)(const Data&, std::string&, std::string&), std::string& error) {
+bool writeWhole(const std::string& path, const Data& data, bool (*format)(const Data&, std::string&, std::string&),
+                std::string& error) {
     std::string text;
     if (!format(data, text, error)) return false;
     platform::files::Failure failure;

@@ -54,11 +54,9 @@ EnglishNames parseEnglishNames(std::string_view text, const std::string& fileNam
 // The file's text for these names. False with `error` set when a name cannot
 // be written (empty, a line break, too long, not UTF-8) or a number is
 // outside 1..301.
-bool formatEnglishNames(const std::map<int, std::string>& byStop, std::string& text,
-                        std::string& error);
+bool formatEnglishNames(const std::map<int, std::string>& byStop, std::string& text, std::string& error);
 // Written whole or not at all (the old file stays when anything fails).
-bool writeEnglishNames(const std::string& path, const std::map<int, std::string>& byStop,
-                       std::string& error);
+bool writeEnglishNames(const std::string& path, const std::map<int, std::string>& byStop, std::string& error);
 
 // The English name of stop `stopNumber`: the file's when it has one, else
 // the romanisation of the Japanese name as bus signs write it. Without a
@@ -85,7 +83,6 @@ TapeEnglish parseTapeEnglish(std::string_view text, const std::string& fileName)
 // The file's text: one line per entry, LF-ended. False with `error` set when
 // a text holds a line break, is too long or is not UTF-8.
 bool formatTapeEnglish(const std::vector<std::string>& texts, std::string& text, std::string& error);
-bool writeTapeEnglish(const std::string& path, const std::vector<std::string>& texts,
-                      std::string& error);
+bool writeTapeEnglish(const std::string& path, const std::vector<std::string>& texts, std::string& error);
 
 }  // namespace media

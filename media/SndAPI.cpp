@@ -20,9 +20,7 @@ int send(const std::string& utf8Command) {
     return sender() ? sender()(command) : platform::mci::sendString(command);
 }
 
-std::string aliasOf(const std::string& channel) {
-    return platform::paths::executableBaseName() + channel;
-}
+std::string aliasOf(const std::string& channel) { return platform::paths::executableBaseName() + channel; }
 
 // The last three characters (not bytes) of the name.
 std::string lastThreeCharacters(const std::string& utf8) {
@@ -50,8 +48,7 @@ std::string typePhrase(const std::string& fileName) {
 
 }  // namespace
 
-void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait,
-                   std::int16_t pauseMs) {
+void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait, std::int16_t pauseMs) {
     // An empty or missing file leaves whatever plays on the channel alone.
     if (fileName.empty() || !platform::paths::fileExists(fileName)) return;
     const std::string alias = aliasOf(channel);

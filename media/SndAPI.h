@@ -14,8 +14,7 @@ namespace media::mdlSndAPI {
 // Plays fileName (full path, UTF-8; empty for none) on channel. With wait
 // non-zero the call returns when the sound has ended, then sleeps pauseMs;
 // otherwise it returns at once while the sound plays on.
-void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait,
-                   std::int16_t pauseMs);
+void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait, std::int16_t pauseMs);
 
 // Closes the devices of the four channels (at exit).
 void CloseSoundChannels();

@@ -126,11 +126,9 @@ void mdlY_Tape::announce(bool forward) {
             chime = flag >= 1 && flag <= 3;
             if (chime) file = o.flagSoundFiles[static_cast<std::size_t>(flag - 1)];
         }
-        if (chime && ports_.playSound)
-            ports_.playSound(file, forward ? "S3" : "S2", o.waitForSound ? -1 : 0, 0);
+        if (chime && ports_.playSound) ports_.playSound(file, forward ? "S3" : "S2", o.waitForSound ? -1 : 0, 0);
         SpeakEntry(list_.CurrentEntry);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void mdlY_Tape::TapeNext() {
@@ -180,24 +178,21 @@ void mdlY_Tape::SpeakText(const std::string& text) {
     try {
         s->Stop();
         s->Speak(text);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void mdlY_Tape::TapeStop() {
     if (!list_.SpeechObject) return;
     try {
         list_.SpeechObject->Stop();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void mdlY_Tape::TapeAdjust() {
     if (!list_.SpeechObject) return;
     try {
         list_.SpeechObject->ShowAdjustDialog(ports_.view ? ports_.view->consoleHandle() : 0, kAdjustTitle);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void mdlY_Tape::cmdTapeBack_Click() {

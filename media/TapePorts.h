@@ -15,8 +15,8 @@
 namespace media {
 
 // PlaySoundFile(fileName, channel, wait, pauseMs) of the sound player.
-using PlaySoundPort = std::function<void(const std::string& fileName, const std::string& channel,
-                                         std::int16_t wait, std::int16_t pauseMs)>;
+using PlaySoundPort = std::function<void(const std::string& fileName, const std::string& channel, std::int16_t wait,
+                                         std::int16_t pauseMs)>;
 
 // The options the tape reads, as the options dialog holds them.
 struct TapeOptions {
@@ -50,8 +50,8 @@ public:
     virtual void Speak(const std::string& text) = 0;  // slot 9
     // Like Speak, the English text said after the Japanese one.
     virtual void SpeakWithEnglish(const std::string& japanese, const std::string& english) = 0;
-    virtual void Stop() = 0;                           // slot 10
-    virtual std::int32_t State() = 0;                  // slot 20
+    virtual void Stop() = 0;           // slot 10
+    virtual std::int32_t State() = 0;  // slot 20
     // True while the text last spoken is still being said.
     virtual bool Speaking() { return false; }
     virtual void ShowAdjustDialog(platform::handles::Handle owner, const std::string& title) = 0;  // slot 25
@@ -63,9 +63,9 @@ using CreateSpeechPort = std::function<std::unique_ptr<SpeechPort>()>;
 std::unique_ptr<SpeechPort> createSystemSpeech();
 
 struct TapePorts {
-    PlaySoundPort playSound;      // empty: no sounds
-    TapeOptionsPort options;      // empty: default options (no sounds)
-    TapeView* view = nullptr;     // empty: nothing is shown
+    PlaySoundPort playSound;                     // empty: no sounds
+    TapeOptionsPort options;                     // empty: default options (no sounds)
+    TapeView* view = nullptr;                    // empty: nothing is shown
     CreateSpeechPort createSpeech;               // empty: createSystemSpeech
     std::function<void(std::int16_t)> stepData;  // StepData(Index): 1 forward, 0 back
     // Whether announcements are spoken in English too (asked at each one);

@@ -131,7 +131,8 @@ std::string storedPathProblem(const std::string& path) {
 
 std::string soundPathProblem(const std::string& path) {
     if (path.find('"') != std::string::npos)
-        return "サウンドのファイル名には二重引用符（\"）を使えません。\r\nファイルの名前を変えてから指定してください。\r\n\r\n" +
+        return "サウンドのファイル名には二重引用符（\"）を使えません。\r\nファイルの名前を変えてから指定してください。"
+               "\r\n\r\n" +
                path;
     return storedPathProblem(path);
 }
@@ -139,8 +140,10 @@ std::string soundPathProblem(const std::string& path) {
 std::string expandHome(const std::string& path) {
     if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
     std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h) home = h;
-    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    if (const char* h = std::getenv("HOME"); h && *h)
+        home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
     if (home.empty()) return path;
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     return home + path.substr(1);

@@ -80,17 +80,15 @@ int Clip::lengthMs() const {
     return static_cast<int>(static_cast<long long>(c->alen) * 1000 / bytesPerFrame / m.rate);
 }
 
-std::unique_ptr<Clip> Clip::fromPcm16(const std::vector<std::int16_t>& samples, int rate,
-                                      int channels) {
+std::unique_ptr<Clip> Clip::fromPcm16(const std::vector<std::int16_t>& samples, int rate, int channels) {
     // The converter counts bytes in an int; a longer sound goes as a Stream.
     constexpr size_t kMaxSamples = static_cast<size_t>(std::numeric_limits<int>::max() / 2) / sizeof(std::int16_t);
     if (!ensureOpen() || samples.empty() || samples.size() > kMaxSamples || rate <= 0 ||
         (channels != 1 && channels != 2))
         return nullptr;
     const Mixer& m = mixer();
-    SDL_AudioStream* stream =
-        SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate, m.format,
-                           static_cast<Uint8>(m.channels), m.rate);
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate, m.format,
+                                                 static_cast<Uint8>(m.channels), m.rate);
     if (!stream) return nullptr;
     // The resampler keeps a short tail back even after a flush; feed some
     // silence after the sound and cut the output to the sound's own length.
@@ -130,11 +128,11 @@ struct Stream::Impl {
     mutable std::mutex m;
     std::condition_variable room;
     std::deque<std::vector<std::uint8_t>> blocks;
-    std::size_t block = 0;         // the block the playback is in
-    std::size_t offset = 0;        // and the byte in it
-    std::uint64_t total = 0;       // bytes made
-    std::uint64_t readPos = 0;     // bytes played
-    std::uint64_t startPos = 0;    // readPos at the last start
+    std::size_t block = 0;       // the block the playback is in
+    std::size_t offset = 0;      // and the byte in it
+    std::uint64_t total = 0;     // bytes made
+    std::uint64_t readPos = 0;   // bytes played
+    std::uint64_t startPos = 0;  // readPos at the last start
     bool finished = false;
     bool cancelled = false;
 

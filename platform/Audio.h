@@ -28,8 +28,7 @@ public:
     int lengthMs() const;
     // Converts 16-bit PCM (interleaved when channels is 2) into the mixer's
     // format; null when the mixer is not open or the data is unusable.
-    static std::unique_ptr<Clip> fromPcm16(const std::vector<std::int16_t>& samples, int rate,
-                                           int channels);
+    static std::unique_ptr<Clip> fromPcm16(const std::vector<std::int16_t>& samples, int rate, int channels);
     // Takes over a chunk the mixer decoded itself (Mix_Chunk*).
     static std::unique_ptr<Clip> adoptChunk(void* mixChunk);
     void* chunk() const { return chunk_; }

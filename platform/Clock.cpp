@@ -15,8 +15,7 @@ NowHandler& nowHandler() {
 DateTime now() {
     if (nowHandler()) return nowHandler()();
     QDateTime t = QDateTime::currentDateTime();
-    return {t.date().year(), t.date().month(), t.date().day(),
-            t.time().hour(), t.time().minute(), t.time().second()};
+    return {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second()};
 }
 
 std::string dateMmDdYyyy(const DateTime& t) {

@@ -16,10 +16,9 @@ namespace {
 
 // Options Qt reads itself and that take a value.
 bool isQtOptionWithValue(std::string_view a) {
-    for (std::string_view o :
-         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qmljsdebugger",
-          "-display", "-geometry", "-title", "-style", "-stylesheet", "-session", "-name",
-          "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-screen"}) {
+    for (std::string_view o : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qmljsdebugger",
+                               "-display", "-geometry", "-title", "-style", "-stylesheet", "-session", "-name",
+                               "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-screen"}) {
         if (a == o) return true;
     }
     return false;
@@ -36,8 +35,8 @@ std::string versionText(const std::string& program) {
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::optional<int> handle(const Program& program, int argc, const char* const* argv,
-                          std::ostream& out, std::ostream& err) {
+std::optional<int> handle(const Program& program, int argc, const char* const* argv, std::ostream& out,
+                          std::ostream& err) {
     int files = 0;
     auto refuse = [&](std::string_view what) {
         err << program.name << ": " << what << "\nTry '" << program.name << " --help'.\n";
@@ -54,27 +53,23 @@ std::optional<int> handle(const Program& program, int argc, const char* const* a
             return 0;
         }
         bool ownWithValue = false;
-        for (const auto& o : program.optionsWithValue)
-            ownWithValue = ownWithValue || a == o;
+        for (const auto& o : program.optionsWithValue) ownWithValue = ownWithValue || a == o;
         if (ownWithValue || isQtOptionWithValue(a) ||
             (a.size() > 2 && a.substr(0, 2) == "--" && isQtOptionWithValue(a.substr(1)))) {
             if (i + 1 >= argc) return refuse("option \"" + std::string(a) + "\" needs a value");
             ++i;
             continue;
         }
-        if (a.size() > 1 && a[0] == '-' && a.substr(0, 2) != "--")
-            continue;  // Qt's flags (-reverse, -sync)
+        if (a.size() > 1 && a[0] == '-' && a.substr(0, 2) != "--") continue;  // Qt's flags (-reverse, -sync)
         if (a.size() > 1 && a[0] == '-') return refuse("unknown option \"" + std::string(a) + "\"");
-        if (++files > program.maxFiles)
-            return refuse("unknown argument \"" + std::string(a) + "\"");
+        if (++files > program.maxFiles) return refuse("unknown argument \"" + std::string(a) + "\"");
     }
     return std::nullopt;
 }
 
 std::string noDisplayMessage(const std::string& program, const std::string& display) {
     if (display.empty()) {
-        return program +
-               ": no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return program + ": no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     }
     return program + ": cannot open the windows: the display \"" + display + "\" cannot be reached";
 }

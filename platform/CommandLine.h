@@ -25,8 +25,8 @@ std::string versionText(const std::string& program);
 // The exit code when the command line ends the program, nothing when the
 // program should start. Unknown options and surplus arguments print an error
 // to `err` and end with 2.
-std::optional<int> handle(const Program& program, int argc, const char* const* argv,
-                          std::ostream& out, std::ostream& err);
+std::optional<int> handle(const Program& program, int argc, const char* const* argv, std::ostream& out,
+                          std::ostream& err);
 
 // The one line a program prints when no display can be reached: what it
 // needed and which display it tried (empty when none was set).

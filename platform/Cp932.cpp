@@ -98,9 +98,7 @@ bool encodeWith(std::string_view utf8, std::string& out, OnBad onBad) {
 
 }  // namespace
 
-bool isLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 std::string encode(std::string_view utf8) {
     std::string out;
@@ -115,8 +113,7 @@ std::string encode(std::string_view utf8) {
 std::optional<std::string> tryEncode(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    if (!encodeWith(utf8, out, [](std::string_view, std::string&) { return false; }))
-        return std::nullopt;
+    if (!encodeWith(utf8, out, [](std::string_view, std::string&) { return false; })) return std::nullopt;
     return out;
 }
 

@@ -46,11 +46,11 @@ enum class AfterQuote {
 };
 
 struct CsvOptions {
-    bool skipBom = true;            // a UTF-8 byte-order mark at the start is skipped
-    bool trimBlanks = false;        // blanks before a field and around an unquoted field are dropped
-    bool skipBlankLines = true;     // a line of blanks only is no record
-    bool skipCommentLines = false;  // nor one whose first non-blank is '#'
-    bool lineEnds = true;           // false: the text is one record; CR and LF are ordinary bytes
+    bool skipBom = true;               // a UTF-8 byte-order mark at the start is skipped
+    bool trimBlanks = false;           // blanks before a field and around an unquoted field are dropped
+    bool skipBlankLines = true;        // a line of blanks only is no record
+    bool skipCommentLines = false;     // nor one whose first non-blank is '#'
+    bool lineEnds = true;              // false: the text is one record; CR and LF are ordinary bytes
     bool unclosedQuoteIsError = true;  // false: the field runs to the end of the text (and is noted)
     AfterQuote afterQuote = AfterQuote::Refuse;
     std::size_t maxRecordBytes = 0;  // a longer record (blank lines before it counted) is an error; 0: no limit

@@ -93,8 +93,7 @@ void syncFolder(const std::string& folder) {
 bool makeFolders(const std::string& folder, Failure* failure) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return fail(failure, errno, part);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return fail(failure, errno, part);
         if (slash == std::string::npos) break;
     }
     return true;
@@ -135,9 +134,7 @@ void removeAbandonedTemporaries(const std::string& target) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return;
     static std::mutex mutex;
-    static std::map<std::pair<dev_t, ino_t>,
-                    std::unordered_map<std::string, std::vector<std::string>>>
-        scanned;
+    static std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, std::vector<std::string>>> scanned;
     std::vector<std::string> candidates;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -157,8 +154,7 @@ void removeAbandonedTemporaries(const std::string& target) {
         candidates.swap(mine->second);
         it->second.erase(mine);
     }
-    for (const std::string& c : candidates)
-        removeIfAbandoned(folder + "/" + c);
+    for (const std::string& c : candidates) removeIfAbandoned(folder + "/" + c);
 }
 
 // A temporary file of `target` of its own, created and locked: the first
@@ -542,8 +538,7 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
     // The commit: the journal now names every temporary file, and the set
     // is renamed into place from here on, also by whoever settles it.
     const std::string committed = journalText(kCommitted, members);
-    if (::pwrite(lock.fd, committed.data(), committed.size(), 0) != ssize_t(committed.size()) ||
-        ::fsync(lock.fd) != 0)
+    if (::pwrite(lock.fd, committed.data(), committed.size(), 0) != ssize_t(committed.size()) || ::fsync(lock.fd) != 0)
         return abandon(errno, 0);
     step("committed");
 

@@ -97,8 +97,8 @@ struct ReadOptions {
 // Reads the whole regular file at `path` when it holds at most `maxBytes`.
 // Memory used is the file's size, never more than the limit and a byte; a
 // file that grows past the limit while it is read is TooLarge too.
-ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                    Failure* failure = nullptr, const ReadOptions& options = {});
+ReadStatus readFile(const std::string& path, std::size_t maxBytes, std::string& bytes, Failure* failure = nullptr,
+                    const ReadOptions& options = {});
 
 // What went wrong, for messages of the tools ("no such file", "no such
 // folder", "a named pipe, not a regular file", "3000000000 bytes; at most

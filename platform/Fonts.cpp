@@ -10,14 +10,9 @@ std::string family(const std::string& faceName) {
     // Marlett's close cross is drawn as a plain multiplication sign by the
     // button that uses it, so any face will do.
     static const std::map<std::string, std::string> map = {
-        {kMsGothic, "IPAGothic"},
-        {"MS Gothic", "IPAGothic"},
-        {kMsMincho, "IPAMincho"},
-        {"MS Mincho", "IPAMincho"},
-        {kMsPGothic, "IPAPGothic"},
-        {"MS PGothic", "IPAPGothic"},
-        {kTicketDigits, "IPAGothic"},
-        {kMarlett, "IPAGothic"},
+        {kMsGothic, "IPAGothic"},     {"MS Gothic", "IPAGothic"}, {kMsMincho, "IPAMincho"},
+        {"MS Mincho", "IPAMincho"},   {kMsPGothic, "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
+        {kTicketDigits, "IPAGothic"}, {kMarlett, "IPAGothic"},
     };
     auto it = map.find(faceName);
     return it == map.end() ? faceName : it->second;

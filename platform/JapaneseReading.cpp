@@ -27,10 +27,7 @@ struct JapaneseReader::Token {
     std::string kana;     // reading field (as written: チュウオウ, not チューオー)
 };
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 char32_t nextChar(std::string_view s, std::size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -87,26 +84,23 @@ char32_t charBefore(const std::string& s, std::size_t end, std::size_t& start) {
 enum class Kind { Kana, Kanji, Separator, Other };
 
 bool isHiragana(char32_t c) { return c >= 0x3041 && c <= 0x3096; }
-bool isKatakana(char32_t c) {
-    return (c >= 0x30A1 && c <= 0x30FA && c != 0x30F5 && c != 0x30F6) || c == 0x30FC;
-}
+bool isKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA && c != 0x30F5 && c != 0x30F6) || c == 0x30FC; }
 
 Kind kindOf(char32_t c) {
-    if (isHiragana(c) || isKatakana(c) || (c >= 0x309D && c <= 0x309F) ||
-        (c >= 0x30FD && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF))
+    if (isHiragana(c) || isKatakana(c) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30FD && c <= 0x30FF) ||
+        (c >= 0x31F0 && c <= 0x31FF))
         return Kind::Kana;
     // ヵ and ヶ belong to place names written in kanji (霞ヶ関).
-    if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) || c == 0x3005 ||
-        c == 0x3006 || c == 0x3007 || c == 0x303B || c == 0x30F5 || c == 0x30F6)
+    if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0x20000 && c <= 0x3FFFF) || c == 0x3005 || c == 0x3006 || c == 0x3007 || c == 0x303B || c == 0x30F5 ||
+        c == 0x30F6)
         return Kind::Kanji;
     if (c < 0x80) {
         bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         return alnum ? Kind::Other : Kind::Separator;
     }
-    if ((c >= 0x3000 && c <= 0x303F) || c == 0x30FB || (c >= 0xFF01 && c <= 0xFF0F) ||
-        (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
-        (c >= 0xFF5B && c <= 0xFF65) || (c >= 0x2000 && c <= 0x206F) ||
+    if ((c >= 0x3000 && c <= 0x303F) || c == 0x30FB || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
+        (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65) || (c >= 0x2000 && c <= 0x206F) ||
         (c >= 0x00A0 && c <= 0x00BF) || (c >= 0x2190 && c <= 0x2BFF))
         return Kind::Separator;
     return Kind::Other;
@@ -118,12 +112,11 @@ bool isBar(char32_t c) { return c == U'｜' || c == U'|'; }
 
 // Half-width katakana U+FF61..U+FF9D in full width.
 constexpr std::u32string_view kHalfWidthKana =
-    U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+    U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリ"
+    U"ルレロワン";
 
 char32_t voiced(char32_t c) {
-    if ((c >= U'カ' && c <= U'ヂ' && (c - U'カ') % 2 == 0) || c == U'ツ' || c == U'テ' ||
-        c == U'ト')
-        return c + 1;
+    if ((c >= U'カ' && c <= U'ヂ' && (c - U'カ') % 2 == 0) || c == U'ツ' || c == U'テ' || c == U'ト') return c + 1;
     if (c >= U'ハ' && c <= U'ホ' && (c - U'ハ') % 3 == 0) return c + 1;
     if (c == U'ウ') return U'ヴ';
     return 0;
@@ -171,24 +164,34 @@ std::string normalisedWidth(std::string_view text) {
 
 // ---- numbers ---------------------------------------------------------------
 
-constexpr const char* kDigitReading[] = {"ゼロ", "イチ", "ニ", "サン", "ヨン",
-                                         "ゴ", "ロク", "ナナ", "ハチ", "キュウ"};
+constexpr const char* kDigitReading[] = {"ゼロ", "イチ", "ニ", "サン", "ヨン", "ゴ", "ロク", "ナナ", "ハチ", "キュウ"};
 
 // 1..9999, the way it is said before 万, 億 or 兆 (`higher`) or on its own.
 std::string readGroup(int n, bool higher) {
     std::string out;
     int th = n / 1000, hu = n / 100 % 10, te = n / 10 % 10, on = n % 10;
-    if (th == 1) out += higher ? "イッセン" : "セン";
-    else if (th == 3) out += "サンゼン";
-    else if (th == 8) out += "ハッセン";
-    else if (th) out += std::string(kDigitReading[th]) + "セン";
-    if (hu == 1) out += "ヒャク";
-    else if (hu == 3) out += "サンビャク";
-    else if (hu == 6) out += "ロッピャク";
-    else if (hu == 8) out += "ハッピャク";
-    else if (hu) out += std::string(kDigitReading[hu]) + "ヒャク";
-    if (te == 1) out += "ジュウ";
-    else if (te) out += std::string(kDigitReading[te]) + "ジュウ";
+    if (th == 1)
+        out += higher ? "イッセン" : "セン";
+    else if (th == 3)
+        out += "サンゼン";
+    else if (th == 8)
+        out += "ハッセン";
+    else if (th)
+        out += std::string(kDigitReading[th]) + "セン";
+    if (hu == 1)
+        out += "ヒャク";
+    else if (hu == 3)
+        out += "サンビャク";
+    else if (hu == 6)
+        out += "ロッピャク";
+    else if (hu == 8)
+        out += "ハッピャク";
+    else if (hu)
+        out += std::string(kDigitReading[hu]) + "ヒャク";
+    if (te == 1)
+        out += "ジュウ";
+    else if (te)
+        out += std::string(kDigitReading[te]) + "ジュウ";
     if (on) out += kDigitReading[on];
     return out;
 }
@@ -207,15 +210,12 @@ bool isAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c
 // The names of the Latin letters as Japanese says them (JR: ジェイアール).
 std::string_view letterName(char32_t c) {
     static constexpr std::string_view kNames[] = {
-        "エー",   "ビー", "シー",   "ディー", "イー",     "エフ",     "ジー",
-        "エイチ", "アイ", "ジェイ", "ケー",   "エル",     "エム",     "エヌ",
-        "オー",   "ピー", "キュー", "アール", "エス",     "ティー",   "ユー",
-        "ブイ",   "ダブリュー", "エックス", "ワイ", "ゼット"};
+        "エー",   "ビー",   "シー", "ディー", "イー",       "エフ",     "ジー", "エイチ", "アイ",
+        "ジェイ", "ケー",   "エル", "エム",   "エヌ",       "オー",     "ピー", "キュー", "アール",
+        "エス",   "ティー", "ユー", "ブイ",   "ダブリュー", "エックス", "ワイ", "ゼット"};
     return kNames[(c | 0x20) - 'a'];
 }
-bool isPause(std::string_view s) {
-    return s == "、" || s == "。" || s == "！" || s == "？";
-}
+bool isPause(std::string_view s) { return s == "、" || s == "。" || s == "！" || s == "？"; }
 
 // The joined words, cut down to what the speech engine reads well: katakana,
 // letters, numbers read out, pauses and blanks between words.
@@ -251,8 +251,8 @@ std::string speakable(const std::string& raw) {
             add("！", false);
         } else if (c == U'？' || c == '?') {
             add("？", false);
-        } else if (c == U'、' || c == ',' || c == U'，' || c == U'､' || c == U'：' || c == ':' ||
-                   c == U'；' || c == ';' || c == U'・' || c == U'…' || c == U'‥') {
+        } else if (c == U'、' || c == ',' || c == U'，' || c == U'､' || c == U'：' || c == ':' || c == U'；' ||
+                   c == ';' || c == U'・' || c == U'…' || c == U'‥') {
             add("、", false);
         } else {
             // Blanks, brackets, other symbols, and kanji without a reading:
@@ -264,8 +264,7 @@ std::string speakable(const std::string& raw) {
     // The byte length of the pause that ends `out`, or 0.
     auto trailingPause = [&]() -> std::size_t {
         for (std::string_view p : {"、", "。", "！", "？"})
-            if (out.size() >= p.size() && out.compare(out.size() - p.size(), p.size(), p) == 0)
-                return p.size();
+            if (out.size() >= p.size() && out.compare(out.size() - p.size(), p.size(), p) == 0) return p.size();
         return 0;
     };
     for (const auto& p : pieces) {
@@ -296,8 +295,7 @@ bool isAllKana(std::string_view s) {
 
 bool startsNewWord(const JapaneseReader::Token& t, bool afterPrefix) {
     if (afterPrefix) return false;
-    return !(t.pos == "助詞" || t.pos == "助動詞" || t.pos == "記号" || t.posSub == "接尾" ||
-             t.posSub == "非自立");
+    return !(t.pos == "助詞" || t.pos == "助動詞" || t.pos == "記号" || t.posSub == "接尾" || t.posSub == "非自立");
 }
 
 std::vector<std::string> splitFeature(const char* feature) {
@@ -314,7 +312,6 @@ std::vector<std::string> splitFeature(const char* feature) {
     f.push_back(cur);
     return f;
 }
-
 
 bool isDictionaryDir(const std::string& dir) {
     struct stat st {};
@@ -379,8 +376,7 @@ RubyText parseRuby(std::string_view text) {
                     std::size_t b = span.end;
                     while (b > floor) {
                         Kind k = kindOf(charBefore(out, b, at));
-                        bool inWord = kind == Kind::Kanji ? k == Kind::Kanji
-                                                          : (k == Kind::Kanji || k == Kind::Other);
+                        bool inWord = kind == Kind::Kanji ? k == Kind::Kanji : (k == Kind::Kanji || k == Kind::Other);
                         if (!inWord) break;
                         b = at;
                     }
@@ -427,9 +423,12 @@ std::string readNumber(std::string_view digits) {
         if (g == 3) {
             // 一兆, 八兆 and 十兆 are said with a glottal stop.
             int last = n % 10, tens = n / 10 % 10;
-            if (last == 1) part.replace(part.size() - std::string("イチ").size(), std::string::npos, "イッ");
-            else if (last == 8) part.replace(part.size() - std::string("ハチ").size(), std::string::npos, "ハッ");
-            else if (last == 0 && tens == 1) part.replace(part.size() - std::string("ジュウ").size(), std::string::npos, "ジュッ");
+            if (last == 1)
+                part.replace(part.size() - std::string("イチ").size(), std::string::npos, "イッ");
+            else if (last == 8)
+                part.replace(part.size() - std::string("ハチ").size(), std::string::npos, "ハッ");
+            else if (last == 0 && tens == 1)
+                part.replace(part.size() - std::string("ジュウ").size(), std::string::npos, "ジュッ");
         }
         out += part + kUnits[g];
     }
@@ -442,8 +441,7 @@ namespace {
 void mergeSpans(RubyText& ruby, const std::vector<RubySpan>& found) {
     if (found.empty()) return;
     std::vector<RubySpan> all;
-    std::merge(ruby.spans.begin(), ruby.spans.end(), found.begin(), found.end(),
-               std::back_inserter(all),
+    std::merge(ruby.spans.begin(), ruby.spans.end(), found.begin(), found.end(), std::back_inserter(all),
                [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
     ruby.spans = std::move(all);
 }
@@ -577,8 +575,7 @@ std::string withCounter(std::string spoken, std::uint64_t n, const CounterRule& 
 
 // The counter written at text[at, ...) that MeCab also sees as a word (or
 // words) of its own there: 3本 is a counter, the 本 of 3本町 is not.
-const CounterRule* counterAt(const std::string& t, std::size_t at,
-                             const std::vector<JapaneseReader::Token>& tokens) {
+const CounterRule* counterAt(const std::string& t, std::size_t at, const std::vector<JapaneseReader::Token>& tokens) {
     auto startsToken = [&](std::size_t p) {
         return std::any_of(tokens.begin(), tokens.end(), [&](const auto& k) { return k.begin == p; });
     };
@@ -587,8 +584,7 @@ const CounterRule* counterAt(const std::string& t, std::size_t at,
     };
     if (!startsToken(at)) return nullptr;
     for (const CounterRule& r : kCounters)
-        if (t.compare(at, r.counter.size(), r.counter) == 0 && endsToken(at + r.counter.size()))
-            return &r;
+        if (t.compare(at, r.counter.size(), r.counter) == 0 && endsToken(at + r.counter.size())) return &r;
     return nullptr;
 }
 
@@ -599,9 +595,8 @@ bool kanjiValue(std::string_view s, std::uint64_t& value) {
     std::vector<char32_t> chars;
     for (std::size_t i = 0; i < s.size();) chars.push_back(nextChar(s, i));
     if (chars.empty()) return false;
-    bool positional = std::none_of(chars.begin(), chars.end(), [](char32_t c) {
-        return c == U'十' || c == U'百' || c == U'千' || c == U'万';
-    });
+    bool positional = std::none_of(chars.begin(), chars.end(),
+                                   [](char32_t c) { return c == U'十' || c == U'百' || c == U'千' || c == U'万'; });
     std::uint64_t total = 0, section = 0, digit = 0;
     bool haveDigit = false;
     for (char32_t c : chars) {
@@ -637,8 +632,8 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
     const std::string& t = ruby.text;
     auto digit = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
     auto unitAt = [&](std::size_t k, std::uint64_t& value) {
-        for (auto [u, v] : {std::pair{"兆", 1000000000000ULL}, std::pair{"億", 100000000ULL},
-                            std::pair{"万", 10000ULL}}) {
+        for (auto [u, v] :
+             {std::pair{"兆", 1000000000000ULL}, std::pair{"億", 100000000ULL}, std::pair{"万", 10000ULL}}) {
             if (t.compare(k, std::string_view(u).size(), u) == 0) {
                 value = v;
                 return std::string_view(u).size();
@@ -667,16 +662,13 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
         auto digitsAt = [&](std::size_t k, std::string& digits) {
             digits.clear();
             while (k < limit && digit(k)) digits += t[k++];
-            while (k + 3 < limit && t[k] == ',' && digit(k + 1) && digit(k + 2) && digit(k + 3) &&
-                   !digit(k + 4)) {
+            while (k + 3 < limit && t[k] == ',' && digit(k + 1) && digit(k + 2) && digit(k + 3) && !digit(k + 4)) {
                 digits.append(t, k + 1, 3);
                 k += 4;
             }
             return k;
         };
-        auto readable = [](const std::string& d) {
-            return d.size() <= 16 && !(d.size() > 1 && d[0] == '0');
-        };
+        auto readable = [](const std::string& d) { return d.size() <= 16 && !(d.size() > 1 && d[0] == '0'); };
         const std::size_t b = i;
         std::string digits;
         std::size_t e = digitsAt(i, digits);
@@ -705,8 +697,7 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
                 std::string decimals;
                 while (++e < limit && digit(e)) decimals += t[e];
                 spoken += "テン" + digitByDigit(decimals);
-            } else if (const CounterRule* r = counterAt(t, e, tokens);
-                       r && e + r->counter.size() <= limit) {
+            } else if (const CounterRule* r = counterAt(t, e, tokens); r && e + r->counter.size() <= limit) {
                 spoken = withCounter(spoken, total, *r);
                 e += r->counter.size();
             }
@@ -728,13 +719,12 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
         const std::size_t b = tokens[k].begin, e = tokens[last - 1].end;
         std::uint64_t value = 0;
         const CounterRule* r = nullptr;
-        if (kanjiValue(std::string_view(t).substr(b, e - b), value) &&
-            (r = counterAt(t, e, tokens)) && free(b, e + r->counter.size()))
+        if (kanjiValue(std::string_view(t).substr(b, e - b), value) && (r = counterAt(t, e, tokens)) &&
+            free(b, e + r->counter.size()))
             found.push_back({b, e + r->counter.size(), withCounter(readNumber(std::to_string(value)), value, *r)});
         k = last;
     }
-    std::sort(found.begin(), found.end(),
-              [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
+    std::sort(found.begin(), found.end(), [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
     mergeSpans(ruby, found);
 }
 
@@ -783,8 +773,7 @@ void addNameSpans(RubyText& ruby, const NameReadings* readings,
             if (!reading.empty()) found.push_back({at, at + name.size(), reading});
         }
     }
-    std::sort(found.begin(), found.end(),
-              [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
+    std::sort(found.begin(), found.end(), [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
     mergeSpans(ruby, found);
 }
 
@@ -797,7 +786,7 @@ void addTradeReadings(RubyText& ruby) {
         std::string_view before;  // must come directly before ("" = anything)
         std::string_view word;
         std::vector<std::string_view> after;  // one must follow (none = anything)
-        bool afterEnd;            // the end of the text also counts as following
+        bool afterEnd;                        // the end of the text also counts as following
         const char* reading;
     };
     static const Word kWords[] = {
@@ -817,16 +806,14 @@ void addTradeReadings(RubyText& ruby) {
     for (const Word& w : kWords) {
         for (std::size_t at = t.find(w.word); at != std::string::npos; at = t.find(w.word, at + 1)) {
             std::size_t end = at + w.word.size();
-            if (at < w.before.size() || t.compare(at - w.before.size(), w.before.size(), w.before) != 0)
-                continue;
+            if (at < w.before.size() || t.compare(at - w.before.size(), w.before.size(), w.before) != 0) continue;
             bool follows = w.after.empty() || (w.afterEnd && end == t.size());
             for (std::string_view a : w.after)
                 if (t.compare(end, a.size(), a) == 0) follows = true;
             if (follows && free(at, end)) found.push_back({at, end, w.reading});
         }
     }
-    std::sort(found.begin(), found.end(),
-              [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
+    std::sort(found.begin(), found.end(), [](const RubySpan& a, const RubySpan& b) { return a.begin < b.begin; });
     mergeSpans(ruby, found);
 }
 
@@ -861,7 +848,8 @@ void refuseDictionary(const std::string& dir) {
     std::lock_guard lock(refusedMutex);
     if (refused.insert(dir).second)
         showMessage("読みの辞書 " + dir +
-                        " はこのプログラムの読める形式（UTF-8 の IPA 辞書）ではないため使いません。漢字の読みは使えず、書かれた文字のまま読み上げます。",
+                        " はこのプログラムの読める形式（UTF-8 の IPA "
+                        "辞書）ではないため使いません。漢字の読みは使えず、書かれた文字のまま読み上げます。",
                     MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
@@ -955,8 +943,8 @@ std::string JapaneseReader::read(std::string_view input, bool spoken) {
         std::string reading = inName.value_or(spoken ? t.reading : t.kana);
         addWord(reading.empty() ? surface : reading, startsNewWord(t, afterPrefix));
         // Letters make one word with what follows them (JR駅前).
-        afterPrefix = t.pos == "接頭詞" ||
-                      std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c); });
+        afterPrefix =
+            t.pos == "接頭詞" || std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c); });
     };
     // The words of text[b, e): those MeCab found inside it as they are; a word
     // that reaches over a ruby word's edge is read again for its own part.

@@ -39,7 +39,7 @@ struct RubySpan {
 };
 
 struct RubyText {
-    std::string text;  // the text with the marks and the readings taken out
+    std::string text;             // the text with the marks and the readings taken out
     std::vector<RubySpan> spans;  // in text order, not overlapping
 };
 

@@ -92,7 +92,7 @@ struct BackgroundSound {
 };
 
 struct Device {
-    std::unique_ptr<audio::Clip> clip;             // a sound decoded whole, or
+    std::unique_ptr<audio::Clip> clip;            // a sound decoded whole, or
     std::shared_ptr<BackgroundSound> background;  // one made as it plays
     int channel = -1;
     std::uint64_t serial = 0;  // tells a waited play that its device was replaced
@@ -251,8 +251,9 @@ std::size_t sizeLimit(DeviceType type, std::string_view head) {
     if (type == DeviceType::Sequencer || midi::isMidiData(head)) return kMaxMidiBytes;
     std::size_t length = 0;
     unsigned samples = 0, rate = 0;
-    const bool mp3 = head.substr(0, 3) == "ID3" ||
-                     (head.size() >= 4 && mpegFrame(reinterpret_cast<const unsigned char*>(head.data()), length, samples, rate));
+    const bool mp3 =
+        head.substr(0, 3) == "ID3" ||
+        (head.size() >= 4 && mpegFrame(reinterpret_cast<const unsigned char*>(head.data()), length, samples, rate));
     return mp3 ? kMaxMp3Bytes : kMaxOtherBytes;
 }
 
@@ -270,7 +271,8 @@ int readSoundFile(const std::string& path, DeviceType type, std::string& bytes) 
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return error::kInvalidFile;
     char head[14] = {};
     const ssize_t headBytes = ::pread(fd, head, sizeof head, 0);
-    const std::size_t limit = sizeLimit(type, std::string_view(head, headBytes > 0 ? static_cast<std::size_t>(headBytes) : 0));
+    const std::size_t limit =
+        sizeLimit(type, std::string_view(head, headBytes > 0 ? static_cast<std::size_t>(headBytes) : 0));
     if (static_cast<std::uint64_t>(st.st_size) > limit) return error::kInvalidFile;
     // The size is a hint: the file may change while it is read.
     bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
@@ -353,8 +355,8 @@ bool readWaveHeader(std::string& b, WaveFormat& f) {
 bool isPlainPcm(const WaveFormat& f) {
     const bool integer = f.tag == 1 && (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32);
     const bool floating = f.tag == 3 && f.bits == 32;
-    return (integer || floating) && f.channels > 0 && f.blockAlign == f.channels * f.bits / 8 &&
-           f.rate >= 1000 && f.rate <= 384000;
+    return (integer || floating) && f.channels > 0 && f.blockAlign == f.channels * f.bits / 8 && f.rate >= 1000 &&
+           f.rate <= 384000;
 }
 
 std::int16_t sampleAt(const unsigned char* p, const WaveFormat& f) {
@@ -482,8 +484,8 @@ int openDecoded(std::string& bytes, Device& device) {
     if (!start) return openWhole(bytes, device);
     auto b = makeBackground(audio::outputRate(), audio::outputChannels(), bytes);
     if (!b) return error::kInvalidFile;
-    const std::size_t leftOut = static_cast<std::size_t>(audio::outputRate() / 5 * audio::outputChannels()) *
-                                sizeof(std::int16_t);
+    const std::size_t leftOut =
+        static_cast<std::size_t>(audio::outputRate() / 5 * audio::outputChannels()) * sizeof(std::int16_t);
     std::size_t pushed = 0;
     if (start->alen > leftOut) {
         Mix_Chunk firstPart = *start;
@@ -520,9 +522,8 @@ int openMidi(std::string& bytes, Device& device) {
     b->start([stream = b->stream, smf = std::string_view(*b->bytes), rate] {
         // Closed before it began: no synthesizer is taken (or made) for it.
         if (stream->cancelled()) return;
-        midi::renderTo(smf, rate, [&](const std::int16_t* samples, std::size_t count) {
-            return stream->push(samples, count);
-        });
+        midi::renderTo(smf, rate,
+                       [&](const std::int16_t* samples, std::size_t count) { return stream->push(samples, count); });
         stream->finish();
     });
     device.background = std::move(b);
@@ -535,10 +536,8 @@ int openMidi(std::string& bytes, Device& device) {
 int decode(DeviceType type, std::string& bytes, Device& device) {
     const bool midiData = midi::isMidiData(bytes);
     switch (type) {
-    case DeviceType::WaveAudio:
-        return isWaveData(bytes) ? openWave(bytes, device) : error::kInvalidFile;
-    case DeviceType::Sequencer:
-        return midiData ? openMidi(bytes, device) : error::kInvalidFile;
+    case DeviceType::WaveAudio: return isWaveData(bytes) ? openWave(bytes, device) : error::kInvalidFile;
+    case DeviceType::Sequencer: return midiData ? openMidi(bytes, device) : error::kInvalidFile;
     case DeviceType::MpegVideo:
         if (midiData) return openMidi(bytes, device);
         return isWaveData(bytes) ? openWave(bytes, device) : openDecoded(bytes, device);
@@ -621,8 +620,7 @@ int doPlay(const std::string& key, const std::vector<Token>& t) {
         } else if (w == "from") {
             if (i + 1 >= t.size()) return error::kMissingParameter;
             const std::string& n = t[++i].text;
-            if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos)
-                return error::kBadInteger;
+            if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return error::kBadInteger;
             if (n.find_first_not_of('0') != std::string::npos) return error::kUnsupportedFunction;
         } else if (w != "notify") {
             return error::kUnrecognizedKeyword;
@@ -673,8 +671,7 @@ int sendString(const std::string& command) {
     if (int e = tokenize(cp932::decode(command), t)) return e;
     if (t.empty()) return error::kMissingCommandString;
     const std::string verb = lower(t[0].text);
-    if (verb != "open" && verb != "play" && verb != "stop" && verb != "close")
-        return error::kUnrecognizedCommand;
+    if (verb != "open" && verb != "play" && verb != "stop" && verb != "close") return error::kUnrecognizedCommand;
     if (t.size() < 2 || t[1].text.empty()) return error::kMissingDeviceName;
     if (verb == "open") return doOpen(t);
     const std::string key = lower(t[1].text);

@@ -35,23 +35,23 @@ namespace platform::mci {
 // Error codes, numbered as the Windows multimedia interface numbers them.
 namespace error {
 inline constexpr int kNone = 0;
-inline constexpr int kUnrecognizedKeyword = 259;   // a word the command does not know
-inline constexpr int kUnrecognizedCommand = 261;   // an unknown command word
-inline constexpr int kHardware = 262;              // the mixer would not start the sound
-inline constexpr int kInvalidDeviceName = 263;     // no device open by that alias; unknown type
-inline constexpr int kMissingCommandString = 267;  // an empty command
-inline constexpr int kMissingStringArgument = 269; // type or alias without its word
-inline constexpr int kBadInteger = 270;            // from followed by no whole number
-inline constexpr int kMissingParameter = 273;      // from without its number
-inline constexpr int kUnsupportedFunction = 274;   // from a position other than 0
-inline constexpr int kFileNotFound = 275;          // no file of that name
-inline constexpr int kExtensionNotFound = 281;     // no type, and an unknown extension
-inline constexpr int kDuplicateAlias = 289;        // the alias is open already
-inline constexpr int kMissingDeviceName = 292;     // a command without its device
-inline constexpr int kNoClosingQuote = 294;        // an opening double quote left open
-inline constexpr int kInvalidFile = 296;           // not of the type, or cannot be decoded
-inline constexpr int kNoOutputDevice = 326;        // no audio device (the mixer cannot open)
-inline constexpr int kNoMidiSynth = 343;           // no SoundFont for MIDI
+inline constexpr int kUnrecognizedKeyword = 259;    // a word the command does not know
+inline constexpr int kUnrecognizedCommand = 261;    // an unknown command word
+inline constexpr int kHardware = 262;               // the mixer would not start the sound
+inline constexpr int kInvalidDeviceName = 263;      // no device open by that alias; unknown type
+inline constexpr int kMissingCommandString = 267;   // an empty command
+inline constexpr int kMissingStringArgument = 269;  // type or alias without its word
+inline constexpr int kBadInteger = 270;             // from followed by no whole number
+inline constexpr int kMissingParameter = 273;       // from without its number
+inline constexpr int kUnsupportedFunction = 274;    // from a position other than 0
+inline constexpr int kFileNotFound = 275;           // no file of that name
+inline constexpr int kExtensionNotFound = 281;      // no type, and an unknown extension
+inline constexpr int kDuplicateAlias = 289;         // the alias is open already
+inline constexpr int kMissingDeviceName = 292;      // a command without its device
+inline constexpr int kNoClosingQuote = 294;         // an opening double quote left open
+inline constexpr int kInvalidFile = 296;            // not of the type, or cannot be decoded
+inline constexpr int kNoOutputDevice = 326;         // no audio device (the mixer cannot open)
+inline constexpr int kNoMidiSynth = 343;            // no SoundFont for MIDI
 }  // namespace error
 
 // Carries out one command given in code page 932; 0 on success, else one of

@@ -16,8 +16,7 @@ MsgResult showMessage(const MessageRequest& request) {
     return request.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
 }
 
-MsgResult showMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                      const std::string& title) {
+MsgResult showMessage(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) {
     return showMessage(MessageRequest{text, title, buttons, icon});
 }
 

@@ -25,8 +25,8 @@ using MessageHandler = std::function<MsgResult(const MessageRequest&)>;
 // Shows a message through the installed handler. Without one the text goes to
 // standard error and the answer is Ok (or Yes for a question).
 MsgResult showMessage(const MessageRequest& request);
-MsgResult showMessage(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
-                      MsgIcon icon = MsgIcon::None, const std::string& title = kAppTitle);
+MsgResult showMessage(const std::string& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
+                      const std::string& title = kAppTitle);
 
 // Installs a handler and returns the previous one.
 MessageHandler setMessageHandler(MessageHandler handler);

@@ -184,7 +184,9 @@ bool trackHasNote(std::string_view t) {
 bool hasNotes(std::string_view smf) {
     if (!isMidiData(smf)) return false;
     const auto be32 = [&](std::size_t at) {
-        const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(smf[at + k])); };
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(smf[at + k]));
+        };
         return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
     };
     // Every chunk must lie within the file: FluidSynth's reader goes back

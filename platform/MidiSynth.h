@@ -50,8 +50,7 @@ using BlockSink = std::function<bool(const std::int16_t* samples, std::size_t co
 // block by block into `sink`, at most maxSeconds. The sound lasts as long
 // as the file, plus the ring of the last notes until they have died away.
 // Several renders may run at once, each on a thread of its own.
-RenderStatus renderTo(std::string_view smf, int rate, const BlockSink& sink,
-                      double maxSeconds = kMaxRenderSeconds);
+RenderStatus renderTo(std::string_view smf, int rate, const BlockSink& sink, double maxSeconds = kMaxRenderSeconds);
 
 // The same into memory; BadData also for a file that plays nothing at all.
 Rendered render(std::string_view smf, int rate, double maxSeconds = kMaxRenderSeconds);

@@ -11,8 +11,7 @@ namespace platform::reading {
 namespace {
 
 bool isReadingChar(char32_t c) {
-    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC ||
-           c == ' ' || c == 0x3000;
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC || c == ' ' || c == 0x3000;
 }
 
 // Why `s` cannot be a field of its kind, "" when it can.
@@ -23,8 +22,8 @@ std::string fieldFault(const std::string& s, bool reading, bool name) {
         const char32_t c = nextChar(s, i);
         // Strict UTF-8: no broken, overlong or surrogate sequences.
         const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if ((c == 0xFFFD && s.compare(at, 3, "\xEF\xBF\xBD") != 0) || c > 0x10FFFF ||
-            (c >= 0xD800 && c <= 0xDFFF) || i - at != shortest)
+        if ((c == 0xFFFD && s.compare(at, 3, "\xEF\xBF\xBD") != 0) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
+            i - at != shortest)
             return "not UTF-8";
         if (c < 0x20 || c == 0x7F) return "a control character or line break";
         if (reading && !isReadingChar(c)) return "not kana: " + s;
@@ -86,15 +85,12 @@ Parsed parse(std::string_view text, const std::string& fileName) {
             p.lineOfName[f[0]] = rec.line;
         }
     } catch (const csv::CsvError& e) {
-        fail(e.line(),
-             e.kind() == csv::CsvError::Kind::TooLong ? "line too long" : "broken quotes");
+        fail(e.line(), e.kind() == csv::CsvError::Kind::TooLong ? "line too long" : "broken quotes");
     }
     return p;
 }
 
-std::string fileNameOf(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 // The file's text; false with `error` set when it cannot be read (a
 // missing file is empty text).
@@ -146,8 +142,7 @@ NameReadings readNameReadings(const std::string& path) {
     return parseNameReadings(text, fileNameOf(path));
 }
 
-bool addNameReading(const std::string& path, const std::string& name, const NameReading& entry,
-                    std::string& error) {
+bool addNameReading(const std::string& path, const std::string& name, const NameReading& entry, std::string& error) {
     std::string text;
     if (!readText(path, text, error)) return false;
     Parsed p = parse(text, fileNameOf(path));
@@ -225,15 +220,13 @@ std::shared_ptr<const NameReadings> routeReadings() {
     return installedRoute();
 }
 
-NameReadings routeNames(const std::vector<std::string>& stopNames,
-                        const std::vector<std::string>& texts) {
+NameReadings routeNames(const std::vector<std::string>& stopNames, const std::vector<std::string>& texts) {
     std::map<std::string, std::string> written;  // word → the reading a text gives it
     for (const auto& t : texts) {
         RubyText ruby = parseRuby(t);
         for (const auto& span : ruby.spans)
             if (span.begin < span.end)
-                written.try_emplace(ruby.text.substr(span.begin, span.end - span.begin),
-                                    span.reading);
+                written.try_emplace(ruby.text.substr(span.begin, span.end - span.begin), span.reading);
     }
     NameReadings r;
     for (const auto& name : stopNames) {
@@ -245,8 +238,7 @@ NameReadings routeNames(const std::vector<std::string>& stopNames,
     return r;
 }
 
-const NameReading* givenReading(const NameReadings* user, const NameReadings* route,
-                                std::string_view name) {
+const NameReading* givenReading(const NameReadings* user, const NameReadings* route, std::string_view name) {
     if (user)
         if (const auto* e = user->find(name)) return e;
     if (route)

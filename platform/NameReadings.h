@@ -55,8 +55,7 @@ NameReadings readNameReadings(const std::string& path);
 // missing; the rest of the file is kept as it stands). False with `error`
 // set when the entry cannot be written or the file as it is cannot be read;
 // the file is then unchanged.
-bool addNameReading(const std::string& path, const std::string& name, const NameReading& entry,
-                    std::string& error);
+bool addNameReading(const std::string& path, const std::string& name, const NameReading& entry, std::string& error);
 
 // The dictionary every JapaneseReader consults; returns the one it replaces.
 // Null (the start) is an empty dictionary.
@@ -73,12 +72,10 @@ std::shared_ptr<const NameReadings> routeReadings();
 
 // The route's names: `stopNames` with the readings that `texts` (the
 // announcements) write for exactly such a name.
-NameReadings routeNames(const std::vector<std::string>& stopNames,
-                        const std::vector<std::string>& texts);
+NameReadings routeNames(const std::vector<std::string>& stopNames, const std::vector<std::string>& texts);
 
 // The reading the data or the user gives a whole name: the user's
 // dictionary first, then the route's announcements; null when neither does.
-const NameReading* givenReading(const NameReadings* user, const NameReadings* route,
-                                std::string_view name);
+const NameReading* givenReading(const NameReadings* user, const NameReadings* route, std::string_view name);
 
 }  // namespace platform::reading

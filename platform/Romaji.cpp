@@ -18,12 +18,11 @@ using reading::nextChar;
 // Katakana U+30A1 (ァ) to U+30F6 (ヶ) in Hepburn. Small kana are marked by a
 // leading '_' and only combine with the kana before them.
 constexpr std::array<std::string_view, 0x30F6 - 0x30A1 + 1> kKana = {
-    "_a", "a",  "_i", "i",  "_u", "u",   "_e", "e",  "_o", "o",  "ka", "ga", "ki", "gi", "ku",
-    "gu", "ke", "ge", "ko", "go", "sa",  "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",
-    "ta", "da", "chi", "ji", "_tsu", "tsu", "zu", "te", "de", "to", "do", "na", "ni", "nu", "ne",
-    "no", "ha", "ba", "pa", "hi", "bi",  "pi", "fu", "bu", "pu", "he", "be", "pe", "ho", "bo",
-    "po", "ma", "mi", "mu", "me", "mo",  "_ya", "ya", "_yu", "yu", "_yo", "yo", "ra", "ri", "ru",
-    "re", "ro", "_wa", "wa", "i", "e",   "o",  "n",  "vu", "ka", "ke"};
+    "_a", "a",  "_i", "i",  "_u",  "u",   "_e", "e",  "_o", "o",  "ka", "ga", "ki",  "gi", "ku",  "gu", "ke",   "ge",
+    "ko", "go", "sa", "za", "shi", "ji",  "su", "zu", "se", "ze", "so", "zo", "ta",  "da", "chi", "ji", "_tsu", "tsu",
+    "zu", "te", "de", "to", "do",  "na",  "ni", "nu", "ne", "no", "ha", "ba", "pa",  "hi", "bi",  "pi", "fu",   "bu",
+    "pu", "he", "be", "pe", "ho",  "bo",  "po", "ma", "mi", "mu", "me", "mo", "_ya", "ya", "_yu", "yu", "_yo",  "yo",
+    "ra", "ri", "ru", "re", "ro",  "_wa", "wa", "i",  "e",  "o",  "n",  "vu", "ka",  "ke"};
 
 bool isVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
 bool endsWith(std::string_view s, std::string_view t) {
@@ -45,8 +44,7 @@ std::string combine(char32_t baseChar, std::string base, std::string_view small)
     // A small vowel.
     if ((baseChar == U'テ' || baseChar == U'デ') && v == "i") return base.substr(0, 1) + "i";
     if ((baseChar == U'ト' || baseChar == U'ド') && v == "u") return base.substr(0, 1) + "u";
-    if (v == "e" && (base == "shi" || base == "chi" || base == "ji"))
-        return base.substr(0, base.size() - 1) + "e";
+    if (v == "e" && (base == "shi" || base == "chi" || base == "ji")) return base.substr(0, base.size() - 1) + "e";
     if (baseChar == U'イ') return "y" + v;
     if (baseChar == U'ウ') return "w" + v;
     std::string stem = base.substr(0, base.size() - 1);
@@ -69,8 +67,10 @@ std::string capitalisedWords(const std::string& text) {
         word.clear();
     };
     for (char c : text) {
-        if (c == ' ') flush();
-        else word += c;
+        if (c == ' ')
+            flush();
+        else
+            word += c;
     }
     flush();
     return out;
@@ -87,26 +87,66 @@ struct Loanword {
     std::string_view english;
 };
 constexpr Loanword kLoanwords[] = {
-    {"ニュータウン", "New Town"}, {"ニュー", "New"},        {"タウン", "Town"},
-    {"ターミナル", "Terminal"},   {"センター", "Center"},   {"プール", "Pool"},
-    {"バス", "Bus"},              {"ステーション", "Station"}, {"パーク", "Park"},
-    {"ホール", "Hall"},           {"タワー", "Tower"},      {"ホテル", "Hotel"},
-    {"プラザ", "Plaza"},          {"モール", "Mall"},       {"ガーデン", "Garden"},
-    {"ヒルズ", "Hills"},          {"シティ", "City"},       {"スクエア", "Square"},
-    {"アリーナ", "Arena"},        {"スタジアム", "Stadium"}, {"ドーム", "Dome"},
-    {"ゲート", "Gate"},           {"ポート", "Port"},       {"ショッピング", "Shopping"},
-    {"キャンパス", "Campus"},     {"ハイツ", "Heights"},    {"ランド", "Land"},
-    {"ワールド", "World"},        {"パーキング", "Parking"}, {"ロータリー", "Rotary"},
-    {"クリニック", "Clinic"},     {"ビル", "Building"},     {"ビーチ", "Beach"},
-    {"マリーナ", "Marina"},       {"テクノ", "Techno"},     {"リサーチ", "Research"},
-    {"サイエンス", "Science"},    {"スポーツ", "Sports"},   {"アイス", "Ice"},
-    {"スケート", "Skate"},        {"ゴルフ", "Golf"},       {"コース", "Course"},
-    {"フェリー", "Ferry"},        {"エアポート", "Airport"}, {"インター", "Inter"},
-    {"ハーバー", "Harbor"},       {"ベイ", "Bay"},          {"サイド", "Side"},
-    {"ヒル", "Hill"},             {"グリーン", "Green"},    {"ファーム", "Farm"},
-    {"フォレスト", "Forest"},     {"レイク", "Lake"},       {"リバー", "River"},
-    {"ビレッジ", "Village"},      {"アウトレット", "Outlet"}, {"メディカル", "Medical"},
-    {"ホスピタル", "Hospital"},   {"ライブラリー", "Library"}, {"ミュージアム", "Museum"},
+    {"ニュータウン", "New Town"},
+    {"ニュー", "New"},
+    {"タウン", "Town"},
+    {"ターミナル", "Terminal"},
+    {"センター", "Center"},
+    {"プール", "Pool"},
+    {"バス", "Bus"},
+    {"ステーション", "Station"},
+    {"パーク", "Park"},
+    {"ホール", "Hall"},
+    {"タワー", "Tower"},
+    {"ホテル", "Hotel"},
+    {"プラザ", "Plaza"},
+    {"モール", "Mall"},
+    {"ガーデン", "Garden"},
+    {"ヒルズ", "Hills"},
+    {"シティ", "City"},
+    {"スクエア", "Square"},
+    {"アリーナ", "Arena"},
+    {"スタジアム", "Stadium"},
+    {"ドーム", "Dome"},
+    {"ゲート", "Gate"},
+    {"ポート", "Port"},
+    {"ショッピング", "Shopping"},
+    {"キャンパス", "Campus"},
+    {"ハイツ", "Heights"},
+    {"ランド", "Land"},
+    {"ワールド", "World"},
+    {"パーキング", "Parking"},
+    {"ロータリー", "Rotary"},
+    {"クリニック", "Clinic"},
+    {"ビル", "Building"},
+    {"ビーチ", "Beach"},
+    {"マリーナ", "Marina"},
+    {"テクノ", "Techno"},
+    {"リサーチ", "Research"},
+    {"サイエンス", "Science"},
+    {"スポーツ", "Sports"},
+    {"アイス", "Ice"},
+    {"スケート", "Skate"},
+    {"ゴルフ", "Golf"},
+    {"コース", "Course"},
+    {"フェリー", "Ferry"},
+    {"エアポート", "Airport"},
+    {"インター", "Inter"},
+    {"ハーバー", "Harbor"},
+    {"ベイ", "Bay"},
+    {"サイド", "Side"},
+    {"ヒル", "Hill"},
+    {"グリーン", "Green"},
+    {"ファーム", "Farm"},
+    {"フォレスト", "Forest"},
+    {"レイク", "Lake"},
+    {"リバー", "River"},
+    {"ビレッジ", "Village"},
+    {"アウトレット", "Outlet"},
+    {"メディカル", "Medical"},
+    {"ホスピタル", "Hospital"},
+    {"ライブラリー", "Library"},
+    {"ミュージアム", "Museum"},
 };
 
 // The English words of a katakana word made of loanwords of the table only
@@ -116,9 +156,7 @@ bool loanwordEnglish(std::string_view kana, std::string& english) {
     for (std::size_t at = 0; at < kana.size();) {
         const Loanword* best = nullptr;
         for (const Loanword& w : kLoanwords)
-            if (kana.substr(at, w.kana.size()) == w.kana &&
-                (!best || w.kana.size() > best->kana.size()))
-                best = &w;
+            if (kana.substr(at, w.kana.size()) == w.kana && (!best || w.kana.size() > best->kana.size())) best = &w;
         if (!best) return false;
         if (!english.empty()) english += ' ';
         english += best->english;
@@ -141,8 +179,10 @@ std::string signWords(const std::string& kanaWords) {
     };
     // A word after the particle ノ joins it: 桜の宮 is Sakuranomiya.
     for (char c : kanaWords) {
-        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の")) flush();
-        else if (c != ' ') word += c;
+        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の"))
+            flush();
+        else if (c != ' ')
+            word += c;
     }
     flush();
     return out;
@@ -159,11 +199,16 @@ struct Suffix {
 // Checked from the end of the name, again and again (中央駅前: 前, then 駅).
 // Longer ones first, so that 北口 is taken before 口 could be.
 constexpr Suffix kSuffixes[] = {
-    {"中央口", "chuoguchi", "チュウオウグチ"}, {"北口", "kitaguchi", "キタグチ"},
-    {"南口", "minamiguchi", "ミナミグチ"},     {"東口", "higashiguchi", "ヒガシグチ"},
-    {"西口", "nishiguchi", "ニシグチ"},         {"入り口", "iriguchi", "イリグチ"},
-    {"入口", "iriguchi", "イリグチ"},           {"通り", "dori", "ドオリ"},
-    {"前", "mae", "マエ"},                      {"駅", "eki", "エキ"},
+    {"中央口", "chuoguchi", "チュウオウグチ"},
+    {"北口", "kitaguchi", "キタグチ"},
+    {"南口", "minamiguchi", "ミナミグチ"},
+    {"東口", "higashiguchi", "ヒガシグチ"},
+    {"西口", "nishiguchi", "ニシグチ"},
+    {"入り口", "iriguchi", "イリグチ"},
+    {"入口", "iriguchi", "イリグチ"},
+    {"通り", "dori", "ドオリ"},
+    {"前", "mae", "マエ"},
+    {"駅", "eki", "エキ"},
 };
 
 // Common nouns that end a name and that signs write as a word of their
@@ -206,9 +251,7 @@ bool numberBefore(std::string_view s, std::size_t end, std::size_t& start, std::
     return true;
 }
 
-bool isAsciiAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The name without its suffixes: the dictionary's words, capitalised, with
 // digits and letters kept as written.
@@ -266,8 +309,10 @@ std::string fromKana(std::string_view text) {
     auto vowelEnd = [&] { return !out.empty() && isVowel(out.back()) ? out.back() : '\0'; };
     auto addSyllable = [&](std::string s) {
         if (sokuon && !s.empty() && !isVowel(s[0]) && s != "n") {
-            if (s.rfind("ch", 0) == 0) s = "t" + s;
-            else s = s.substr(0, 1) + s;
+            if (s.rfind("ch", 0) == 0)
+                s = "t" + s;
+            else
+                s = s.substr(0, 1) + s;
         }
         sokuon = false;
         // Long vowels unmarked: オウ, オオ → o; ウウ → u.
@@ -384,8 +429,10 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
         out = romanisedBase(name, readingOf);
     }
     for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
-        if (out.empty()) out = capitalised(it->substr(1));
-        else out += *it;
+        if (out.empty())
+            out = capitalised(it->substr(1));
+        else
+            out += *it;
     }
     return out;
 }
@@ -401,20 +448,18 @@ struct Onset {
     std::string_view phonemes;
 };
 constexpr Onset kOnsets[] = {
-    {"sh", "S"},   {"ch", "tS"},  {"ts", "ts"},  {"ky", "kj"}, {"gy", "gj"}, {"ny", "nj"},
-    {"hy", "hj"},  {"by", "bj"},  {"py", "pj"},  {"my", "mj"}, {"ry", "*j"}, {"j", "dZ"},
-    {"k", "k"},    {"g", "g"},    {"s", "s"},    {"z", "z"},   {"t", "t"},   {"d", "d"},
-    {"n", "n"},    {"h", "h"},    {"f", "f"},    {"b", "b"},   {"p", "p"},   {"m", "m"},
-    {"y", "j"},    {"r", "*"},    {"w", "w"},    {"v", "v"},
+    {"sh", "S"},  {"ch", "tS"}, {"ts", "ts"}, {"ky", "kj"}, {"gy", "gj"}, {"ny", "nj"}, {"hy", "hj"},
+    {"by", "bj"}, {"py", "pj"}, {"my", "mj"}, {"ry", "*j"}, {"j", "dZ"},  {"k", "k"},   {"g", "g"},
+    {"s", "s"},   {"z", "z"},   {"t", "t"},   {"d", "d"},   {"n", "n"},   {"h", "h"},   {"f", "f"},
+    {"b", "b"},   {"p", "p"},   {"m", "m"},   {"y", "j"},   {"r", "*"},   {"w", "w"},   {"v", "v"},
 };
 
 // English words that also read as Hepburn; they are never names.
 constexpr std::string_view kEnglishWords[] = {
-    "age",  "are",  "base", "bike",    "bone",   "change", "come", "dine", "fare", "fine",
-    "gate", "gone", "here", "home",    "hope",   "machine", "made", "make", "mobile", "mode",
-    "more", "move", "name", "nine",    "none",   "nose",   "note", "one",  "ride", "rise",
-    "rose", "safe", "same", "side",    "sure",   "take",   "time", "tone", "tune", "use",
-    "wake", "were", "wide", "wine",    "you",    "zone",
+    "age",  "are",  "base", "bike",    "bone", "change", "come",   "dine", "fare", "fine", "gate", "gone",
+    "here", "home", "hope", "machine", "made", "make",   "mobile", "mode", "more", "move", "name", "nine",
+    "none", "nose", "note", "one",     "ride", "rise",   "rose",   "safe", "same", "side", "sure", "take",
+    "time", "tone", "tune", "use",     "wake", "were",   "wide",   "wine", "you",  "zone",
 };
 
 bool isDigits(std::string_view s) {
@@ -465,7 +510,8 @@ bool romajiPhonemes(std::string_view word, std::string& phonemes) {
             phonemes += first ? "'" : ",";
             phonemes += std::string(onset) + w[v];
             i = v + 1;
-        } else if (len == 1 && (w[i] == 'n' || (w[i] == 'm' && v < w.size() && (w[v] == 'b' || w[v] == 'p' || w[v] == 'm')))) {
+        } else if (len == 1 &&
+                   (w[i] == 'n' || (w[i] == 'm' && v < w.size() && (w[v] == 'b' || w[v] == 'p' || w[v] == 'm')))) {
             phonemes += "n";  // ん at the end of a syllable
             i = v;
         } else {
@@ -532,8 +578,10 @@ std::string englishVoiceInput(std::string_view text) {
         while (!word.empty() && (word.back() == '-' || word.back() == '\'')) word.remove_suffix(1);
         i += word.size();
         std::string spoken;
-        if (nameInEnglish(word, spoken)) out += spoken;
-        else out += word;
+        if (nameInEnglish(word, spoken))
+            out += spoken;
+        else
+            out += word;
     }
     return out;
 }

@@ -87,8 +87,7 @@ bool startEngine(const std::string& dataPath) {
     espeak_ng_ClearErrorContext(&context);
     if (status != ENS_OK) return false;
     if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK ||
-        espeak_ng_SetVoiceByName(speech::kDefaultVoice) != ENS_OK ||
-        espeak_ng_GetSampleRate() <= 0) {
+        espeak_ng_SetVoiceByName(speech::kDefaultVoice) != ENS_OK || espeak_ng_GetSampleRate() <= 0) {
         espeak_ng_Terminate();
         return false;
     }
@@ -134,8 +133,7 @@ std::unique_ptr<Speech> Speech::create(const Options& options) {
 Speech::~Speech() { Stop(); }
 
 bool Speech::synthesise(std::string_view text, const speech::VoiceSettings& settings,
-                        std::vector<std::int16_t>& samples, std::string* pronunciation,
-                        const audio::Stream* stream) {
+                        std::vector<std::int16_t>& samples, std::string* pronunciation, const audio::Stream* stream) {
     samples.clear();
     std::lock_guard lock(engineMutex());
     std::string spoken = reader_ ? reader_->pronunciation(std::string(text)) : std::string(text);
@@ -145,9 +143,8 @@ bool Speech::synthesise(std::string_view text, const speech::VoiceSettings& sett
     return synthesize(spoken, s.voice, s, samples, stream);
 }
 
-bool Speech::synthesize(const std::string& spoken, const std::string& voice,
-                        const speech::VoiceSettings& s, std::vector<std::int16_t>& samples,
-                        const audio::Stream* stream) {
+bool Speech::synthesize(const std::string& spoken, const std::string& voice, const speech::VoiceSettings& s,
+                        std::vector<std::int16_t>& samples, const audio::Stream* stream) {
     // The caller holds engineMutex().
     if (!engine().ready) return false;
     if (!selectVoice(voice)) return false;
@@ -156,16 +153,15 @@ bool Speech::synthesize(const std::string& spoken, const std::string& voice,
     espeak_ng_SetParameter(espeakVOLUME, s.volume, 0);
     t_sink = &samples;
     t_stream = stream;
-    espeak_ng_STATUS status = espeak_ng_Synthesize(spoken.c_str(), spoken.size() + 1, 0,
-                                                   POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                                                   nullptr);
+    espeak_ng_STATUS status = espeak_ng_Synthesize(spoken.c_str(), spoken.size() + 1, 0, POS_CHARACTER, 0,
+                                                   espeakCHARS_UTF8, nullptr, nullptr);
     t_sink = nullptr;
     t_stream = nullptr;
     return status == ENS_OK || (stream && stream->cancelled());
 }
 
-bool Speech::render(const std::string& text, const speech::VoiceSettings& settings,
-                    std::vector<std::int16_t>& samples, std::string* pronunciation) {
+bool Speech::render(const std::string& text, const speech::VoiceSettings& settings, std::vector<std::int16_t>& samples,
+                    std::string* pronunciation) {
     return synthesise(text, settings, samples, pronunciation, nullptr);
 }
 
@@ -270,8 +266,7 @@ std::vector<Speech::VoiceChoice> Speech::voices() const {
         VoiceChoice v{std::string(speech::kDefaultVoice) + "+" + file,
                       std::string("日本語 + ") + (found[i]->name ? found[i]->name : file)};
         // Only names the settings file can keep.
-        if (speech::clamped(speech::VoiceSettings{.voice = v.name}).voice == v.name)
-            variants.push_back(std::move(v));
+        if (speech::clamped(speech::VoiceSettings{.voice = v.name}).voice == v.name) variants.push_back(std::move(v));
     }
     std::sort(variants.begin(), variants.end(),
               [](const VoiceChoice& a, const VoiceChoice& b) { return a.label < b.label; });
@@ -308,9 +303,8 @@ std::uint32_t codePoint(std::string_view c) {
 // letters and digits (the run before 《 that the reading replaces).
 bool isWordChar(std::string_view c) {
     const std::uint32_t u = codePoint(c);
-    return (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || u == 0x3005 ||
-           (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-           (u >= 0xFF10 && u <= 0xFF5A);
+    return (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || u == 0x3005 || (u >= '0' && u <= '9') ||
+           (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xFF10 && u <= 0xFF5A);
 }
 
 // The stretches [first, second) of the text within which no cut may fall:
@@ -318,7 +312,7 @@ bool isWordChar(std::string_view c) {
 // reading (to the end of the text for a reading that is never closed).
 std::vector<std::pair<std::size_t, std::size_t>> rubyStretches(std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
-    std::vector<std::size_t> starts;  // where each character starts
+    std::vector<std::size_t> starts;           // where each character starts
     std::size_t bar = std::string_view::npos;  // a ｜ since the last reading
     for (std::size_t at = 0; at < text.size(); at += charLength(text, at)) {
         const std::string_view c = text.substr(at, charLength(text, at));
@@ -331,7 +325,8 @@ std::vector<std::pair<std::size_t, std::size_t>> rubyStretches(std::string_view 
         if (bar != std::string_view::npos) {
             begin = bar;
         } else {
-            for (std::size_t k = starts.size(); k > 0 && isWordChar(text.substr(starts[k - 1], charLength(text, starts[k - 1]))); --k)
+            for (std::size_t k = starts.size();
+                 k > 0 && isWordChar(text.substr(starts[k - 1], charLength(text, starts[k - 1]))); --k)
                 begin = starts[k - 1];
         }
         const std::size_t close = text.find("》", at);
@@ -366,8 +361,10 @@ std::vector<std::string_view> speech::speechPieces(std::string_view text, std::s
         while (stretch < stretches.size() && stretches[stretch].second <= at) ++stretch;
         // A cut here would part a word from its reading, or cut the reading.
         const bool inStretch = stretch < stretches.size() && stretches[stretch].first < at;
-        if (!inStretch && isSentenceEnd(c)) lastSentence = at;
-        else if (!inStretch && isSoftBreak(c)) lastSoft = at;
+        if (!inStretch && isSentenceEnd(c))
+            lastSentence = at;
+        else if (!inStretch && isSoftBreak(c))
+            lastSoft = at;
         if (count < maxChars) continue;
         std::size_t cut = lastSentence != npos ? lastSentence : lastSoft != npos ? lastSoft : at;
         if (cut == at && inStretch) cut = stretches[stretch].first > start ? stretches[stretch].first : npos;

@@ -82,8 +82,8 @@ public:
     // Speaks with other settings than the kept ones (the dialog's test).
     void speakWith(const std::string& text, const speech::VoiceSettings& settings);
     // Synthesises without playing; false when the engine failed.
-    bool render(const std::string& text, const speech::VoiceSettings& settings,
-                std::vector<std::int16_t>& samples, std::string* pronunciation = nullptr);
+    bool render(const std::string& text, const speech::VoiceSettings& settings, std::vector<std::int16_t>& samples,
+                std::string* pronunciation = nullptr);
 
     // The English announcement: `text` (UTF-8) with espeak-ng's English
     // voice, a romanised stop name in it said as Japanese
@@ -118,9 +118,8 @@ private:
     Speech() = default;
     // Reads and synthesises one piece; false when the engine failed. Stops
     // early (and returns true) when `stream` is cancelled.
-    bool synthesise(std::string_view text, const speech::VoiceSettings& settings,
-                    std::vector<std::int16_t>& samples, std::string* pronunciation,
-                    const audio::Stream* stream);
+    bool synthesise(std::string_view text, const speech::VoiceSettings& settings, std::vector<std::int16_t>& samples,
+                    std::string* pronunciation, const audio::Stream* stream);
     // Synthesises a pronunciation with a voice; the caller holds the engine.
     bool synthesize(const std::string& spoken, const std::string& voice, const speech::VoiceSettings& settings,
                     std::vector<std::int16_t>& samples, const audio::Stream* stream);
@@ -149,8 +148,7 @@ std::vector<std::string_view> speechPieces(std::string_view text, std::size_t ma
 // What Speech::ShowAdjustDialog opens: the window layer installs the dialog
 // (platform/ui/SpeechDialog.h), so that the voice itself needs no widgets.
 // Returns the handler it replaces.
-using AdjustDialogHandler =
-    std::function<void(Speech& speech, handles::Handle owner, const std::string& title)>;
+using AdjustDialogHandler = std::function<void(Speech& speech, handles::Handle owner, const std::string& title)>;
 AdjustDialogHandler setAdjustDialogHandler(AdjustDialogHandler handler);
 }  // namespace speech
 

@@ -30,8 +30,8 @@ bool parseInt(const std::string& text, int& value) {
 bool isVariantName(const std::string& v) {
     if (v.empty() || v.size() > 64) return false;
     return std::all_of(v.begin(), v.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-' || c == ' ';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == ' ';
     });
 }
 
@@ -54,8 +54,8 @@ VoiceSettings clamped(VoiceSettings s) {
     s.pitch = std::clamp(s.pitch, kPitchMin, kPitchMax);
     s.volume = std::clamp(s.volume, kVolumeMin, kVolumeMax);
     const std::string prefix = std::string(kDefaultVoice) + "+";
-    bool ok = s.voice == kDefaultVoice ||
-              (s.voice.rfind(prefix, 0) == 0 && isVariantName(s.voice.substr(prefix.size())));
+    bool ok =
+        s.voice == kDefaultVoice || (s.voice.rfind(prefix, 0) == 0 && isVariantName(s.voice.substr(prefix.size())));
     if (!ok) s.voice = kDefaultVoice;
     return s;
 }
@@ -63,8 +63,10 @@ VoiceSettings clamped(VoiceSettings s) {
 std::string legacySettingsFilePath() {
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') base = xdg;
-    else base = homeDir() + "/.config";
+    if (xdg && xdg[0] == '/')
+        base = xdg;
+    else
+        base = homeDir() + "/.config";
     return base + "/Zuv4/speech.conf";
 }
 
@@ -87,10 +89,14 @@ VoiceSettings parseSettings(const std::string& text) {
         if (eq == std::string::npos) continue;
         std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
         int n = 0;
-        if (key == "rate" && parseInt(value, n)) s.rate = n;
-        else if (key == "pitch" && parseInt(value, n)) s.pitch = n;
-        else if (key == "volume" && parseInt(value, n)) s.volume = n;
-        else if (key == "voice") s.voice = value;
+        if (key == "rate" && parseInt(value, n))
+            s.rate = n;
+        else if (key == "pitch" && parseInt(value, n))
+            s.pitch = n;
+        else if (key == "volume" && parseInt(value, n))
+            s.volume = n;
+        else if (key == "voice")
+            s.voice = value;
     }
     return clamped(s);
 }

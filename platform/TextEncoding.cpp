@@ -2,7 +2,6 @@
 
 #include "platform/Cp932.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -63,7 +62,10 @@ std::string describeCharacter(std::string_view ch) {
         return buf;
     }
     const unsigned char lead = byteAt(ch, 0);
-    std::uint32_t cp = ch.size() == 1 ? lead : ch.size() == 2 ? (lead & 0x1F) : ch.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
+    std::uint32_t cp = ch.size() == 1   ? lead
+                       : ch.size() == 2 ? (lead & 0x1F)
+                       : ch.size() == 3 ? (lead & 0x0F)
+                                        : (lead & 0x07);
     for (std::size_t i = 1; i < ch.size(); ++i) cp = (cp << 6) | (byteAt(ch, i) & 0x3F);
     std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
     return "\"" + std::string(ch) + "\" (" + buf + ")";
@@ -140,8 +142,10 @@ std::size_t firstInvalidByte(std::string_view bytes, Encoding encoding) {
 
 std::string invalidByteProblem(char byte, Encoding encoding) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, encoding == Encoding::Utf8 ? "byte 0x%02X is not UTF-8" : "byte 0x%02X is neither UTF-8 nor code page 932",
-                  static_cast<unsigned char>(byte));
+    std::snprintf(
+        buf, sizeof buf,
+        encoding == Encoding::Utf8 ? "byte 0x%02X is not UTF-8" : "byte 0x%02X is neither UTF-8 nor code page 932",
+        static_cast<unsigned char>(byte));
     return buf;
 }
 

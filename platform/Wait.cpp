@@ -22,8 +22,7 @@ DoEventsHandler& paintsHandler() {
 
 void holdInputWhile(const std::function<bool()>& keepWaiting) {
     while (keepWaiting()) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
         QThread::msleep(2);
     }
 }
@@ -60,8 +59,7 @@ void processPaints() {
         paintsHandler()();
         return;
     }
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 SleepHandler setSleepHandler(SleepHandler h) {

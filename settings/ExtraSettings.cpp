@@ -18,8 +18,8 @@ std::string_view trim(std::string_view s) {
 
 bool isName(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == '.';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
     });
 }
 
@@ -107,13 +107,13 @@ void ExtraSettings::setRaw(std::string_view section, std::string_view name, std:
     }
     Line l{Line::Value, std::string(section), std::string(name), std::move(value), {}};
     // After the last line of the section, or in a new section at the end.
-    auto last = std::find_if(lines_.rbegin(), lines_.rend(), [&](const Line& x) {
-        return x.section == section && x.kind != Line::Other;
-    });
+    auto last = std::find_if(lines_.rbegin(), lines_.rend(),
+                             [&](const Line& x) { return x.section == section && x.kind != Line::Other; });
     if (last == lines_.rend()) {
         // A new file says what it is.
         if (lines_.empty())
-            lines_.push_back(Line{Line::Other, {}, {}, {}, "# Zuv4: settings beyond Zuv4.in4 ([section], key=value; UTF-8)"});
+            lines_.push_back(
+                Line{Line::Other, {}, {}, {}, "# Zuv4: settings beyond Zuv4.in4 ([section], key=value; UTF-8)"});
         if (!lines_.empty() && !(lines_.back().kind == Line::Other && lines_.back().text.empty()))
             lines_.push_back(Line{Line::Other, lines_.back().section, {}, {}, {}});
         lines_.push_back(Line{Line::Section, std::string(section), {}, {}, {}});
@@ -153,9 +153,7 @@ std::string ExtraSettings::get(const TextKey& key) const {
     return v ? *v : std::string(key.fallback);
 }
 
-void ExtraSettings::set(const BoolKey& key, bool value) {
-    setRaw(key.section, key.name, value ? "true" : "false");
-}
+void ExtraSettings::set(const BoolKey& key, bool value) { setRaw(key.section, key.name, value ? "true" : "false"); }
 
 void ExtraSettings::set(const IntKey& key, std::int64_t value) {
     setRaw(key.section, key.name, std::to_string(std::clamp(value, key.min, key.max)));
@@ -163,7 +161,8 @@ void ExtraSettings::set(const IntKey& key, std::int64_t value) {
 
 void ExtraSettings::set(const TextKey& key, std::string_view value) {
     std::string v(value);
-    std::replace_if(v.begin(), v.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; }, ' ');
+    std::replace_if(
+        v.begin(), v.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; }, ' ');
     setRaw(key.section, key.name, std::string(trim(v)));
 }
 
@@ -191,8 +190,10 @@ ExtraLoadResult loadExtra(const std::string& path) {
     std::string bytes;
     switch (platform::files::readFile(path, kMaxExtraFileBytes, bytes)) {
     case platform::files::ReadStatus::Read:
-        if (isUtf8(bytes)) result.settings = ExtraSettings::parse(bytes);
-        else result.readable = false;
+        if (isUtf8(bytes))
+            result.settings = ExtraSettings::parse(bytes);
+        else
+            result.readable = false;
         break;
     case platform::files::ReadStatus::Missing: break;
     default: result.readable = false; break;

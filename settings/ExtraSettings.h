@@ -63,7 +63,7 @@ public:
     std::string get(const TextKey& key) const;
 
     void set(const BoolKey& key, bool value);
-    void set(const IntKey& key, std::int64_t value);  // clamped into the range
+    void set(const IntKey& key, std::int64_t value);       // clamped into the range
     void set(const TextKey& key, std::string_view value);  // line breaks become blanks
 
     // Whether the file holds the key or any key of a section.

@@ -17,8 +17,7 @@ namespace settings {
 // option section (DataFoldersSection .. PreviewOptionsSection) in file order;
 // the member is const when the section is.
 #define ZUV_WALK_OPTION(type, control, initial) f(OptionKey{OptionControl::control, 0}, s.control);
-#define ZUV_WALK_ELEMENT(type, control, i, initial) \
-    f(OptionKey{OptionControl::control, i}, s.control##_##i);
+#define ZUV_WALK_ELEMENT(type, control, i, initial) f(OptionKey{OptionControl::control, i}, s.control##_##i);
 #define ZUV_WALK_STATE(type, name, initial)
 #define ZUV_WALK_SECTION(Name)                                                                     \
     template <typename S, typename F>                                                              \
@@ -45,20 +44,14 @@ void readOptions(const Options& options, SettingsRecord& record);
 
 // One option from its field, given as the user's change would be: the
 // option's listeners run, and a value it refuses raises platform::RuntimeError.
-inline void applyOption(Options& options, const OptionKey& key, const std::string& text) {
-    options.setText(key, text);
-}
-inline void applyOption(Options& options, const OptionKey& key, std::int32_t value) {
-    options.setValue(key, value);
-}
+inline void applyOption(Options& options, const OptionKey& key, const std::string& text) { options.setText(key, text); }
+inline void applyOption(Options& options, const OptionKey& key, std::int32_t value) { options.setValue(key, value); }
 
 // The options of one section from the record, in file order; a refused value
 // leaves it and every option after it untouched.
 template <typename Section>
 void applyOptions(Options& options, const Section& section) {
-    forEachOption(section, [&](const OptionKey& key, const auto& value) {
-        applyOption(options, key, value);
-    });
+    forEachOption(section, [&](const OptionKey& key, const auto& value) { applyOption(options, key, value); });
 }
 
 }  // namespace settings

@@ -63,14 +63,14 @@ struct Group {
 
 const std::vector<Group>& groups() {
     static const std::vector<Group> g = {
-        {C::Option3, {0, 1}, 0},  // panels automatic / individual
-        {C::Option3, {7, 6}, 7},  // OFF: built-in / user panel
-        {C::Option3, {3, 2}, 3},  // ON1
-        {C::Option3, {4, 5}, 4},  // ON2
-        {C::Option6, {0, 1}, 1},  // step sound synchronous / asynchronous
-        {C::Option2, {0, 1}, 0},  // step sound always / by column
-        {C::Option2, {2, 3}, 2},  // pre-broadcast sound always / by flag
-        {C::Option7, {0, 1}, 0},  // pre-broadcast sound synchronous / asynchronous
+        {C::Option3, {0, 1}, 0},     // panels automatic / individual
+        {C::Option3, {7, 6}, 7},     // OFF: built-in / user panel
+        {C::Option3, {3, 2}, 3},     // ON1
+        {C::Option3, {4, 5}, 4},     // ON2
+        {C::Option6, {0, 1}, 1},     // step sound synchronous / asynchronous
+        {C::Option2, {0, 1}, 0},     // step sound always / by column
+        {C::Option2, {2, 3}, 2},     // pre-broadcast sound always / by flag
+        {C::Option7, {0, 1}, 0},     // pre-broadcast sound synchronous / asynchronous
         {C::Option4, {0, 1, 2}, 0},  // ticket date
     };
     return g;
@@ -116,19 +116,18 @@ const std::vector<std::string>& columns150() {
     return v;
 }
 const std::vector<std::string>& combo3Items() {
-    static const std::vector<std::string> v = {
-        "ゴシック体", "明朝体", "漢字はゴシック、それ以外は明朝",
-        "漢字は明朝、それ以外はゴシック", "英数字はゴシック、それ以外は明朝"};
+    static const std::vector<std::string> v = {"ゴシック体", "明朝体", "漢字はゴシック、それ以外は明朝",
+                                               "漢字は明朝、それ以外はゴシック", "英数字はゴシック、それ以外は明朝"};
     return v;
 }
 const std::vector<std::string>& combo6Items() {
-    static const std::vector<std::string> v = {
-        "「次は」表示なし", "「次は」を表示（「は」が小さい）", "「次は」を表示（同じ大きさ）"};
+    static const std::vector<std::string> v = {"「次は」表示なし", "「次は」を表示（「は」が小さい）",
+                                               "「次は」を表示（同じ大きさ）"};
     return v;
 }
 const std::vector<std::string>& combo5Items() {
-    static const std::vector<std::string> v = {"すべてゴシック体", "「は」だけ明朝体",
-                                               "すべて明朝体", "「は」だけゴシック体"};
+    static const std::vector<std::string> v = {"すべてゴシック体", "「は」だけ明朝体", "すべて明朝体",
+                                               "「は」だけゴシック体"};
     return v;
 }
 const std::vector<std::string>& noItems() {
@@ -239,9 +238,7 @@ Options::Options() {
     texts_.assign(static_cast<std::size_t>(l.textCount), std::string());
     for (const Group& g : groups()) chosen_.push_back(g.initial);
 
-    auto set = [&](C c, int i, std::int32_t v) {
-        numbers_[static_cast<std::size_t>(slot({c, i}).storage)] = v;
-    };
+    auto set = [&](C c, int i, std::int32_t v) { numbers_[static_cast<std::size_t>(slot({c, i}).storage)] = v; };
     // Design values of the dialog (checks off, texts empty unless set here).
     set(C::Check1, 0, 1);
     set(C::Command5, 0, rgb(0, 128, 0));
@@ -313,8 +310,7 @@ void Options::setValue(const OptionKey& key, std::int32_t New_Value) {
         break;
     case K::Index: {
         auto count = static_cast<std::int32_t>(itemsOf(key).size());
-        if (New_Value < -1 || New_Value >= count)
-            platform::raiseError(platform::err::kInvalidPropertyValue);
+        if (New_Value < -1 || New_Value >= count) platform::raiseError(platform::err::kInvalidPropertyValue);
         break;
     }
     case K::Colour: break;

@@ -125,7 +125,9 @@ public:
     bool Option3(int i) const { return value({OptionControl::Option3, i}) != 0; }
     void setOption3(int i, bool New_Value) { setValue({OptionControl::Option3, i}, New_Value ? -1 : 0); }
     const std::string& txtSelectPanel(int i) const { return text({OptionControl::txtSelectPanel, i}); }
-    void setTxtSelectPanel(int i, const std::string& New_Text) { setText({OptionControl::txtSelectPanel, i}, New_Text); }
+    void setTxtSelectPanel(int i, const std::string& New_Text) {
+        setText({OptionControl::txtSelectPanel, i}, New_Text);
+    }
 
     std::int32_t Command8(int i) const { return value({OptionControl::Command8, i}); }
     void setCommand8(int i, std::int32_t New_BackColor) { setValue({OptionControl::Command8, i}, New_BackColor); }
@@ -148,7 +150,9 @@ public:
     void setCheck5(std::int16_t New_Value) { setValue({OptionControl::Check5}, New_Value); }
 
     const std::string& txtSelectSound(int i) const { return text({OptionControl::txtSelectSound, i}); }
-    void setTxtSelectSound(int i, const std::string& New_Text) { setText({OptionControl::txtSelectSound, i}, New_Text); }
+    void setTxtSelectSound(int i, const std::string& New_Text) {
+        setText({OptionControl::txtSelectSound, i}, New_Text);
+    }
     bool Option6(int i) const { return value({OptionControl::Option6, i}) != 0; }
     void setOption6(int i, bool New_Value) { setValue({OptionControl::Option6, i}, New_Value ? -1 : 0); }
     bool Option2(int i) const { return value({OptionControl::Option2, i}) != 0; }
@@ -253,13 +257,11 @@ public:
 private:
     struct Slot;
     const Slot& slot(const OptionKey& key) const;
-    std::int16_t num16(OptionControl c, int i = 0) const {
-        return static_cast<std::int16_t>(value({c, i}));
-    }
+    std::int16_t num16(OptionControl c, int i = 0) const { return static_cast<std::int16_t>(value({c, i})); }
     void notify(const OptionKey& key);
 
-    std::vector<std::int32_t> numbers_;   // checks, indexes, colours
-    std::vector<int> chosen_;             // per option group: the button that is on
+    std::vector<std::int32_t> numbers_;  // checks, indexes, colours
+    std::vector<int> chosen_;            // per option group: the button that is on
     std::vector<std::string> texts_;
     std::map<ListenerId, Listener> listeners_;
     ListenerId nextListener_ = 1;

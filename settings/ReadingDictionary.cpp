@@ -7,18 +7,15 @@
 
 namespace settings {
 
-SettingsLocation readingDictionaryLocation() {
-    return settingsFileLocation(kReadingDictionaryFileName);
-}
+SettingsLocation readingDictionaryLocation() { return settingsFileLocation(kReadingDictionaryFileName); }
 
 namespace {
 
 bool loadFrom(const std::string& path) {
-    auto read = std::make_shared<platform::reading::NameReadings>(
-        platform::reading::readNameReadings(path));
+    auto read = std::make_shared<platform::reading::NameReadings>(platform::reading::readNameReadings(path));
     if (!read->ok()) {
-        platform::showMessage("読み辞書を読めません（使っていません）: " + read->error,
-                              platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+        platform::showMessage("読み辞書を読めません（使っていません）: " + read->error, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Exclamation);
         return false;
     }
     platform::reading::setNameReadings(std::move(read));
@@ -27,9 +24,7 @@ bool loadFrom(const std::string& path) {
 
 }  // namespace
 
-bool loadReadingDictionary() {
-    return loadFrom(readingDictionaryLocation().readPath);
-}
+bool loadReadingDictionary() { return loadFrom(readingDictionaryLocation().readPath); }
 
 bool addToReadingDictionary(const std::string& name, const platform::reading::NameReading& entry) {
     const SettingsLocation where = readingDictionaryLocation();
@@ -37,10 +32,9 @@ bool addToReadingDictionary(const std::string& name, const platform::reading::Na
     // A user without a file of their own yet starts from the one beside the
     // program.
     std::string shipped;
-    if (where.readPath != where.path &&
-        !platform::reading::readNameReadings(where.readPath).byName.empty() &&
-        platform::files::readFile(where.readPath, platform::reading::kMaxNameReadingsBytes,
-                                  shipped) == platform::files::ReadStatus::Read) {
+    if (where.readPath != where.path && !platform::reading::readNameReadings(where.readPath).byName.empty() &&
+        platform::files::readFile(where.readPath, platform::reading::kMaxNameReadingsBytes, shipped) ==
+            platform::files::ReadStatus::Read) {
         platform::files::SaveOptions options;
         options.makeFolders = true;
         if (!platform::files::saveFile(where.path, shipped, nullptr, options))

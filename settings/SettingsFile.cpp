@@ -66,9 +66,7 @@ bool folderWritable(const std::string& folder) {
     return true;
 }
 
-void setWritableProbeForTesting(std::function<bool(const std::string&)> probe) {
-    writableProbe() = std::move(probe);
-}
+void setWritableProbeForTesting(std::function<bool(const std::string&)> probe) { writableProbe() = std::move(probe); }
 
 SettingsLocation settingsLocation(std::string_view extension) {
     return settingsFileLocation(platform::paths::executableBaseName() + std::string(extension));
@@ -120,20 +118,29 @@ std::string LoadResult::message() const {
     return status == LoadStatus::Failed ? errorMessage(errorNumber, description) : std::string();
 }
 
-std::string SaveResult::message() const {
-    return ok ? std::string() : errorMessage(errorNumber, description);
-}
+std::string SaveResult::message() const { return ok ? std::string() : errorMessage(errorNumber, description); }
 
 namespace {
 
 // The fields that hold folder and file names.
 std::vector<std::string*> pathFields(SettingsRecord& r) {
     auto& s = r.SoundOptions;
-    return {&r.DataFolders.Text2_0, &r.DataFolders.Text2_1, &r.PanelOptions.txtSelectPanel_0,
-            &r.PanelOptions.txtSelectPanel_1, &r.PanelOptions.txtSelectPanel_2, &s.txtSelectSound_0,
-            &s.txtSelectSound_1, &s.txtSelectSound_3, &s.txtSelectSound_4, &s.txtSelectSound_5,
-            &s.txtSelectSound_6, &s.txtSelectSound_7, &s.txtSelectSound_8, &s.txtSelectSound_9,
-            &s.txtSelectSound_10, &r.PreviewOptions.txtSeiriPlgDir};
+    return {&r.DataFolders.Text2_0,
+            &r.DataFolders.Text2_1,
+            &r.PanelOptions.txtSelectPanel_0,
+            &r.PanelOptions.txtSelectPanel_1,
+            &r.PanelOptions.txtSelectPanel_2,
+            &s.txtSelectSound_0,
+            &s.txtSelectSound_1,
+            &s.txtSelectSound_3,
+            &s.txtSelectSound_4,
+            &s.txtSelectSound_5,
+            &s.txtSelectSound_6,
+            &s.txtSelectSound_7,
+            &s.txtSelectSound_8,
+            &s.txtSelectSound_9,
+            &s.txtSelectSound_10,
+            &r.PreviewOptions.txtSeiriPlgDir};
 }
 
 }  // namespace
@@ -147,8 +154,8 @@ LoadResult load(const std::string& path, const SettingsRecord& base) {
         return result;
     };
     if (path.empty() || path.find('\0') != std::string::npos)
-        return fail({platform::err::kBadFileNameOrNumber,
-                     platform::errorDescription(platform::err::kBadFileNameOrNumber)});
+        return fail(
+            {platform::err::kBadFileNameOrNumber, platform::errorDescription(platform::err::kBadFileNameOrNumber)});
 
     // Nothing beyond the longest possible layout can matter; a FIFO is never
     // waited on.
@@ -188,8 +195,8 @@ SaveResult save(const SettingsRecord& record, const std::string& path, bool make
         return result;
     };
     if (path.empty() || path.find('\0') != std::string::npos)
-        return fail({platform::err::kBadFileNameOrNumber,
-                     platform::errorDescription(platform::err::kBadFileNameOrNumber)});
+        return fail(
+            {platform::err::kBadFileNameOrNumber, platform::errorDescription(platform::err::kBadFileNameOrNumber)});
 
     std::string bytes;
     try {

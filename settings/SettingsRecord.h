@@ -44,8 +44,7 @@ using text = std::string;
 // The sections, one struct each (DataFoldersSection, PanelOptionsSection, ...),
 // with the members and initial values of SettingsFields.h.
 #define ZUV_RECORD_OPTION(type, control, initial) ::settings::fieldtypes::type control = initial;
-#define ZUV_RECORD_ELEMENT(type, control, i, initial) \
-    ::settings::fieldtypes::type control##_##i = initial;
+#define ZUV_RECORD_ELEMENT(type, control, i, initial) ::settings::fieldtypes::type control##_##i = initial;
 // clang-format off
 #define ZUV_RECORD_SECTION(Name)                                                    \
     struct Name##Section {                                                          \
@@ -90,8 +89,8 @@ std::string encode(const SettingsRecord& record);
 
 struct DecodeResult {
     bool ok = false;
-    SettingsRecord record;     // valid when ok
-    int errorNumber = 0;       // when not ok
+    SettingsRecord record;  // valid when ok
+    int errorNumber = 0;    // when not ok
     std::string description;
     // The file ended before its first section did (an empty file too).
     bool tooShort = false;

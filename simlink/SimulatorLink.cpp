@@ -53,7 +53,8 @@ std::string request(const std::string& path, const QJsonObject& req, QJsonObject
     if (!socket.waitForConnected(left(deadline))) return "シミュレーターにつながりません";
     socket.write(line(req));
     while (socket.bytesToWrite() > 0)
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(left(deadline))) return "シミュレーターに送れませんでした";
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(left(deadline)))
+            return "シミュレーターに送れませんでした";
     QByteArray got;
     while (!got.contains('\n')) {
         if (got.size() > kMaxLineBytes) return "シミュレーターの応答が長すぎます";
@@ -82,8 +83,10 @@ constexpr const char* kSocketPrefix = "editor-link-";
 std::string socketFolder(std::string& error) {
     std::string dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/') dir = std::string(runtime) + "/zuv4";
-    else dir = "/tmp/zuv4-" + std::to_string(::getuid());
+    if (runtime && *runtime == '/')
+        dir = std::string(runtime) + "/zuv4";
+    else
+        dir = "/tmp/zuv4-" + std::to_string(::getuid());
     if (!safeFolder(dir, error)) return "";
     return dir;
 }
@@ -123,8 +126,10 @@ std::vector<Simulator> findSimulators(int timeoutMs) {
         const std::string path = dir + "/" + name.toStdString();
         if (!number) continue;
         Simulator s;
-        if (askInfo(path, s, timeoutMs).empty()) found.push_back(std::move(s));
-        else if (!alive(pid)) ::unlink(path.c_str());  // a simulator that ended without closing it
+        if (askInfo(path, s, timeoutMs).empty())
+            found.push_back(std::move(s));
+        else if (!alive(pid))
+            ::unlink(path.c_str());  // a simulator that ended without closing it
     }
     std::stable_sort(found.begin(), found.end(), [](const Simulator& a, const Simulator& b) { return a.pid < b.pid; });
     return found;
@@ -150,8 +155,8 @@ bool Server::listen(std::string& error) {
     if (dir.empty()) return false;
     // Numbered within the process too, so that each server has a socket of its own.
     static std::atomic<int> servers{0};
-    const std::string path =
-        dir + "/" + kSocketPrefix + std::to_string(static_cast<long long>(::getpid())) + "-" + std::to_string(servers++);
+    const std::string path = dir + "/" + kSocketPrefix + std::to_string(static_cast<long long>(::getpid())) + "-" +
+                             std::to_string(servers++);
     const QString name = QString::fromStdString(path);
     QLocalServer::removeServer(name);  // left behind by an earlier process of the same number
     server_ = new QLocalServer(this);
@@ -231,8 +236,7 @@ QByteArray Server::answer(const QByteArray& requestLine) {
         const std::string route = req.value("route").toString().toStdString();
         const int section = req.value("section").toInt(-1);
         const int row = req.contains("row") ? req.value("row").toInt(-1) : section;
-        bool digits = !route.empty() && route.size() <= 5 &&
-                      route.find_first_not_of("0123456789") == std::string::npos;
+        bool digits = !route.empty() && route.size() <= 5 && route.find_first_not_of("0123456789") == std::string::npos;
         const std::string busy = resetting_ ? std::string("シミュレーターは前のリセットの途中です")
                                  : handlers_.busy ? handlers_.busy()
                                                   : std::string();

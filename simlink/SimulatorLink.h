@@ -43,8 +43,8 @@ struct Folders {
 struct Simulator {
     std::string socket;  // where it answers
     Folders folders;
-    std::string route;   // the route on the board; empty before any
-    int row = 0;         // the stop on the board, 1-based; 0 before any
+    std::string route;  // the route on the board; empty before any
+    int row = 0;        // the stop on the board, 1-based; 0 before any
     long long pid = 0;
     std::string display;  // the desktop it shows on (X or Wayland display)
 };

@@ -6,18 +6,14 @@
 
 namespace web {
 namespace {
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 QByteArray toJson(const BoardView& v) {
     QJsonArray next;
-    for (const std::string& s : v.nextStops)
-        next.append(q(s));
+    for (const std::string& s : v.nextStops) next.append(q(s));
     QJsonArray fares;
-    for (const BoardFare& f : v.fares)
-        fares.append(QJsonArray{f.ticket, q(f.text)});
+    for (const BoardFare& f : v.fares) fares.append(QJsonArray{f.ticket, q(f.text)});
     QJsonObject o{
         {"routeSet", v.routeSet},
         {"cleared", v.cleared},

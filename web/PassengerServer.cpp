@@ -17,9 +17,7 @@
 
 // The page's files are compiled into this static library: its resources are
 // registered by hand before the first use.
-static void initPageResources() {
-    Q_INIT_RESOURCE(web);
-}
+static void initPageResources() { Q_INIT_RESOURCE(web); }
 
 namespace web {
 namespace {
@@ -74,8 +72,7 @@ bool tokenMatches(const QUrlQuery& query, const QString& token) {
     // Compared in full whatever the first difference, so that timing tells nothing.
     if (given.size() != wanted.size()) return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < given.size(); ++i)
-        diff |= static_cast<unsigned char>(given[i] ^ wanted[i]);
+    for (qsizetype i = 0; i < given.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ wanted[i]);
     return diff == 0;
 }
 
@@ -137,8 +134,7 @@ protected:
         else if (request.method() != QHttpServerRequest::Method::Get &&
                  request.method() != QHttpServerRequest::Method::Head)
             refusal = Status::MethodNotAllowed;
-        else if (path == "/live" &&
-                 request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        else if (path == "/live" && request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
             return true;  // the update stream: the WebSocket server takes the connection over
         QHttpServerResponder r = makeResponder(request, socket);
         if (refusal != Status::Ok) {
@@ -161,8 +157,7 @@ protected:
         } else if (path == "/app.js") {
             page(resource("app.js"), "text/javascript; charset=utf-8");
         } else if (path == "/ipag.ttf" && !fontBytes().isEmpty()) {
-            r.write(fontBytes(),
-                    {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
+            r.write(fontBytes(), {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
         } else {
             r.write(Status::NotFound);
         }
@@ -176,13 +171,9 @@ private:
     PassengerServer& owner_;
 };
 
-PassengerServer::PassengerServer(QObject* parent) : QObject(parent) {
-    initPageResources();
-}
+PassengerServer::PassengerServer(QObject* parent) : QObject(parent) { initPageResources(); }
 
-PassengerServer::~PassengerServer() {
-    stop();
-}
+PassengerServer::~PassengerServer() { stop(); }
 
 bool PassengerServer::start(const ServerConfig& config, QString* error) {
     stop();
@@ -197,8 +188,7 @@ bool PassengerServer::start(const ServerConfig& config, QString* error) {
         return false;
     }
     http_->bind(listener_);
-    connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this,
-            &PassengerServer::acceptSockets);
+    connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, &PassengerServer::acceptSockets);
     return true;
 }
 
@@ -214,17 +204,11 @@ void PassengerServer::stop() {
     if (had) emit pageCountChanged(0);
 }
 
-bool PassengerServer::listening() const {
-    return listener_ && listener_->isListening();
-}
+bool PassengerServer::listening() const { return listener_ && listener_->isListening(); }
 
-quint16 PassengerServer::port() const {
-    return listening() ? listener_->serverPort() : 0;
-}
+quint16 PassengerServer::port() const { return listening() ? listener_->serverPort() : 0; }
 
-int PassengerServer::pageCount() const {
-    return static_cast<int>(sockets_.size());
-}
+int PassengerServer::pageCount() const { return static_cast<int>(sockets_.size()); }
 
 void PassengerServer::acceptSockets() {
     while (http_ && http_->hasPendingWebSocketConnections()) {
@@ -244,8 +228,7 @@ void PassengerServer::acceptSockets() {
         raw->setMaxAllowedIncomingFrameSize(4096);
         raw->setMaxAllowedIncomingMessageSize(4096);
         connect(raw, &QWebSocket::disconnected, this, [this, raw] {
-            auto it = std::find_if(sockets_.begin(), sockets_.end(),
-                                   [raw](auto& p) { return p.get() == raw; });
+            auto it = std::find_if(sockets_.begin(), sockets_.end(), [raw](auto& p) { return p.get() == raw; });
             if (it == sockets_.end()) return;
             it->release()->deleteLater();
             sockets_.erase(it);
@@ -266,20 +249,17 @@ void PassengerServer::publish(const BoardView& view) {
     if (json == last_) return;
     last_ = std::move(json);
     const QString text = QString::fromUtf8(last_);
-    for (auto& s : sockets_)
-        s->sendTextMessage(text);
+    for (auto& s : sockets_) s->sendTextMessage(text);
 }
 
 QString PassengerServer::newToken() {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(words), sizeof words)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-bool PassengerServer::hostAllowed(const QByteArray& header, const ServerConfig& config,
-                                  quint16 port) {
+bool PassengerServer::hostAllowed(const QByteArray& header, const ServerConfig& config, quint16 port) {
     const auto [host, hostPort] = splitHost(header);
     if (host.isEmpty() || hostPort == -2) return false;
     if (hostPort != -1 && hostPort != port) return false;
@@ -292,13 +272,12 @@ bool PassengerServer::hostAllowed(const QByteArray& header, const ServerConfig& 
     if (config.address.isLoopback()) return false;
     if (isAddress) {
         const auto own = QNetworkInterface::allAddresses();
-        return std::any_of(own.begin(), own.end(),
-                           [&](const QHostAddress& a) { return a.isEqual(address); });
+        return std::any_of(own.begin(), own.end(), [&](const QHostAddress& a) { return a.isEqual(address); });
     }
     const QString name = QHostInfo::localHostName().toLower();
-    return !name.isEmpty() && (host == name || host == name + ".local" ||
-                               (!QHostInfo::localDomainName().isEmpty() &&
-                                host == name + "." + QHostInfo::localDomainName().toLower()));
+    return !name.isEmpty() &&
+           (host == name || host == name + ".local" ||
+            (!QHostInfo::localDomainName().isEmpty() && host == name + "." + QHostInfo::localDomainName().toLower()));
 }
 
 }  // namespace web

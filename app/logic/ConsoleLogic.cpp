@@ -75,8 +75,7 @@ std::string routeFileNameOf(const std::string& routeNumber) {
 std::int16_t lateNightFare(std::int16_t fare) {
     if (fare == -1) return -1;
     int doubled = fare * 2;
-    if (doubled < std::numeric_limits<std::int16_t>::min() ||
-        doubled > std::numeric_limits<std::int16_t>::max())
+    if (doubled < std::numeric_limits<std::int16_t>::min() || doubled > std::numeric_limits<std::int16_t>::max())
         platform::raiseError(platform::err::kOverflow);
     return static_cast<std::int16_t>(doubled);
 }
@@ -85,19 +84,14 @@ ConsoleLogic::~ConsoleLogic() = default;
 
 ConsoleLogic::ConsoleLogic(const settings::Options& options, const ConsolePorts& ports)
     : options_(options), ports_(ports), drawer_(companion::Kv4_DrawSeiriken) {
-    bool complete =
-        ports.ChimeiCtl && ports.Sound && ports.Broadcast && ports.SeirikenPrev && ports.View;
+    bool complete = ports.ChimeiCtl && ports.Sound && ports.Broadcast && ports.SeirikenPrev && ports.View;
     for (DegitPort* d : ports.Degit) complete = complete && d;
     if (!complete) throw std::invalid_argument("ConsoleLogic needs every port");
 }
 
-std::string ConsoleLogic::CurrentStopName() const {
-    return table_.row(state_.CurrentIndex + 1).StopName;
-}
+std::string ConsoleLogic::CurrentStopName() const { return table_.row(state_.CurrentIndex + 1).StopName; }
 
-void ConsoleLogic::playS1(const std::string& fileName) {
-    ports_.Sound->PlaySoundFile(fileName, "S1", 0, 0);
-}
+void ConsoleLogic::playS1(const std::string& fileName) { ports_.Sound->PlaySoundFile(fileName, "S1", 0, 0); }
 
 void ConsoleLogic::report(const std::exception& e) {
     if (const auto* r = dynamic_cast<const platform::RuntimeError*>(&e))
@@ -246,8 +240,7 @@ void ConsoleLogic::StepData(int Index) {
             default: break;
             }
         }
-        if (!sound.empty())
-            ports_.Sound->PlaySoundFile(sound, "S2", options_.stepSoundWaits() ? -1 : 0, 0);
+        if (!sound.empty()) ports_.Sound->PlaySoundFile(sound, "S2", options_.stepSoundWaits() ? -1 : 0, 0);
 
         DispData(row);
     } catch (const std::exception& e) {
@@ -370,8 +363,7 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
     // leaves the board as it was.
     const int first = std::max<int>(state_.StartSection, 1);
     const Fares fares = faresOf(row, state_.StartSection);
-    for (int i = first; i <= kFareCells; ++i)
-        ports_.Degit[i]->setValue(static_cast<long long>(fares[i]));
+    for (int i = first; i <= kFareCells; ++i) ports_.Degit[i]->setValue(static_cast<long long>(fares[i]));
 
     // Information numbers over the fares, later ones winning. A combo
     // without a selection names the hidden cell 0.
@@ -397,8 +389,8 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
     preview.Cls();
     if (options_.ticketPreviewInUse()) {
         std::string nameBuffer = stopName;
-        const auto route = static_cast<std::int32_t>(
-            leadingNumber(state_.RouteNumber, std::numeric_limits<std::int32_t>::max()));
+        const auto route =
+            static_cast<std::int32_t>(leadingNumber(state_.RouteNumber, std::numeric_limits<std::int32_t>::max()));
         drawer_(options_.ticketPluginFile(), preview.hDC(), nameBuffer, date,
                 platform::clock::timeHhMmSs(platform::clock::now()), route, row.TicketNumber, nIndex,
                 preview.selectedCompany());

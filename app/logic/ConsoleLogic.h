@@ -47,9 +47,8 @@ struct ConsolePorts {
 
 // Draws the ticket preview: companion::Kv4_DrawSeiriken unless replaced.
 using SeirikenDrawer = std::function<void(
-    const std::string& plugInPath, platform::handles::Handle hdc, std::string& stopName,
-    const std::string& date, const std::string& time, std::int32_t route,
-    std::int16_t ticketNumber, std::int16_t row, std::int16_t company)>;
+    const std::string& plugInPath, platform::handles::Handle hdc, std::string& stopName, const std::string& date,
+    const std::string& time, std::int32_t route, std::int16_t ticketNumber, std::int16_t row, std::int16_t company)>;
 
 // --- Entry texts --------------------------------------------------------
 // A folder option as a path prefix: "\" becomes "/", and "/" is appended
@@ -146,13 +145,13 @@ private:
     fare::FareTable table_;
     ConsoleState state_;
     SeirikenDrawer drawer_;
-    int dispGeneration_ = 0;  // counts DispData calls, to spot one nested in another
+    int dispGeneration_ = 0;       // counts DispData calls, to spot one nested in another
     bool displayCleared_ = false;  // 表示消去 is pressed
     bool routeSet_ = false;
     bool stepKeysEnabled_ = false;
     std::function<bool()> englishEnabled_;
     std::function<void(ResetPhase)> resetObserver_;
-    media::EnglishNames englishNames_;  // of the route on the board
+    media::EnglishNames englishNames_;                           // of the route on the board
     std::unique_ptr<platform::reading::JapaneseReader> reader_;  // opened at the first romanisation
     bool readerTried_ = false;
 };

@@ -38,8 +38,8 @@ class SoundPort {
 public:
     virtual ~SoundPort() = default;
     // wait non-zero: return when the sound has ended, then pause pauseMs.
-    virtual void PlaySoundFile(const std::string& fileName, const std::string& channel,
-                               std::int16_t wait, std::int16_t pauseMs) = 0;
+    virtual void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait,
+                               std::int16_t pauseMs) = 0;
 };
 
 // The announcements (tape group).

@@ -34,7 +34,8 @@ bool isRouteFileName(const std::string& name, std::string& number) {
 std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
     std::map<std::string, RouteEntry> out;
     std::string bytes;
-    if (platform::files::readFile(file.string(), kMaxIndexBytes, bytes) != platform::files::ReadStatus::Read) return out;
+    if (platform::files::readFile(file.string(), kMaxIndexBytes, bytes) != platform::files::ReadStatus::Read)
+        return out;
     try {
         gtfs::CsvReader reader("index.csv", bytes);
         const int cNumber = reader.requireColumn("number");
@@ -46,7 +47,8 @@ std::map<std::string, RouteEntry> readIndex(const fs::path& file) {
         const int cHeadsign = reader.column("headsign");
         const int cVia = reader.column("via");
         auto field = [](const gtfs::CsvRow& row, int c) -> std::string {
-            return c >= 0 && c < static_cast<int>(row.fields.size()) ? row.fields[static_cast<size_t>(c)] : std::string();
+            return c >= 0 && c < static_cast<int>(row.fields.size()) ? row.fields[static_cast<size_t>(c)]
+                                                                     : std::string();
         };
         gtfs::CsvRow row;
         while (reader.next(row)) {

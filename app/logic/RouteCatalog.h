@@ -19,9 +19,9 @@ struct RouteEntry {
     std::string firstStop;  // UTF-8
     std::string lastStop;
     int stops = 0;
-    std::string routeId;    // from index.csv, empty otherwise
+    std::string routeId;  // from index.csv, empty otherwise
     bool fromIndex = false;
-    std::vector<std::string> stopNames;  // every stop of the fare file, in order
+    std::vector<std::string> stopNames;   // every stop of the fare file, in order
     std::string longName, headsign, via;  // from index.csv, empty otherwise
 };
 

@@ -17,11 +17,7 @@ template <class F>
 void eachCodePoint(std::string_view text, F f) {
     for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const int n = b < 0x80         ? 1
-                      : (b >> 5) == 6  ? 2
-                      : (b >> 4) == 14 ? 3
-                      : (b >> 3) == 30 ? 4
-                                       : 1;
+        const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
         char32_t c = n == 1 ? b : b & (0x7F >> n);
         for (int k = 1; k < n && i + static_cast<size_t>(k) < text.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
@@ -35,21 +31,19 @@ int spokenMsEstimate(std::string_view japanese, std::string_view english, int wo
     constexpr int kMoraMs = 125, kCommaMs = 250, kStopMs = 400, kEnglishCharMs = 65;
     long long ms = 0;
     eachCodePoint(japanese, [&](char32_t c) {
-        const bool smallKana = c == U'ゃ' || c == U'ゅ' || c == U'ょ' || c == U'ャ' || c == U'ュ' ||
-                               c == U'ョ' || c == U'ぁ' || c == U'ぃ' || c == U'ぅ' || c == U'ぇ' ||
-                               c == U'ぉ' || c == U'ァ' || c == U'ィ' || c == U'ゥ' || c == U'ェ' ||
-                               c == U'ォ';
+        const bool smallKana = c == U'ゃ' || c == U'ゅ' || c == U'ょ' || c == U'ャ' || c == U'ュ' || c == U'ョ' ||
+                               c == U'ぁ' || c == U'ぃ' || c == U'ぅ' || c == U'ぇ' || c == U'ぉ' || c == U'ァ' ||
+                               c == U'ィ' || c == U'ゥ' || c == U'ェ' || c == U'ォ';
         if (c == U'、' || c == U',' || c == U'，')
             ms += kCommaMs;
         else if (c == U'。' || c == U'！' || c == U'？' || c == U'.' || c == U'!' || c == U'?')
             ms += kStopMs;
         else if (smallKana)
             return;
-        else if ((c >= U'ぁ' && c <= U'ゖ') || (c >= U'ァ' && c <= U'ヺ') || c == U'ー' ||
-                 (c >= U'ｦ' && c <= U'ﾝ'))
+        else if ((c >= U'ぁ' && c <= U'ゖ') || (c >= U'ァ' && c <= U'ヺ') || c == U'ー' || (c >= U'ｦ' && c <= U'ﾝ'))
             ms += kMoraMs;
-        else if ((c >= 0x4E00 && c <= 0x9FFF) || c == U'々' || c == U'ヶ' ||
-                 (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'))
+        else if ((c >= 0x4E00 && c <= 0x9FFF) || c == U'々' || c == U'ヶ' || (c >= U'0' && c <= U'9') ||
+                 (c >= U'０' && c <= U'９'))
             ms += 2 * kMoraMs;
         else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'))
             ms += kMoraMs;
@@ -98,9 +92,7 @@ int TimedRun::travelMs(int row) const {
     return 0;
 }
 
-long long TimedRun::nextTimetableTime() const {
-    return timing_.trip ? nextTime_ : -1;
-}
+long long TimedRun::nextTimetableTime() const { return timing_.trip ? nextTime_ : -1; }
 
 void TimedRun::setState(State s) {
     const bool was = running();
@@ -116,9 +108,7 @@ void TimedRun::toggle() {
 }
 
 void TimedRun::start() {
-    if (running() || !port_.canStep() || port_.rowCount() == 0 ||
-        port_.currentRow() >= port_.rowCount())
-        return;
+    if (running() || !port_.canStep() || port_.rowCount() == 0 || port_.currentRow() >= port_.rowCount()) return;
     speechWaitedMs_ = 0;
     if (fresh_) {
         noteWhereBothAre();
@@ -174,8 +164,7 @@ void TimedRun::noteWhereBothAre() {
 
 void TimedRun::followBoard() {
     std::vector<bool> linked;
-    for (int e = 1; e <= port_.announcementCount(); ++e)
-        linked.push_back(port_.announcementLinked(e));
+    for (int e = 1; e <= port_.announcementCount(); ++e) linked.push_back(port_.announcementLinked(e));
     port_.setTapePosition(tapePositionAfterSteps(linked, lastTape_, port_.currentRow() - lastRow_));
     noteWhereBothAre();
 }
@@ -215,8 +204,7 @@ void TimedRun::arrive() {
     const int travel = static_cast<int>(length - dwell);
     if (timing_.trip && row <= static_cast<int>(timing_.trip->stops.size()))
         nextTime_ = timing_.trip->stops[static_cast<size_t>(row - 1)].departure;
-    timer_.after(static_cast<int>(dwell),
-                 [this, row, stepped, travel] { depart(row, stepped, travel); });
+    timer_.after(static_cast<int>(dwell), [this, row, stepped, travel] { depart(row, stepped, travel); });
 }
 
 void TimedRun::depart(int row, bool stepped, int travel) {

@@ -76,7 +76,10 @@ private:
 
 class BusRun::Timer : public RunTimer {
 public:
-    Timer() { timer_.setSingleShot(true); QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); }); }
+    Timer() {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
+    }
     void after(int ms, std::function<void()> f) override {
         pending_ = std::move(f);
         timer_.start(ms);
@@ -139,9 +142,9 @@ void BusRun::wire() {
         if (chosen == speak) speakStop_ = speak->isChecked();
         if (chosen == standard) stopSound_.clear();
         if (chosen == pick) {
-            const QString file = QFileDialog::getOpenFileName(
-                &c, u("降車チャイム"), QString::fromStdString(stopRequestSound()),
-                u("サウンド (*.wav *.mp3 *.mid);;すべてのファイル (*)"));
+            const QString file =
+                QFileDialog::getOpenFileName(&c, u("降車チャイム"), QString::fromStdString(stopRequestSound()),
+                                             u("サウンド (*.wav *.mp3 *.mid);;すべてのファイル (*)"));
             if (file.isEmpty()) return;
             if (file.contains('"')) {
                 // The sound commands quote the file name; a quote cannot pass.
@@ -246,12 +249,15 @@ void BusRun::refresh() {
     // the state at its end stays in sight; the tooltip has the whole line.
     QLabel* line = c.lblPosition();
     const QFontMetrics metrics(line->font());
-    auto width = [&metrics](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); };
+    auto width = [&metrics](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text));
+    };
     const std::string full = positionText();
     std::string shown = full;
     if (width(full) > line->width()) {
         const int names = row < sim_.logic().state().RecordCount ? 2 : 1;
-        const int room = std::max(0, (line->width() - width(positionText([](const std::string&) { return std::string(); }))) / names);
+        const int room = std::max(
+            0, (line->width() - width(positionText([](const std::string&) { return std::string(); }))) / names);
         shown = positionText([&](const std::string& name) {
             return metrics.elidedText(QString::fromStdString(name), Qt::ElideRight, room).toStdString();
         });
@@ -302,8 +308,8 @@ void BusRun::loadTrip() {
     t.intervalSeconds = run_->timing().intervalSeconds;
     t.speed = run_->timing().speed;
     if (currentRow() > 0) {
-        const std::string path = dataFolder(sim_.options().Text2(0)) +
-                                 gtfs::tripTimesFileName(sim_.logic().state().RouteFileName);
+        const std::string path =
+            dataFolder(sim_.options().Text2(0)) + gtfs::tripTimesFileName(sim_.logic().state().RouteFileName);
         gtfs::TripTimesResult times = gtfs::readTripTimesFile(path);
         // A damaged timetable runs on the fixed interval; the console says so
         // in the interval's tooltip rather than stopping the operator.
@@ -412,8 +418,7 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
         // A size that does not fit the screen is offered greyed, saying why;
         // its key picks the largest that fits.
         const QString note = n > fits ? u("（画面に入りません）") : QString();
-        QAction* a =
-            menu.addAction(QString::number(n) + u("倍") + note + "\tCtrl+" + QString::number(n));
+        QAction* a = menu.addAction(QString::number(n) + u("倍") + note + "\tCtrl+" + QString::number(n));
         a->setCheckable(true);
         a->setChecked(!fullScreen_ && scale_ == n);
         a->setEnabled(n <= fits);
@@ -429,7 +434,8 @@ void BusRun::showDisplayMenu(const QPoint& globalPos) {
     if (screens.size() > 1) {
         QMenu* where = menu.addMenu(u("全画面にする画面"));
         for (QScreen* s : screens) {
-            QAction* a = where->addAction(s->name() + QString("  %1x%2").arg(s->size().width()).arg(s->size().height()));
+            QAction* a =
+                where->addAction(s->name() + QString("  %1x%2").arg(s->size().width()).arg(s->size().height()));
             a->setCheckable(true);
             a->setChecked(s->name() == fullScreenOn_ || (fullScreenOn_.isEmpty() && s == sim_.display().screen()));
             connect(a, &QAction::triggered, this, [this, name = s->name()] { setFullScreenScreen(name); });

@@ -4,8 +4,7 @@
 
 namespace app {
 
-std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                     std::ostream& err) {
+std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     static const platform::commandline::Program zuv4{
         "Zuv4",
         "Usage: Zuv4 [--help] [--version] [Qt options]\n"

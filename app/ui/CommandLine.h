@@ -9,7 +9,6 @@ namespace app {
 
 // The exit code when the command line ends the program, nothing when the
 // program should start.
-std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                     std::ostream& err);
+std::optional<int> handleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -17,20 +17,15 @@
 namespace app {
 
 QRect changedRect(const QImage& before, const QImage& now) {
-    if (before.size() != now.size() || before.format() != now.format() || now.depth() != 32)
-        return now.rect();
+    if (before.size() != now.size() || before.format() != now.format() || now.depth() != 32) return now.rect();
     const int w = now.width(), h = now.height();
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    auto same = [&](int y) {
-        return std::memcmp(before.constScanLine(y), now.constScanLine(y), rowBytes) == 0;
-    };
+    auto same = [&](int y) { return std::memcmp(before.constScanLine(y), now.constScanLine(y), rowBytes) == 0; };
     int top = 0;
-    while (top < h && same(top))
-        ++top;
+    while (top < h && same(top)) ++top;
     if (top == h) return {};
     int bottom = h - 1;
-    while (bottom > top && same(bottom))
-        --bottom;
+    while (bottom > top && same(bottom)) --bottom;
     int left = w, right = -1;
     for (int y = top; y <= bottom; ++y) {
         const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
@@ -53,19 +48,15 @@ bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
     if (from.depth() != 32 || n < 1 || !from.rect().contains(part)) return false;
     const QSize size = part.size() * n;
     // The block of the last part drawn is used again when it is large enough.
-    if (into.format() != from.format() || into.width() < size.width() ||
-        into.height() < size.height())
+    if (into.format() != from.format() || into.width() < size.width() || into.height() < size.height())
         into = QImage(size.expandedTo(into.size()), from.format());
     const size_t rowBytes = static_cast<size_t>(size.width()) * 4;
     for (int y = 0; y < part.height(); ++y) {
-        const auto* in =
-            reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
+        const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
         auto* out = reinterpret_cast<quint32*>(into.scanLine(y * n));
         for (int x = 0; x < part.width(); ++x)
-            for (int k = 0; k < n; ++k)
-                *out++ = in[x];
-        for (int k = 1; k < n; ++k)
-            std::memcpy(into.scanLine(y * n + k), into.constScanLine(y * n), rowBytes);
+            for (int k = 0; k < n; ++k) *out++ = in[x];
+        for (int k = 1; k < n; ++k) std::memcpy(into.scanLine(y * n + k), into.constScanLine(y * n), rowBytes);
     }
     return true;
 }
@@ -76,8 +67,7 @@ int largestFitting(const QSize& unit, const QSize& area, int max) {
     return 1;
 }
 
-DisplayZoom::DisplayZoom(Form1* unit)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), unit_(unit) {
+DisplayZoom::DisplayZoom(Form1* unit) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), unit_(unit) {
     // The unit's name in task bars and window lists, whichever is shown.
     setWindowTitle(unit->windowTitle());
     connect(unit, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
@@ -206,8 +196,7 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
     const QRect shown(o, picture_.size() * n);
     for (const QRect& r : event->region()) {
         // Around the picture (full screen): black.
-        for (const QRect& around : QRegion(r).subtracted(shown))
-            p.fillRect(around, Qt::black);
+        for (const QRect& around : QRegion(r).subtracted(shown)) p.fillRect(around, Qt::black);
         const QRect target = r & shown;
         if (target.isEmpty()) continue;
         // The unit's pixels under that part, each made an n x n block.
@@ -238,8 +227,8 @@ void DisplayZoom::forward(QMouseEvent* event) {
     }
     if (!target) return;
     const QPointF local = target->mapFrom(unit_, unitPoint);
-    QMouseEvent copy(event->type(), local, target->mapToGlobal(local), event->button(),
-                     event->buttons(), event->modifiers());
+    QMouseEvent copy(event->type(), local, target->mapToGlobal(local), event->button(), event->buttons(),
+                     event->modifiers());
     // With the real event's time: Qt takes a press's time as the start of
     // the next double-click, and the cell's would otherwise never come.
     copy.setTimestamp(event->timestamp());
@@ -248,8 +237,7 @@ void DisplayZoom::forward(QMouseEvent* event) {
 
 void DisplayZoom::mousePressEvent(QMouseEvent* event) {
     QPointF unitPoint;
-    QWidget* child =
-        toUnit(event->position(), unitPoint) ? unit_->childAt(unitPoint.toPoint()) : nullptr;
+    QWidget* child = toUnit(event->position(), unitPoint) ? unit_->childAt(unitPoint.toPoint()) : nullptr;
     if (!child) {
         // The surface: a drag moves the window, as on the unit's own surface.
         if (event->button() == Qt::LeftButton && !fullScreen_) drag_.press(*this, *event);

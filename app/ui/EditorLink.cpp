@@ -47,7 +47,8 @@ bool startRouteEditor(const QString& file, const QString& broadcastFolder) {
 void startEditorLink(Simulator& s) {
     simlink::Server::Handlers h;
     h.folders = [&s] {
-        return simlink::Folders{absoluteFolder(s.options().fareFolder()), absoluteFolder(s.options().broadcastFolder())};
+        return simlink::Folders{absoluteFolder(s.options().fareFolder()),
+                                absoluteFolder(s.options().broadcastFolder())};
     };
     h.shown = [&s] {
         const ConsoleState& st = s.logic().state();
@@ -61,8 +62,8 @@ void startEditorLink(Simulator& s) {
         s.console().Label2(2)->setText(QString::number(section));
         s.logic().ResetRoute(1);
         const ConsoleState& st = s.logic().state();
-        for (int at = section; at < row && st.RouteNumber == route && st.CurrentIndex + 1 < st.RecordCount &&
-                               st.CurrentIndex + 1 == at;
+        for (int at = section;
+             at < row && st.RouteNumber == route && st.CurrentIndex + 1 < st.RecordCount && st.CurrentIndex + 1 == at;
              ++at)
             s.logic().StepData(1);
         s.display().raise();

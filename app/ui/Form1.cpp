@@ -96,8 +96,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     englishWatch_.setInterval(100);
     connect(&englishWatch_, &QTimer::timeout, this, [this] {
         // Other panel pictures may have no 「です」 there.
-        const bool cover =
-            chimei_->showingEnglish() && picture_.cacheKey() == builtInPanel().cacheKey();
+        const bool cover = chimei_->showingEnglish() && picture_.cacheKey() == builtInPanel().cacheKey();
         if (cover == coverDesu_) return;
         coverDesu_ = cover;
         update(desuRect());
@@ -141,8 +140,7 @@ void Form1::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), kWindowGrey);
     if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
-    if (coverDesu_)
-        p.drawPixmap(desuRect(), picture_, desuRect().translated(0, desuRect().height() + 4));
+    if (coverDesu_) p.drawPixmap(desuRect(), picture_, desuRect().translated(0, desuRect().height() + 4));
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {

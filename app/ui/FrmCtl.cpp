@@ -75,8 +75,7 @@ bool isListKey(int key) {
     case Qt::Key_End:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        return true;
+    case Qt::Key_Escape: return true;
     default: return false;
     }
 }
@@ -130,9 +129,10 @@ DigitList::DigitList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFont(face(platform::fonts::kMsGothic, 12.75));
     setFrameShape(QFrame::Box);
-    setStyleSheet("QListWidget { background: white; color: black; border: 1px solid #606060; }"
-                  "QListWidget::item { padding: 0px; }"
-                  "QListWidget::item:selected { background: #000080; color: white; }");
+    setStyleSheet(
+        "QListWidget { background: white; color: black; border: 1px solid #606060; }"
+        "QListWidget::item { padding: 0px; }"
+        "QListWidget::item:selected { background: #000080; color: white; }");
     // The keyboard belongs to the console's shortcuts.
     setFocusPolicy(Qt::NoFocus);
     setCurrentRow(-1);
@@ -329,13 +329,10 @@ void FrmCtl::buildEntryFrames() {
 
     // The list frame.
     QFrame* lists = frame1_[0];
-    label(lists, "系統設定", twipRect(105, 150, 1845, 330), pgothic14, kWhiteText)
-        ->setAlignment(Qt::AlignCenter);
+    label(lists, "系統設定", twipRect(105, 150, 1845, 330), pgothic14, kWhiteText)->setAlignment(Qt::AlignCenter);
     const QFont pgothic9 = face(platform::fonts::kMsPGothic, 9);
-    label(lists, "系　統", twipRect(90, 600, 960, 270), pgothic9, kWhiteText)
-        ->setAlignment(Qt::AlignCenter);
-    label(lists, "区間", twipRect(1230, 600, 705, 270), pgothic9, kWhiteText)
-        ->setAlignment(Qt::AlignCenter);
+    label(lists, "系　統", twipRect(90, 600, 960, 270), pgothic9, kWhiteText)->setAlignment(Qt::AlignCenter);
+    label(lists, "区間", twipRect(1230, 600, 705, 270), pgothic9, kWhiteText)->setAlignment(Qt::AlignCenter);
     const int routeX[5] = {90, 285, 480, 675, 870};
     for (int i = 0; i < 5; ++i) {
         auto* l = new DigitList(lists);
@@ -352,8 +349,8 @@ void FrmCtl::buildEntryFrames() {
         l->setGeometry(twipRect(sectionX[i], 915, 225, 315));
         list3_[static_cast<size_t>(i)] = l;
     }
-    command1_[0] = button(lists, "リセット", twipRect(105, 1455, 1845, 315),
-                          kKeyGrey, face(platform::fonts::kMsPGothic, 9));
+    command1_[0] =
+        button(lists, "リセット", twipRect(105, 1455, 1845, 315), kKeyGrey, face(platform::fonts::kMsPGothic, 9));
 
     // The keypad frame.
     QFrame* pad = frame1_[1];
@@ -378,8 +375,7 @@ void FrmCtl::buildEntryFrames() {
             int k = layout[r][c];
             const char* text = k == 10 ? "系統" : k == 11 ? "区間" : nullptr;
             QString caption = text ? u(text) : QString::number(k);
-            auto* b = button(pad, "", twipRect(colX[c], rowY[r], 450, 390),
-                             k >= 10 ? kKeyYellow : kKeyGrey,
+            auto* b = button(pad, "", twipRect(colX[c], rowY[r], 450, 390), k >= 10 ? kKeyYellow : kKeyGrey,
                              k >= 10 ? smallFont : digitFont);
             b->setText(caption);
             // The key's own rounded shape: (2, 2) to (28, 25), corners 2 x 2.
@@ -389,20 +385,17 @@ void FrmCtl::buildEntryFrames() {
             keys_[static_cast<size_t>(k)] = b;
         }
     }
-    command1_[1] = button(pad, "リセット", twipRect(330, 2250, 1380, 315),
-                          kKeyGrey, face(platform::fonts::kMsPGothic, 9));
+    command1_[1] =
+        button(pad, "リセット", twipRect(330, 2250, 1380, 315), kKeyGrey, face(platform::fonts::kMsPGothic, 9));
 }
 
 void FrmCtl::buildRightSide() {
     const QFont pgothic9 = face(platform::fonts::kMsPGothic, 9);
-    check1_ = button(this, "表示消去", twipRect(2130, 75, 1275, 375),
-                     kKeyGrey, pgothic9);
+    check1_ = button(this, "表示消去", twipRect(2130, 75, 1275, 375), kKeyGrey, pgothic9);
     check1_->setCheckable(true);
     check1_->setEnabled(false);
-    command2_[0] = button(this, "データ\n戻し", twipRect(2070, 495, 645, 750),
-                          kKeyYellow, pgothic9);
-    command2_[1] = button(this, "データ\n送り", twipRect(2730, 495, 690, 750),
-                          kKeyYellow, pgothic9);
+    command2_[0] = button(this, "データ\n戻し", twipRect(2070, 495, 645, 750), kKeyYellow, pgothic9);
+    command2_[1] = button(this, "データ\n送り", twipRect(2730, 495, 690, 750), kKeyYellow, pgothic9);
     command2_[0]->setEnabled(false);
     command2_[1]->setEnabled(false);
 
@@ -411,8 +404,8 @@ void FrmCtl::buildRightSide() {
     grpY_Tape_->setGeometry(twipRect(2085, 1260, 1290, 1275));
     grpY_Tape_->setStyleSheet("QFrame#tape { border: 1px solid #808080; }");
     grpY_Tape_->setObjectName("tape");
-    tapeCaption_ = label(grpY_Tape_, "音合使用不可", QRect(4, 0, 80, 14), face(platform::fonts::kMsPGothic, 8.25),
-                         kWhiteText);
+    tapeCaption_ =
+        label(grpY_Tape_, "音合使用不可", QRect(4, 0, 80, 14), face(platform::fonts::kMsPGothic, 8.25), kWhiteText);
     cmdTapeBack_ = button(grpY_Tape_, "戻し", QRect(4, 16, 38, 30), kKeyGrey, pgothic9);
     cmdTapeNext_ = button(grpY_Tape_, "送り", QRect(44, 16, 38, 30), kKeyGrey, pgothic9);
     cmdTapeStop_ = button(grpY_Tape_, "■", QRect(4, 50, 38, 30), kKeyGrey, pgothic9);
@@ -428,8 +421,7 @@ void FrmCtl::buildRightSide() {
     label(frame2, "バックライト", QRect(4, 1, 100, 14), face(platform::fonts::kMsPGothic, 8.25), kWhiteText);
     const char* names[3] = {"OFF", "ON1", "ON2"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = button(frame2, names[i], QRect(4 + i * 36, 17, 34, 26),
-                         kKeyGrey, pgothic9);
+        auto* b = button(frame2, names[i], QRect(4 + i * 36, 17, 34, 26), kKeyGrey, pgothic9);
         b->setCheckable(true);
         b->setAutoExclusive(true);
         option4_[static_cast<size_t>(i)] = b;
@@ -477,8 +469,7 @@ void FrmCtl::buildRightSide() {
     combo1_->setFont(pgothic9);
     mnuHide_ = new QMenu(this);
     mnuHideCopy_ = mnuHide_->addAction(u("コピー(&C)"));
-    connect(picSeirikenPrev_, &PreviewBox::rightPressed, this,
-            [this](const QPoint& at) { mnuHide_->popup(at); });
+    connect(picSeirikenPrev_, &PreviewBox::rightPressed, this, [this](const QPoint& at) { mnuHide_->popup(at); });
     connect(mnuHideCopy_, &QAction::triggered, this, [this] {
         QClipboard* cb = QApplication::clipboard();
         cb->clear();
@@ -574,8 +565,9 @@ void FrmCtl::layoutPreviewPanel() {
         const QRect area = s->availableGeometry();
         const QSize frame = frameGeometry().size() - size();
         const QPoint at = picSeirikenPrev_->pos();
-        picSeirikenPrev_->setDisplayLimit(QSize(area.width() - frame.width() - at.x() - kGap,
-                                                area.height() - frame.height() - at.y() - 3 * kGap - combo1_->height()));
+        picSeirikenPrev_->setDisplayLimit(
+            QSize(area.width() - frame.width() - at.x() - kGap,
+                  area.height() - frame.height() - at.y() - 3 * kGap - combo1_->height()));
     }
     // The company list sits under the ticket: at its own place, or lower
     // when a tall ticket reaches down to it.

@@ -171,8 +171,7 @@ private:
     std::array<QPushButton*, 2> command2_{};
     QFrame* grpY_Tape_ = nullptr;
     QLabel* tapeCaption_ = nullptr;
-    QPushButton *cmdTapeBack_ = nullptr, *cmdTapeNext_ = nullptr, *cmdTapeStop_ = nullptr,
-                *cmdTapeSet_ = nullptr;
+    QPushButton *cmdTapeBack_ = nullptr, *cmdTapeNext_ = nullptr, *cmdTapeStop_ = nullptr, *cmdTapeSet_ = nullptr;
     std::array<QPushButton*, 3> option4_{};
     QFrame* frame6_ = nullptr;
     std::array<ScrollSlider*, 2> hscroll1_{};

@@ -16,8 +16,7 @@ namespace {
 const QString kProgram = QStringLiteral("Zuv4 運賃表示器シミュレーター");
 
 void reportFailure(const QString& text) {
-    platform::showMessage(text.toStdString(), platform::MsgButtons::Ok,
-                          platform::MsgIcon::Exclamation);
+    platform::showMessage(text.toStdString(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
 }
 
 }  // namespace
@@ -26,8 +25,7 @@ void wireHelpKey(Simulator& simulator) {
     auto* key = new QShortcut(QKeySequence::HelpContents, &simulator.console());
     key->setContext(Qt::ApplicationShortcut);
     key->setWhatsThis(QStringLiteral("ユーザーズガイド"));
-    QObject::connect(key, &QShortcut::activated, &simulator,
-                     [] { platform::help::openUserGuide(reportFailure); });
+    QObject::connect(key, &QShortcut::activated, &simulator, [] { platform::help::openUserGuide(reportFailure); });
 }
 
 void addHelpMenu(QMenu& menu, Simulator& simulator) {

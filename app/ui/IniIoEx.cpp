@@ -91,8 +91,7 @@ void SetCtrlDataInfo(FrmCtl& c, const SettingsRecord& r) {
     // Opens or closes the preview panel through the button's reaction.
     c.Check4()->setChecked(checkedFrom(s.frmCtl_Check4));
     c.Check2()->setChecked(checkedFrom(s.frmCtl_Check2));
-    if (s.HiddenEntryFrame != 0 && s.HiddenEntryFrame != 1)
-        platform::raiseError(platform::err::kSubscriptOutOfRange);
+    if (s.HiddenEntryFrame != 0 && s.HiddenEntryFrame != 1) platform::raiseError(platform::err::kSubscriptOutOfRange);
     c.Frame1_DblClick(s.HiddenEntryFrame);
 }
 

@@ -30,9 +30,7 @@
 namespace app {
 namespace {
 
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
@@ -125,13 +123,12 @@ std::unique_ptr<ChimeiPort> PassengerDisplay::mirror(controls::ChimeiCtl_C2& con
 
 void PassengerDisplay::wireConsole(QWidget& console) {
     console.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&console, &QWidget::customContextMenuRequested, this,
-            [this, &console](const QPoint& at) {
-                auto* menu = new QMenu(&console);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                addPassengerMenu(*menu, *this);
-                menu->popup(console.mapToGlobal(at));
-            });
+    connect(&console, &QWidget::customContextMenuRequested, this, [this, &console](const QPoint& at) {
+        auto* menu = new QMenu(&console);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        addPassengerMenu(*menu, *this);
+        menu->popup(console.mapToGlobal(at));
+    });
 }
 
 void PassengerDisplay::changed() {
@@ -165,8 +162,7 @@ web::BoardView PassengerDisplay::view() const {
     // Every ticket number of the route: the board's 24 cells as they are
     // lit, those beyond as the cells would light them.
     int tickets = 0;
-    for (int r = 1; r <= s.RecordCount; ++r)
-        tickets = std::max<int>(tickets, table.row(r).TicketNumber);
+    for (int r = 1; r <= s.RecordCount; ++r) tickets = std::max<int>(tickets, table.row(r).TicketNumber);
     if (tickets <= 0) tickets = 24;
     tickets = std::min(tickets, fare::kCellCount);
     const auto fares = tickets > 24 ? logic.faresFor(static_cast<std::int16_t>(current), tickets)
@@ -176,9 +172,8 @@ web::BoardView PassengerDisplay::view() const {
         if (t <= 24) {
             text = cells_[static_cast<std::size_t>(t)];
         } else if (!v.cleared && fares[static_cast<std::size_t>(t - 1)] && controls_[24]) {
-            text = trimmed(controls::degittext::litText(
-                static_cast<long long>(*fares[static_cast<std::size_t>(t - 1)]),
-                formatOf(*controls_[24])));
+            text = trimmed(controls::degittext::litText(static_cast<long long>(*fares[static_cast<std::size_t>(t - 1)]),
+                                                        formatOf(*controls_[24])));
         }
         v.fares.push_back({t, text});
     }
@@ -213,10 +208,10 @@ bool PassengerDisplay::restart() {
     QString error;
     if (!server_.start(c, &error)) {
         enabled_ = false;
-        platform::showMessage((u("旅客案内表示（ブラウザ）を始められません（ポート ") +
-                               QString::number(port_) + "）: " + error)
-                                  .toStdString(),
-                              platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+        platform::showMessage(
+            (u("旅客案内表示（ブラウザ）を始められません（ポート ") + QString::number(port_) + "）: " + error)
+                .toStdString(),
+            platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
         return false;
     }
     watch_.start();
@@ -330,16 +325,14 @@ void addPassengerMenu(QMenu& menu, PassengerDisplay& display) {
     QAction* on = sub->addAction(u("表示する"));
     on->setCheckable(true);
     on->setChecked(display.enabled());
-    QObject::connect(on, &QAction::triggered, &display,
-                     [&display](bool v) { display.setEnabled(v); });
+    QObject::connect(on, &QAction::triggered, &display, [&display](bool v) { display.setEnabled(v); });
     QAction* open = sub->addAction(u("ブラウザで開く"));
     QObject::connect(open, &QAction::triggered, &display, [&display] { display.openInBrowser(); });
     QAction* options = sub->addAction(u("アドレスと設定..."));
     // The dialog is modal: it opens once the menu's own handler has returned.
-    QObject::connect(
-        options, &QAction::triggered, &display, [&display, parent = menu.parentWidget()] {
-            QTimer::singleShot(0, &display, [&display, parent] { display.showDialog(parent); });
-        });
+    QObject::connect(options, &QAction::triggered, &display, [&display, parent = menu.parentWidget()] {
+        QTimer::singleShot(0, &display, [&display, parent] { display.showDialog(parent); });
+    });
 }
 
 QImage qrCodeImage(const QString& text) {

@@ -88,8 +88,8 @@ private:
 
     Simulator& sim_;
     web::PassengerServer server_;
-    QTimer soon_;   // publishes once the current event is done
-    QTimer watch_;  // and regularly, for what changes without a port (the lamp)
+    QTimer soon_;                          // publishes once the current event is done
+    QTimer watch_;                         // and regularly, for what changes without a port (the lamp)
     std::array<std::string, 25> cells_{};  // lit text of Degit(1..24)
     std::array<const controls::Y_Degit*, 25> controls_{};
     std::string stripText_, stripEnglish_;

@@ -28,8 +28,7 @@ void installQtMessageBoxes() {
             box.button(QMessageBox::Yes)->setText(QString::fromUtf8("はい(&Y)"));
             box.button(QMessageBox::No)->setText(QString::fromUtf8("いいえ(&N)"));
             box.setDefaultButton(QMessageBox::Yes);
-            return box.exec() == QMessageBox::Yes ? platform::MsgResult::Yes
-                                                  : platform::MsgResult::No;
+            return box.exec() == QMessageBox::Yes ? platform::MsgResult::Yes : platform::MsgResult::No;
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();

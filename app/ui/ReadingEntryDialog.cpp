@@ -12,8 +12,8 @@
 
 namespace app {
 
-ReadingEntryDialog::ReadingEntryDialog(const std::string& name, const std::string& reading,
-                                       const std::string& english, QWidget* parent)
+ReadingEntryDialog::ReadingEntryDialog(const std::string& name, const std::string& reading, const std::string& english,
+                                       QWidget* parent)
     : QDialog(parent), englishBefore_(english) {
     setWindowTitle(QStringLiteral("読み辞書に登録"));
     auto* form = new QFormLayout(this);
@@ -22,13 +22,11 @@ ReadingEntryDialog::ReadingEntryDialog(const std::string& name, const std::strin
     form->addRow(QStringLiteral("停留所名"), nameLabel);
     reading_ = new QLineEdit(QString::fromStdString(reading), this);
     reading_->setObjectName("reading");
-    reading_->setToolTip(
-        QStringLiteral("ひらがなかカタカナで。すべての系統の放送・英語名・検索に使います"));
+    reading_->setToolTip(QStringLiteral("ひらがなかカタカナで。すべての系統の放送・英語名・検索に使います"));
     form->addRow(QStringLiteral("読み"), reading_);
     english_ = new QLineEdit(QString::fromStdString(english), this);
     english_->setObjectName("english");
-    english_->setToolTip(
-        QStringLiteral("変えたときだけ登録します（そのままなら読みから作ります）"));
+    english_->setToolTip(QStringLiteral("変えたときだけ登録します（そのままなら読みから作ります）"));
     form->addRow(QStringLiteral("英語名"), english_);
     // Room for a long name's reading without scrolling.
     const int wide = fontMetrics().horizontalAdvance(QStringLiteral("けんりつこどもかがくかんいりぐち")) + 16;

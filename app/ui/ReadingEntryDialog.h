@@ -14,8 +14,8 @@ class ReadingEntryDialog : public QDialog {
     Q_OBJECT
 public:
     // `reading` and `english` are what the program gives the name today.
-    ReadingEntryDialog(const std::string& name, const std::string& reading,
-                       const std::string& english, QWidget* parent = nullptr);
+    ReadingEntryDialog(const std::string& name, const std::string& reading, const std::string& english,
+                       QWidget* parent = nullptr);
     // The entry as typed; the English name only when it was changed (else
     // the one keepEnglish gave).
     platform::reading::NameReading entry() const;

@@ -60,9 +60,7 @@ public:
     }
 
     // ConsoleViewPort
-    std::string keypadField(int Index) const override {
-        return s_.console().Label2(Index)->text().toStdString();
-    }
+    std::string keypadField(int Index) const override { return s_.console().Label2(Index)->text().toStdString(); }
     void setKeypadField(int Index, const std::string& New_Caption) override {
         s_.console().Label2(Index)->setText(QString::fromStdString(New_Caption));
     }
@@ -81,9 +79,7 @@ public:
             s_.display().Timer1()->stop();
     }
     bool clockCellVisible(int Index) const override { return s_.display().TimeDegit(Index)->isVisible(); }
-    void setClockCell(int Index, const fare::DegitValue& v) override {
-        s_.display().TimeDegit(Index)->setValue(v);
-    }
+    void setClockCell(int Index, const fare::DegitValue& v) override { s_.display().TimeDegit(Index)->setValue(v); }
 
     // SoundPort
     void PlaySoundFile(const std::string& fileName, const std::string& channel, std::int16_t wait,
@@ -116,13 +112,11 @@ public:
     }
     void setTapeEnabled(bool on) override { s_.console().grpY_Tape()->setEnabled(on); }
     void setTapeButtonsEnabled(bool on) override {
-        for (QPushButton* b : {s_.console().cmdTapeBack(), s_.console().cmdTapeNext(),
-                               s_.console().cmdTapeStop(), s_.console().cmdTapeSet()})
+        for (QPushButton* b : {s_.console().cmdTapeBack(), s_.console().cmdTapeNext(), s_.console().cmdTapeStop(),
+                               s_.console().cmdTapeSet()})
             b->setEnabled(on);
     }
-    platform::handles::Handle consoleHandle() const override {
-        return platform::handles::forObject(&s_.console());
-    }
+    platform::handles::Handle consoleHandle() const override { return platform::handles::forObject(&s_.console()); }
 
     std::array<std::unique_ptr<DegitPort>, 25> degit;
     std::unique_ptr<ChimeiPort> chimei;
@@ -209,8 +203,7 @@ void Simulator::wireConsole() {
     connect(c.cmdTapeNext(), &QPushButton::clicked, this, [this] { tape_->cmdTapeNext_Click(); });
     connect(c.cmdTapeStop(), &QPushButton::clicked, this, [this] { tape_->cmdTapeStop_Click(); });
     connect(c.cmdTapeSet(), &QPushButton::clicked, this, [this] { tape_->cmdTapeSet_Click(); });
-    for (int i = 0; i < 3; ++i)
-        connect(c.Option4(i), &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
+    for (int i = 0; i < 3; ++i) connect(c.Option4(i), &QPushButton::clicked, this, [this, i] { Option4_Click(i); });
     connect(c.Command4(), &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(c.Command8(), &QPushButton::clicked, this, [this] { Command8_Click(); });
     c.setCloseHandler([this] { return QueryUnload(); });
@@ -257,11 +250,9 @@ void Simulator::wireShortcuts() {
     bind(QKeySequence(Qt::Key_PageUp), "データ戻し", back);
 
     auto tip = [](QWidget* w, const char* keys) {
-        w->setToolTip(w->toolTip().isEmpty() ? QString::fromUtf8(keys)
-                                             : w->toolTip() + "  " + QString::fromUtf8(keys));
+        w->setToolTip(w->toolTip().isEmpty() ? QString::fromUtf8(keys) : w->toolTip() + "  " + QString::fromUtf8(keys));
     };
-    for (int k = 0; k <= 9; ++k)
-        c.CommandButton1(k)->setToolTip(QString::fromUtf8("キー: ") + QString::number(k));
+    for (int k = 0; k <= 9; ++k) c.CommandButton1(k)->setToolTip(QString::fromUtf8("キー: ") + QString::number(k));
     tip(c.CommandButton1(10), "キー: R または /");
     tip(c.CommandButton1(11), "キー: S または *");
     tip(c.Command1(0), "キー: Enter");
@@ -392,8 +383,7 @@ void Simulator::Command4_Click() {
 void Simulator::clearStopName() {
     try {
         form1_->ChimeiCtl()->SetChimei("");
-    } catch (const platform::RuntimeError&) {
-    }
+    } catch (const platform::RuntimeError&) {}
 }
 
 std::string Simulator::versionText() const {
@@ -419,8 +409,8 @@ void Simulator::Command8_Click() {
 
 bool Simulator::QueryUnload() {
     if (ending_) return true;
-    if (platform::showMessage("カルネードを終了しますか？", platform::MsgButtons::YesNo,
-                              platform::MsgIcon::Question, "カルネードの終了確認") != platform::MsgResult::Yes)
+    if (platform::showMessage("カルネードを終了しますか？", platform::MsgButtons::YesNo, platform::MsgIcon::Question,
+                              "カルネードの終了確認") != platform::MsgResult::Yes)
         return false;
     ending_ = true;
     clearStopName();
@@ -451,8 +441,8 @@ void Simulator::start() {
     ClearFareCells();
     SetPanelDefaults();
     frmOption_ = std::make_unique<settings::FrmOption>(options_);
-    frmOption_->setPreviewTargets(
-        [this](int w, int h) { frmCtl_->picSeirikenPrev()->setPictureSize(w, h); }, frmCtl_->Combo1());
+    frmOption_->setPreviewTargets([this](int w, int h) { frmCtl_->picSeirikenPrev()->setPictureSize(w, h); },
+                                  frmCtl_->Combo1());
     frmOption_->setApplyHandler([this] { SetProp(); });
     // The console's load.
     form1_->setWindowTitle(QString::fromUtf8("カルネード - 型番:") +

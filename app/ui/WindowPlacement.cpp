@@ -61,9 +61,7 @@ QPoint bottomRight(const QRect& area, const QSize& outer) {
     return {area.right() + 1 - outer.width(), area.bottom() + 1 - outer.height()};
 }
 
-QPoint outerCorner(const QWidget& w) {
-    return w.frameGeometry().topLeft();
-}
+QPoint outerCorner(const QWidget& w) { return w.frameGeometry().topLeft(); }
 
 QSize outerSize(const QWidget& w) {
     // A fixed-size window is as large as it is fixed, also while the window
@@ -78,8 +76,7 @@ namespace {
 // made again as soon as it does, when the frame is known.
 class PendingPlace : public QObject {
 public:
-    PendingPlace(QWidget& w, std::function<QPoint()> corner)
-        : QObject(&w), w_(w), corner_(std::move(corner)) {
+    PendingPlace(QWidget& w, std::function<QPoint()> corner) : QObject(&w), w_(w), corner_(std::move(corner)) {
         setObjectName(kName);
         w.windowHandle()->installEventFilter(this);
     }
@@ -89,8 +86,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && w_.windowHandle() &&
-            w_.windowHandle()->isExposed()) {
+        if (event->type() == QEvent::Expose && w_.windowHandle() && w_.windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
             w_.move(corner_());
             deleteLater();
@@ -139,8 +135,7 @@ void restoreOuterCorner(QWidget& w, const QPoint& corner) {
 
 void keepInsideWorkArea(QWidget& w) {
     // Of the place still waiting to be made, if there is one.
-    const auto* pending =
-        w.findChild<PendingPlace*>(PendingPlace::kName, Qt::FindDirectChildrenOnly);
+    const auto* pending = w.findChild<PendingPlace*>(PendingPlace::kName, Qt::FindDirectChildrenOnly);
     std::function<QPoint()> target = pending ? pending->corner() : [&w] { return outerCorner(w); };
     place(w, [&w, target] {
         const QRect r(target(), outerSize(w));

@@ -343,8 +343,7 @@ int startup(int runs) {
             if (key == "startup_procstat_ms") proc.push_back(v);
             if (key == "startup_speech_ready_ms") speech.push_back(v);
             if (key == "startup_speech_load_ms") speechLoad.push_back(v);
-            if (key == "startup_speech_available" && v != 1)
-                std::fprintf(stderr, "start %d: no speech voice\n", i + 1);
+            if (key == "startup_speech_available" && v != 1) std::fprintf(stderr, "start %d: no speech voice\n", i + 1);
             if (key == "startup_tape_caption_ok" && v != 1)
                 std::fprintf(stderr, "start %d: the tape caption does not match the voice\n", i + 1);
         }

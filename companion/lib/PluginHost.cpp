@@ -71,8 +71,7 @@ extern "C" void Kv4_SetPlgComment(const char* path, Handle32 textBox) {
             line->setText(QString(comment).replace('\n', ' '));
             line->setCursorPosition(0);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 extern "C" void Kv4_SetCorpAddList(const char* path, Handle32 comboBox) {
@@ -86,13 +85,12 @@ extern "C" void Kv4_SetCorpAddList(const char* path, Handle32 comboBox) {
         const int selected = combo->currentIndex();
         for (const auto& name : plugin->companies) combo->addItem(QString::fromStdString(name));
         combo->setCurrentIndex(selected);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-extern "C" void Kv4_DrawSeiriken(const char* path, Handle32 hdc, char* stopName, const char* date,
-                                 const char* time, std::int32_t route, std::int16_t ticketNumber,
-                                 std::int16_t row, std::int16_t company) {
+extern "C" void Kv4_DrawSeiriken(const char* path, Handle32 hdc, char* stopName, const char* date, const char* time,
+                                 std::int32_t route, std::int16_t ticketNumber, std::int16_t row,
+                                 std::int16_t company) {
     try {
         QPaintDevice* device = platform::handles::device(hdc);
         if (!device) return;
@@ -109,6 +107,5 @@ extern "C" void Kv4_DrawSeiriken(const char* path, Handle32 hdc, char* stopName,
         args.index = row;
         args.company = company;
         companion::plugin::drawTicket(device, *plugin, args);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -18,8 +18,7 @@ constexpr std::array<std::string_view, 20> kNw7Patterns = {
 
 // ITF digits: five elements each, two of them wide.
 constexpr std::array<std::string_view, 10> kItfPatterns = {
-    "nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
-    "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn",
+    "nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw", "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn",
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -63,8 +62,7 @@ std::optional<char> nw7CheckCharacter(std::string_view symbol) {
 }
 
 std::optional<std::string> encodeNw7(std::string_view symbol) {
-    if (symbol.size() < 2 || !isStartStop(symbol.front()) || !isStartStop(symbol.back()))
-        return std::nullopt;
+    if (symbol.size() < 2 || !isStartStop(symbol.front()) || !isStartStop(symbol.back())) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < symbol.size(); ++i) {
         auto v = nw7Value(symbol[i]);
@@ -124,8 +122,7 @@ std::optional<BarWidths> fitWidths(std::string_view elements, int available) {
     return std::nullopt;
 }
 
-std::optional<Symbol> makeSymbol(Symbology symbology, bool check, char start, char stop,
-                                 std::string_view digits) {
+std::optional<Symbol> makeSymbol(Symbology symbology, bool check, char start, char stop, std::string_view digits) {
     Symbol s;
     if (symbology == Symbology::Nw7) {
         std::string text;
@@ -161,24 +158,24 @@ int ticketDigitCount(const PlgInfo& info, Part part) {
     int route = digitCount(info.MaxRoute > 0 ? info.MaxRoute : 0) + (info.BarcodeRouteMode == 1 ? 0 : 1);
     int stop = digitCount(info.StopRangeHigh > 0 ? info.StopRangeHigh : 0);
     switch (part) {
-        case Part::Route: return route;
-        case Part::Stop: return stop;
-        case Part::All: break;
+    case Part::Route: return route;
+    case Part::Stop: return stop;
+    case Part::All: break;
     }
     return route + stop;
 }
 
-std::optional<std::string> ticketDigits(const PlgInfo& info, Part part, int flag,
-                                        std::int32_t route, std::int32_t stop) {
+std::optional<std::string> ticketDigits(const PlgInfo& info, Part part, int flag, std::int32_t route,
+                                        std::int32_t stop) {
     if (info.MaxRoute < 1 || route < 1 || route > info.MaxRoute) return std::nullopt;
     if (stop < info.StopRangeLow || stop > info.StopRangeHigh || stop < 0) return std::nullopt;
     std::string r = padded(route, digitCount(info.MaxRoute));
     if (info.BarcodeRouteMode != 1) r += std::to_string(flag);
     std::string s = padded(stop, digitCount(info.StopRangeHigh));
     switch (part) {
-        case Part::Route: return r;
-        case Part::Stop: return s;
-        case Part::All: break;
+    case Part::Route: return r;
+    case Part::Stop: return s;
+    case Part::All: break;
     }
     return r + s;
 }

@@ -66,8 +66,7 @@ struct Symbol {
 // The symbol for some data digits. NW-7 adds the check character (when
 // `check`) and the start and stop letters; ITF adds the check digit (when
 // `check`) and then a leading zero when the count of digits is odd.
-std::optional<Symbol> makeSymbol(Symbology symbology, bool check, char start, char stop,
-                                 std::string_view digits);
+std::optional<Symbol> makeSymbol(Symbology symbology, bool check, char start, char stop, std::string_view digits);
 
 // ---- What a ticket's bar code holds ----
 
@@ -80,8 +79,8 @@ enum class Part { All, Route, Stop };
 // digit) + stop. `part` keeps only the route side (with its flag) or only
 // the stop. Nothing when the route is outside 1..MaxRoute or the stop
 // outside StopRangeLow..StopRangeHigh: such a ticket gets no bar code.
-std::optional<std::string> ticketDigits(const PlgInfo& info, Part part, int flag,
-                                        std::int32_t route, std::int32_t stop);
+std::optional<std::string> ticketDigits(const PlgInfo& info, Part part, int flag, std::int32_t route,
+                                        std::int32_t stop);
 
 // The most data digits ticketDigits gives for this record and part.
 int ticketDigitCount(const PlgInfo& info, Part part);

@@ -8,10 +8,8 @@ std::string canOrNot(std::int32_t field) { return field == 1 ? "---> 可能" : "
 std::vector<std::string> propertyLines(const PlgInfo& info) {
     const std::string tilde = " \xEF\xBD\x9E ";  // U+FF5E, full-width tilde
     std::vector<std::string> lines = {
-        "日付の印字 " + canOrNot(info.CanPrintDate),
-        "時刻の印字 " + canOrNot(info.CanPrintTime),
-        "系統番号の印字 " + canOrNot(info.CanPrintRoute),
-        "停名の印字 " + canOrNot(info.CanPrintStop),
+        "日付の印字 " + canOrNot(info.CanPrintDate),        "時刻の印字 " + canOrNot(info.CanPrintTime),
+        "系統番号の印字 " + canOrNot(info.CanPrintRoute),   "停名の印字 " + canOrNot(info.CanPrintStop),
         "バーコード印字 " + canOrNot(info.CanPrintBarcode),
     };
     if (info.CanPrintBarcode == 1) {

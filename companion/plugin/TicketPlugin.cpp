@@ -76,8 +76,7 @@ std::size_t firstBadByte(std::string_view s) {
             cp = (cp << 6) | (c & 0x3F);
         }
         // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return i;
         // C1 control characters.
         if (cp >= 0x80 && cp <= 0x9F) return i;
@@ -109,10 +108,8 @@ public:
         for (const auto& e : s.entries) {
             bool isKnown = std::find(known.begin(), known.end(), e.key) != known.end();
             bool isRepeatable = std::find(repeatable.begin(), repeatable.end(), e.key) != repeatable.end();
-            if (!isKnown && !isRepeatable)
-                fail(e.line, "[" + s.name + "] に不明なキー「" + e.written + "」があります");
-            if (!isRepeatable && !seen.insert(e.key).second)
-                fail(e.line, "キー「" + e.written + "」が二度あります");
+            if (!isKnown && !isRepeatable) fail(e.line, "[" + s.name + "] に不明なキー「" + e.written + "」があります");
+            if (!isRepeatable && !seen.insert(e.key).second) fail(e.line, "キー「" + e.written + "」が二度あります");
         }
     }
 
@@ -179,8 +176,7 @@ public:
     }
 
     template <typename T>
-    T choice(std::string_view key, std::initializer_list<std::pair<std::string_view, T>> options,
-             T fallback) const {
+    T choice(std::string_view key, std::initializer_list<std::pair<std::string_view, T>> options, T fallback) const {
         const Entry* e = find(key);
         if (!e) return fallback;
         std::string v = lower(e->value);
@@ -205,7 +201,8 @@ std::vector<Section> readSections(std::string_view text) {
     if (text.size() > kMaxFileBytes) fail(0, "ファイルが大きすぎます");
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (std::size_t bad = firstBadByte(text); bad != std::string_view::npos) {
-        int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
+        int line =
+            1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
         fail(line, "UTF-8 の文字でないバイトか制御文字があります");
     }
 
@@ -237,7 +234,7 @@ std::vector<Section> readSections(std::string_view text) {
             if (line.back() != ']') fail(lineNo, "節の見出しが「]」で終わっていません");
             std::string name = lower(trim(line.substr(1, line.size() - 2)));
             static const std::set<std::string> known = {"info", "comment", "company", "ticket",
-                                                        "rect", "line", "text", "barcode"};
+                                                        "rect", "line",    "text",    "barcode"};
             if (!known.count(name)) fail(lineNo, "不明な節 [" + name + "]");
             sections.push_back(Section{name, lineNo, {}});
         } else {
@@ -280,11 +277,10 @@ constexpr InfoKey kInfoKeys[] = {
     {"CorpCount", &PlgInfo::CorpCount, 0, static_cast<int>(kMaxCompanies)},
 };
 // Needed in every plug-in; the bar code keys only when it prints bar codes.
-constexpr std::string_view kAlwaysRequired[] = {"PrevWidth",    "PrevHeight",    "CanPrintDate",
-                                                "CanPrintTime", "CanPrintRoute", "CanPrintStop",
-                                                "CanPrintBarcode"};
-constexpr std::string_view kBarcodeRequired[] = {"BarcodeCount", "MaxRoute", "BarcodeRouteMode",
-                                                 "StopRangeLow", "StopRangeHigh"};
+constexpr std::string_view kAlwaysRequired[] = {"PrevWidth",     "PrevHeight",   "CanPrintDate",   "CanPrintTime",
+                                                "CanPrintRoute", "CanPrintStop", "CanPrintBarcode"};
+constexpr std::string_view kBarcodeRequired[] = {"BarcodeCount", "MaxRoute", "BarcodeRouteMode", "StopRangeLow",
+                                                 "StopRangeHigh"};
 
 PlgInfo readInfo(const Keys& k, bool& corpCountGiven) {
     PlgInfo info{};
@@ -372,8 +368,8 @@ TextItem readText(const Keys& k, const PlgInfo& info, Colour ink) {
     t.weight = readWeight(k);
     t.align = k.choice<HAlign>("align", {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}},
                                HAlign::Left);
-    t.valign = k.choice<VAlign>("valign", {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}},
-                                VAlign::Middle);
+    t.valign = k.choice<VAlign>(
+        "valign", {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}}, VAlign::Middle);
     t.fit = k.choice<Fit>("fit", {{"condense", Fit::Condense}, {"shrink", Fit::Shrink}, {"clip", Fit::Clip}},
                           Fit::Condense);
     t.colour = k.colour("colour", ink);
@@ -459,8 +455,8 @@ void checkConsistency(const TicketPlugin& p, const Keys& info, bool corpCountGiv
     agree("canprintroute", p.info.CanPrintRoute, any({Field::Route}), "系統番号");
     agree("canprintstop", p.info.CanPrintStop, any({Field::Stop}), "停留所名");
 
-    auto barcodes = static_cast<std::int32_t>(
-        std::count_if(p.items.begin(), p.items.end(), [](const Item& i) { return std::holds_alternative<BarcodeItem>(i); }));
+    auto barcodes = static_cast<std::int32_t>(std::count_if(
+        p.items.begin(), p.items.end(), [](const Item& i) { return std::holds_alternative<BarcodeItem>(i); }));
     agree("canprintbarcode", p.info.CanPrintBarcode, barcodes > 0, "バーコード");
     if (p.info.BarcodeCount != barcodes)
         fail(info.line("barcodecount"), "BarcodeCount が [barcode] の数 " + std::to_string(barcodes) + " と違います");
@@ -494,10 +490,9 @@ TicketPlugin build(const std::vector<Section>& sections) {
     if (!infoSection) fail(0, "[info] がありません");
 
     TicketPlugin p;
-    Keys info(*infoSection,
-              {"prevwidth", "prevheight", "canprintdate", "canprinttime", "canprintroute", "canprintstop",
-               "canprintbarcode", "barcodecount", "maxroute", "barcoderoutemode", "stoprangelow",
-               "stoprangehigh", "corpcount"});
+    Keys info(*infoSection, {"prevwidth", "prevheight", "canprintdate", "canprinttime", "canprintroute", "canprintstop",
+                             "canprintbarcode", "barcodecount", "maxroute", "barcoderoutemode", "stoprangelow",
+                             "stoprangehigh", "corpcount"});
     bool corpCountGiven = false;
     p.info = readInfo(info, corpCountGiven);
 
@@ -523,18 +518,22 @@ TicketPlugin build(const std::vector<Section>& sections) {
 
     for (const auto& s : sections) {
         if (s.name == "rect") {
-            p.items.emplace_back(std::in_place_type<RectItem>, readRect(Keys(s, {"x", "y", "width", "height", "line", "colour", "fill", "radius"}),
-                                       p.info, ink));
+            p.items.emplace_back(
+                std::in_place_type<RectItem>,
+                readRect(Keys(s, {"x", "y", "width", "height", "line", "colour", "fill", "radius"}), p.info, ink));
         } else if (s.name == "line") {
-            p.items.emplace_back(std::in_place_type<LineItem>, readLine(Keys(s, {"x1", "y1", "x2", "y2", "width", "colour", "style"}), p.info, ink));
+            p.items.emplace_back(std::in_place_type<LineItem>,
+                                 readLine(Keys(s, {"x1", "y1", "x2", "y2", "width", "colour", "style"}), p.info, ink));
         } else if (s.name == "text") {
-            p.items.emplace_back(std::in_place_type<TextItem>, readText(Keys(s, {"x", "y", "width", "height", "text", "font", "size", "weight",
-                                                "align", "valign", "fit", "colour"}),
-                                       p.info, ink));
-        } else if (s.name == "barcode") {
-            p.items.emplace_back(std::in_place_type<BarcodeItem>, readBarcode(Keys(s, {"x", "y", "width", "height", "type", "check", "start", "stop",
-                                                   "carries", "flag", "digits", "digitsize", "colour"}),
+            p.items.emplace_back(std::in_place_type<TextItem>,
+                                 readText(Keys(s, {"x", "y", "width", "height", "text", "font", "size", "weight",
+                                                   "align", "valign", "fit", "colour"}),
                                           p.info, ink));
+        } else if (s.name == "barcode") {
+            p.items.emplace_back(std::in_place_type<BarcodeItem>,
+                                 readBarcode(Keys(s, {"x", "y", "width", "height", "type", "check", "start", "stop",
+                                                      "carries", "flag", "digits", "digitsize", "colour"}),
+                                             p.info, ink));
         } else {
             continue;
         }

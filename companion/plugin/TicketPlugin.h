@@ -101,7 +101,7 @@ struct BarcodeItem {
 using Item = std::variant<RectItem, LineItem, TextItem, BarcodeItem>;
 
 struct TicketPlugin {
-    PlgInfo info{};  // Reserved is always 0
+    PlgInfo info{};                    // Reserved is always 0
     std::vector<std::string> comment;  // lines
     std::vector<std::string> companies;
     Colour background = 0xFFFFFF;

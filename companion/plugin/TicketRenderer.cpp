@@ -157,16 +157,20 @@ void drawText(QPainter& p, const TextItem& t, const std::string& utf8, double& b
         std::size_t lo = 0, hi = chars.size();
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            if (x + prefix(mid + 1) + stroke <= box.left()) lo = mid + 1;
-            else hi = mid;
+            if (x + prefix(mid + 1) + stroke <= box.left())
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         first = lo;
         lo = first;
         hi = chars.size();
         while (lo < hi) {
             std::size_t mid = (lo + hi + 1) / 2;
-            if (x + prefix(mid - 1) < box.right() + 1) lo = mid;
-            else hi = mid - 1;
+            if (x + prefix(mid - 1) < box.right() + 1)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         last = std::max(first, lo);
     }
@@ -181,9 +185,9 @@ void drawText(QPainter& p, const TextItem& t, const std::string& utf8, double& b
     double ascent = fm.ascent() + stroke / 2, descent = fm.descent() + stroke / 2;
     double baseline;
     switch (t.valign) {
-        case VAlign::Top: baseline = box.top() + ascent; break;
-        case VAlign::Bottom: baseline = box.bottom() + 1 - descent; break;
-        default: baseline = box.top() + (box.height() - ascent - descent) / 2.0 + ascent; break;
+    case VAlign::Top: baseline = box.top() + ascent; break;
+    case VAlign::Bottom: baseline = box.bottom() + 1 - descent; break;
+    default: baseline = box.top() + (box.height() - ascent - descent) / 2.0 + ascent; break;
     }
     p.save();
     p.setClipRect(box, Qt::IntersectClip);

@@ -122,8 +122,7 @@ DateParts parseDate(const std::string& d) {
     return {};
 }
 
-std::string expandText(const TextTemplate& text, const TicketArgs& args,
-                       const std::vector<std::string>& companies) {
+std::string expandText(const TextTemplate& text, const TicketArgs& args, const std::vector<std::string>& companies) {
     std::string out;
     std::optional<DateParts> date;
     std::optional<std::optional<std::array<int, 3>>> time;
@@ -141,34 +140,34 @@ std::string expandText(const TextTemplate& text, const TicketArgs& args,
             continue;
         }
         switch (*piece.field) {
-            case Field::Stop: out += args.stopName; break;
-            case Field::Date: out += args.date; break;
-            case Field::Time: out += args.time; break;
-            case Field::Route: out += number(args.route, piece.width); break;
-            case Field::Ticket: out += number(args.ticket, piece.width); break;
-            case Field::Index: out += number(args.index, piece.width); break;
-            case Field::Company:
-                if (args.company >= 0 && static_cast<std::size_t>(args.company) < companies.size())
-                    out += companies[static_cast<std::size_t>(args.company)];
-                break;
-            case Field::Year:
-            case Field::Month:
-            case Field::Day: {
-                const DateParts& d = dateParts();
-                if (d.year == 0 && d.month == 0 && d.day == 0) break;
-                int v = *piece.field == Field::Year ? d.year : *piece.field == Field::Month ? d.month : d.day;
-                out += number(v, piece.width);
-                break;
-            }
-            case Field::Hour:
-            case Field::Minute:
-            case Field::Second: {
-                const auto& t = timeParts();
-                if (!t) break;
-                int v = (*t)[*piece.field == Field::Hour ? 0 : *piece.field == Field::Minute ? 1 : 2];
-                out += number(v, piece.width);
-                break;
-            }
+        case Field::Stop: out += args.stopName; break;
+        case Field::Date: out += args.date; break;
+        case Field::Time: out += args.time; break;
+        case Field::Route: out += number(args.route, piece.width); break;
+        case Field::Ticket: out += number(args.ticket, piece.width); break;
+        case Field::Index: out += number(args.index, piece.width); break;
+        case Field::Company:
+            if (args.company >= 0 && static_cast<std::size_t>(args.company) < companies.size())
+                out += companies[static_cast<std::size_t>(args.company)];
+            break;
+        case Field::Year:
+        case Field::Month:
+        case Field::Day: {
+            const DateParts& d = dateParts();
+            if (d.year == 0 && d.month == 0 && d.day == 0) break;
+            int v = *piece.field == Field::Year ? d.year : *piece.field == Field::Month ? d.month : d.day;
+            out += number(v, piece.width);
+            break;
+        }
+        case Field::Hour:
+        case Field::Minute:
+        case Field::Second: {
+            const auto& t = timeParts();
+            if (!t) break;
+            int v = (*t)[*piece.field == Field::Hour ? 0 : *piece.field == Field::Minute ? 1 : 2];
+            out += number(v, piece.width);
+            break;
+        }
         }
     }
     return out;

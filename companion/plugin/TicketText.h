@@ -29,7 +29,6 @@ DateParts parseDate(const std::string& date);
 // The text of a template for these arguments. {company} is empty when the
 // company index is -1 or past the list; {year}/{month}/{day} and
 // {hour}/{minute}/{second} are empty when the date or time cannot be read.
-std::string expandText(const TextTemplate& text, const TicketArgs& args,
-                       const std::vector<std::string>& companies);
+std::string expandText(const TextTemplate& text, const TicketArgs& args, const std::vector<std::string>& companies);
 
 }  // namespace companion::plugin

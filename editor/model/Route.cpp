@@ -25,9 +25,7 @@ std::string checkNameNow(std::string_view name);
 
 }  // namespace
 
-int Route::stepSoundColumn() const {
-    return soundColumn > highestTicket() ? soundColumn : 0;
-}
+int Route::stepSoundColumn() const { return soundColumn > highestTicket() ? soundColumn : 0; }
 
 bool Route::isFareColumn(int c) const {
     if (c < 1 || c > kCells || (c == soundColumn && c == stepSoundColumn())) return false;
@@ -132,8 +130,7 @@ std::string describeCell(const Route& route, int row, int cell) {
     const CellIssue issue = cellIssue(route, row, cell);
     if (issue != CellIssue::BeyondBoard) return describeIssue(issue);
     const int v = route.stops[static_cast<size_t>(row)].Cells[static_cast<size_t>(cell)];
-    return describeIssue(issue) + "（" + std::to_string(v) + " は「" + boardText(v) +
-           "」と表示されます）";
+    return describeIssue(issue) + "（" + std::to_string(v) + " は「" + boardText(v) + "」と表示されます）";
 }
 
 std::string describeIssue(CellIssue issue) {
@@ -206,15 +203,14 @@ std::vector<Problem> validate(const Route& route) {
     const int n = static_cast<int>(route.stops.size());
     if (n == 0) problems.push_back({0, 0, "停留所がありません（0件のデータは系統設定できません）"});
     if (n > kMaxStops)
-        problems.push_back({0, 0, "停留所が " + std::to_string(n) + " 件あります（" + std::to_string(kMaxStops) +
-                                      " 件まで）"});
+        problems.push_back(
+            {0, 0, "停留所が " + std::to_string(n) + " 件あります（" + std::to_string(kMaxStops) + " 件まで）"});
     const Issued issued(route);
     for (int r = 0; r < n; ++r) {
         std::string bad = checkName(route.stops[static_cast<size_t>(r)].StopName);
         if (!bad.empty()) problems.push_back({r + 1, 0, bad});
         for (int c = 1; c <= kCells; ++c) {
-            if (issueOf(issued, r, c) != CellIssue::None)
-                problems.push_back({r + 1, c, describeCell(route, r, c)});
+            if (issueOf(issued, r, c) != CellIssue::None) problems.push_back({r + 1, c, describeCell(route, r, c)});
         }
     }
     // A broadcast file read as UTF-8 may hold what code page 932, in which
@@ -222,8 +218,9 @@ std::vector<Problem> validate(const Route& route) {
     for (std::size_t k = 0; k < route.announcements.size(); ++k) {
         std::string bad = platform::cp932::firstUnmappable(route.announcements[k].Text);
         if (!bad.empty())
-            problems.push_back({0, 0, "放送 " + std::to_string(k + 1) + " 番目: 「" + bad +
-                                          "」はシフトJIS（コードページ932）で書けない文字です"});
+            problems.push_back({0, 0,
+                                "放送 " + std::to_string(k + 1) + " 番目: 「" + bad +
+                                    "」はシフトJIS（コードページ932）で書けない文字です"});
     }
     return problems;
 }
@@ -231,13 +228,11 @@ std::vector<Problem> validate(const Route& route) {
 std::string basePlusPerZone(int base, int perZone, int cap, std::vector<int>& zoneFares) {
     zoneFares.clear();
     if (cap > 0 && cap < base)
-        return "上限 " + std::to_string(cap) + " が初乗り運賃 " + std::to_string(base) +
-               " より低くなっています";
+        return "上限 " + std::to_string(cap) + " が初乗り運賃 " + std::to_string(base) + " より低くなっています";
     for (long long k = 0; k <= kCells; ++k) {
         long long v = base + std::max<long long>(k - 1, 0) * perZone;
         if (cap > 0) v = std::min<long long>(v, cap);
-        if (!inRange(v))
-            return std::to_string(k) + " 区間の運賃 " + std::to_string(v) + " が16ビットの範囲を超えます";
+        if (!inRange(v)) return std::to_string(k) + " 区間の運賃 " + std::to_string(v) + " が16ビットの範囲を超えます";
         zoneFares.push_back(static_cast<int>(v));
     }
     return "";

@@ -12,10 +12,10 @@
 
 namespace editor {
 
-inline constexpr int kMaxStops = fare::kRowCount;   // 301 records
-inline constexpr int kCells = fare::kCellCount;     // 150 cells a record
-inline constexpr int kBoardCells = 24;              // cells the board shows
-inline constexpr int kDefaultSoundColumn = 30;      // step-sound selector in the samples
+inline constexpr int kMaxStops = fare::kRowCount;  // 301 records
+inline constexpr int kCells = fare::kCellCount;    // 150 cells a record
+inline constexpr int kBoardCells = 24;             // cells the board shows
+inline constexpr int kDefaultSoundColumn = 30;     // step-sound selector in the samples
 
 struct Stop : fare::StopRow {
     // Kana reading of the name, spoken as ｜name《reading》; not part of the

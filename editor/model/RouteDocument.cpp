@@ -12,7 +12,8 @@ constexpr std::size_t kHistoryLimit = 1000;
 // "" when i (0-based) names an item of the list; else the reason.
 template <class T>
 std::string itemCheck(const std::vector<T>& items, int i, const char* what) {
-    if (i < 0 || i >= static_cast<int>(items.size())) return std::string(what) + " " + std::to_string(i + 1) + " はありません";
+    if (i < 0 || i >= static_cast<int>(items.size()))
+        return std::string(what) + " " + std::to_string(i + 1) + " はありません";
     return "";
 }
 
@@ -41,9 +42,7 @@ std::string cellCheck(int cell) {
 }
 
 // "3行目・整理券5" for messages about one field of a paste.
-std::string where(int row, int cell) {
-    return std::to_string(row + 1) + "行目・整理券" + std::to_string(cell) + ": ";
-}
+std::string where(int row, int cell) { return std::to_string(row + 1) + "行目・整理券" + std::to_string(cell) + ": "; }
 
 // A new stop at `row` of r.stops (already inserted): the step sound of its
 // neighbour, so that a step to it sounds like the others.
@@ -79,12 +78,15 @@ std::string RouteDocument::apply(const std::string& name, const std::function<st
     Step step;
     step.name = name;
     step.at = head;
-    step.before = {std::vector<Stop>(was.begin() + static_cast<std::ptrdiff_t>(head), was.end() - static_cast<std::ptrdiff_t>(tail)),
+    step.before = {std::vector<Stop>(was.begin() + static_cast<std::ptrdiff_t>(head),
+                                     was.end() - static_cast<std::ptrdiff_t>(tail)),
                    route_.announcements, route_.soundColumn, route_.infoColumns};
-    step.after = {std::vector<Stop>(now.begin() + static_cast<std::ptrdiff_t>(head), now.end() - static_cast<std::ptrdiff_t>(tail)),
+    step.after = {std::vector<Stop>(now.begin() + static_cast<std::ptrdiff_t>(head),
+                                    now.end() - static_cast<std::ptrdiff_t>(tail)),
                   next.announcements, next.soundColumn, next.infoColumns};
-    if (step.before.stops.empty() && step.after.stops.empty() && step.before.announcements == step.after.announcements &&
-        step.before.soundColumn == step.after.soundColumn && step.before.infoColumns == step.after.infoColumns)
+    if (step.before.stops.empty() && step.after.stops.empty() &&
+        step.before.announcements == step.after.announcements && step.before.soundColumn == step.after.soundColumn &&
+        step.before.infoColumns == step.after.infoColumns)
         return "";
     history_.resize(at_);
     if (savedAt_ > at_) savedAt_ = SIZE_MAX;
@@ -177,7 +179,8 @@ std::string RouteDocument::insertStop(int row) {
         if (row < 0 || row > n) return rowCheck(r, row);
         if (n >= kMaxStops) return "停留所は " + std::to_string(kMaxStops) + " 件までです";
         Stop s;
-        s.TicketNumber = static_cast<std::int16_t>(row > 0 ? std::min<int>(r.stops[static_cast<size_t>(row - 1)].TicketNumber + 1, INT16_MAX) : 1);
+        s.TicketNumber = static_cast<std::int16_t>(
+            row > 0 ? std::min<int>(r.stops[static_cast<size_t>(row - 1)].TicketNumber + 1, INT16_MAX) : 1);
         r.stops.insert(r.stops.begin() + row, std::move(s));
         takeNeighbourSound(r, static_cast<size_t>(row));
         return std::string();
@@ -198,8 +201,7 @@ std::string RouteDocument::setSoundColumn(int cell) {
         if (cell != 0) {
             if (auto e = cellCheck(cell); !e.empty()) return e;
             if (cell <= r.highestTicket())
-                return "列 " + std::to_string(cell) + " は整理券 " + std::to_string(cell) +
-                       " 番の運賃の列です";
+                return "列 " + std::to_string(cell) + " は整理券 " + std::to_string(cell) + " 番の運賃の列です";
         }
         r.soundColumn = cell;
         return std::string();
@@ -286,12 +288,10 @@ std::string RouteDocument::pasteStops(int row, int column, const std::vector<Sto
 }
 
 std::string RouteDocument::fillByZones(const std::vector<int>& zoneFares, int first, int last) {
-    return apply("区間数ごとの運賃で埋める",
-                 [&](Route& r) { return editor::fillByZones(r, zoneFares, first, last); });
+    return apply("区間数ごとの運賃で埋める", [&](Route& r) { return editor::fillByZones(r, zoneFares, first, last); });
 }
 
-std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int cap, int first,
-                                               int last) {
+std::string RouteDocument::fillBasePlusPerZone(int base, int perZone, int cap, int first, int last) {
     return apply("初乗り＋区間ごとの加算で埋める", [&](Route& r) {
         std::vector<int> fares;
         if (auto e = basePlusPerZone(base, perZone, cap, fares); !e.empty()) return e;
@@ -305,8 +305,7 @@ std::string RouteDocument::fillSeries(int first, int last, int firstCell, int la
 }
 
 std::string RouteDocument::copyRowDown(int from, int last, int firstCell, int lastCell) {
-    return apply("下方向へコピー",
-                 [&](Route& r) { return editor::copyRowDown(r, from, last, firstCell, lastCell); });
+    return apply("下方向へコピー", [&](Route& r) { return editor::copyRowDown(r, from, last, firstCell, lastCell); });
 }
 
 namespace {

@@ -101,8 +101,8 @@ private:
 
     Route route_;
     std::vector<Step> history_;
-    std::size_t at_ = 0;        // steps done
-    std::size_t savedAt_ = 0;   // at_ when saved; SIZE_MAX when no longer reachable
+    std::size_t at_ = 0;       // steps done
+    std::size_t savedAt_ = 0;  // at_ when saved; SIZE_MAX when no longer reachable
     std::function<void()> changed_;
 };
 

@@ -95,7 +95,8 @@ bool readBroadcastInto(const std::string& path, Opened& o) {
         return false;
     }
     if (d.status == media::BroadcastStatus::TooManyFields) {
-        o.error = path + ": " + std::to_string(d.line) + "行目の項目が3つより多くあります（カンマを含む文は \"...\" で囲みます）";
+        o.error = path + ": " + std::to_string(d.line) +
+                  "行目の項目が3つより多くあります（カンマを含む文は \"...\" で囲みます）";
         return false;
     }
     o.route.announcements = std::move(d.entries);
@@ -114,7 +115,8 @@ bool readSiblingBroadcast(Opened& o, const std::string& broadcastFolder) {
     if (!fs::exists(bc, ec)) return true;
     Opened b;
     if (!readBroadcastInto(bc, b)) {
-        o.error = b.error + "\n放送ファイルを読めないため、運賃ファイルも開きません（保存で放送ファイルを消さないように）。";
+        o.error =
+            b.error + "\n放送ファイルを読めないため、運賃ファイルも開きません（保存で放送ファイルを消さないように）。";
         return false;
     }
     o.route.announcements = std::move(b.route.announcements);
@@ -226,7 +228,8 @@ Opened openRouteInFolder(const std::string& folder, const std::string& number, c
     if (platform::paths::fileExists(farePath)) {
         o = openFareFile(farePath, broadcastFolder);
     } else {
-        std::string bc = media::locateBroadcastFile(broadcastFolder.empty() ? folder : broadcastFolder, fileBase(number));
+        std::string bc =
+            media::locateBroadcastFile(broadcastFolder.empty() ? folder : broadcastFolder, fileBase(number));
         if (!platform::paths::fileExists(bc)) {
             o.error = "系統 " + number + " の運賃ファイルも放送ファイルも " + folder + " にありません";
             return o;
@@ -259,23 +262,27 @@ std::string japaneseFareCsvError(const std::string& error) {
         add("^line (\\d+): ", "$1行目: ");
         add("a record needs a record number, a stop name and a ticket number",
             "レコードには番号、停留所名、整理券番号が要ります");
-        add("more than (\\d+) records; a fare file holds at most \\d+", "レコードが $1 件を超えています（運賃ファイルは $1 件まで）");
+        add("more than (\\d+) records; a fare file holds at most \\d+",
+            "レコードが $1 件を超えています（運賃ファイルは $1 件まで）");
         add("(\\d+) fields after the ticket number; a record holds at most (\\d+) cells and an English name",
             "整理券番号の後に $1 項目あります（運賃 $2 個と英語名まで）");
         add("record number \"(.*)\" where (\\d+) was expected", "レコード番号が「$1」です（$2 のはずです）");
         add("the stop name is (\\d+) bytes in code page 932; at most (\\d+) fit",
             "停留所名がシフトJISで $1 バイトあります（$2 バイトまで）");
-        add("the stop name holds (.*), which code page 932 cannot hold", "停留所名の $1 はシフトJIS（コードページ932）で書けません");
+        add("the stop name holds (.*), which code page 932 cannot hold",
+            "停留所名の $1 はシフトJIS（コードページ932）で書けません");
         add("the stop name holds (.*), which code page 932 reads back as (.*); write that instead",
             "停留所名の $1 はシフトJISでは $2 になります。そちらで書いてください");
         add("ticket number: ", "整理券番号: ");
         add("cell (\\d+): ", "運賃 $1: ");
         add("\"(.*)\" is not a whole number", "「$1」は整数ではありません");
-        add("(\\S+) does not fit in 16 bits \\(-32768\\.\\.32767\\)", "$1 は16ビットの範囲（-32768～32767）を超えています");
+        add("(\\S+) does not fit in 16 bits \\(-32768\\.\\.32767\\)",
+            "$1 は16ビットの範囲（-32768～32767）を超えています");
         add("^(.*)no records$", "$1レコードがありません");
         add("the file is UTF-16; save it as UTF-8 or as Shift_JIS \\(code page 932\\)",
             "UTF-16 のファイルは読めません（UTF-8 か Shift_JIS で保存し直してください）");
-        add("byte (0x[0-9A-F]{2}) is neither UTF-8 nor code page 932", "バイト $1 は UTF-8 でもシフトJISでもありません");
+        add("byte (0x[0-9A-F]{2}) is neither UTF-8 nor code page 932",
+            "バイト $1 は UTF-8 でもシフトJISでもありません");
         add("byte (0x[0-9A-F]{2}) is not UTF-8", "バイト $1 は UTF-8 ではありません");
         return r;
     }();
@@ -369,13 +376,11 @@ std::string readingsFileName(const std::string& farePath) {
 
 std::string readingsText(const Route& route) {
     bool any = false;
-    for (const Stop& s : route.stops)
-        any = any || !s.Reading.empty();
+    for (const Stop& s : route.stops) any = any || !s.Reading.empty();
     if (!any) return "";
     std::string text;
     for (const Stop& s : route.stops)
-        text += platform::csv::quoteField(s.StopName) + "," + platform::csv::quoteField(s.Reading) +
-                "\n";
+        text += platform::csv::quoteField(s.StopName) + "," + platform::csv::quoteField(s.Reading) + "\n";
     return text;
 }
 
@@ -410,8 +415,7 @@ std::vector<bool> readingsFromText(Route& route, const std::string& text) {
     return matched;
 }
 
-std::string saveRoute(const Route& route, const std::string& farePath,
-                      const std::string& broadcastPath) {
+std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath) {
     if (route.stops.empty()) return "停留所がないので保存できません";
     std::string error;
     std::vector<std::string> paths{farePath}, contents{encodeFare(route, error)};

@@ -31,8 +31,7 @@ Opened openBroadcastFile(const std::string& path);
 // Route `number` (leading zeros allowed) of a folder holding fare and
 // broadcast files, as the simulator looks them up (the broadcast file in
 // `broadcastFolder` when that is given).
-Opened openRouteInFolder(const std::string& folder, const std::string& number,
-                         const std::string& broadcastFolder = {});
+Opened openRouteInFolder(const std::string& folder, const std::string& number, const std::string& broadcastFolder = {});
 // By the name: *.hy3, *tp.csv (a broadcast file) or another *.csv (a fare
 // CSV); `broadcastFolder` as for openFareFile.
 Opened openFile(const std::string& path, const std::string& broadcastFolder = {});
@@ -77,8 +76,7 @@ std::vector<bool> readingsFromText(Route& route, const std::string& text);
 // broadcast file alone; the readings are written when a stop has one, or
 // to empty the file when it is there. Nothing is written when the route has
 // problems that keep it from loading (no stops, more than 301, bad names).
-std::string saveRoute(const Route& route, const std::string& farePath,
-                      const std::string& broadcastPath);
+std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath);
 // The fare CSV, safely.
 std::string saveFareCsv(const Route& route, const std::string& path);
 

@@ -23,8 +23,7 @@ std::string describeError(int error) {
     }
 }
 
-std::string saveTogether(const std::vector<std::string>& paths,
-                         const std::vector<std::string>& contents) {
+std::string saveTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents) {
     platform::files::Failure failure;
     if (platform::files::saveFilesTogether(paths, contents, &failure)) return "";
     if (failure.error == 0) return "保存できませんでした";

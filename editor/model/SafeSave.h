@@ -10,7 +10,6 @@ namespace editor {
 // written. Returns "" or the reason, naming the path.
 // An error number in words, in Japanese.
 std::string describeError(int error);
-std::string saveTogether(const std::vector<std::string>& paths,
-                         const std::vector<std::string>& contents);
+std::string saveTogether(const std::vector<std::string>& paths, const std::vector<std::string>& contents);
 
 }  // namespace editor

@@ -33,7 +33,6 @@ TryStart tryStartFor(const Route& route, int row, int cell);
 // `written` gets the paths of the files written (also when the reset
 // fails after).
 std::string tryOnSimulator(const Route& route, const std::string& number, const simlink::Simulator& target,
-                           TryStart start,
-                           const std::function<bool(const std::string& broadcastPath)>& mayWrite = {},
+                           TryStart start, const std::function<bool(const std::string& broadcastPath)>& mayWrite = {},
                            std::vector<std::string>* written = nullptr);
 }  // namespace editor

@@ -27,8 +27,8 @@ protected:
 
 private:
     QString name_;
-    QStringList texts_;     // cells 1..24
-    QList<bool> beyond_;    // the cell cannot show its fare
+    QStringList texts_;   // cells 1..24
+    QList<bool> beyond_;  // the cell cannot show its fare
     int current_ = 0;
 };
 

@@ -40,7 +40,6 @@
 #include <cstdlib>
 #include <optional>
 
-
 namespace editor::ui {
 
 namespace {
@@ -79,8 +78,8 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildActions();
     settings::loadReadingDictionary();
-    for (RouteModel* m : {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_),
-                          static_cast<RouteModel*>(announcements_)})
+    for (RouteModel* m :
+         {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_), static_cast<RouteModel*>(announcements_)})
         connect(m, &RouteModel::refused, this, [this](const QString& r) { showMessage(r, true); });
     doc_.setChangedHandler([this] { documentChanged(); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { checkDisk(); });
@@ -138,7 +137,8 @@ void EditorWindow::buildLayout() {
     auto* legend = new QHBoxLayout;
     auto swatch = [&](unsigned rgb, const QString& text) {
         auto* l = new QLabel(text, farePage);
-        l->setStyleSheet(QString("background:#%1; border:1px solid #999; padding:1px 6px;").arg(rgb, 6, 16, QChar('0')));
+        l->setStyleSheet(
+            QString("background:#%1; border:1px solid #999; padding:1px 6px;").arg(rgb, 6, 16, QChar('0')));
         legend->addWidget(l);
     };
     swatch(colours::kBoard, QStringLiteral("表示器のコマ (1～24)"));
@@ -168,8 +168,9 @@ void EditorWindow::buildLayout() {
     button(QStringLiteral("削除"), [this] { deleteRows(announcementsView_, &RouteDocument::deleteAnnouncements); });
     button(QStringLiteral("上へ"), [this] { moveRow(announcementsView_, &RouteDocument::moveAnnouncement, -1); });
     button(QStringLiteral("下へ"), [this] { moveRow(announcementsView_, &RouteDocument::moveAnnouncement, 1); });
-    button(QStringLiteral("停留所から作成"), [this] { showMessage(q(doc_.generateAnnouncements())); })
-        ->setObjectName("generate");
+    button(QStringLiteral("停留所から作成"), [this] {
+        showMessage(q(doc_.generateAnnouncements()));
+    })->setObjectName("generate");
     bbar->addStretch(1);
     bv->addLayout(bbar);
     announcementsView_ = new SheetView(bcPage);
@@ -215,12 +216,11 @@ void EditorWindow::buildLayout() {
             updateTryRow();
             updatePreview();
         });
-    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& i) {
-                if (!i.isValid()) return;
-                if (cellIssue(doc_.route(), i.row(), i.column() + 1) != CellIssue::None)
-                    showMessage(q(describeCell(doc_.route(), i.row(), i.column() + 1)));
-            });
+    connect(fareView_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (!i.isValid()) return;
+        if (cellIssue(doc_.route(), i.row(), i.column() + 1) != CellIssue::None)
+            showMessage(q(describeCell(doc_.route(), i.row(), i.column() + 1)));
+    });
 
     problems_ = new QLabel(this);
     statusBar()->addPermanentWidget(problems_);
@@ -235,7 +235,8 @@ void EditorWindow::buildActions() {
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     QAction* open = add(file, QStringLiteral("開く(&O)..."), QKeySequence::Open, [this] { openDialog(); });
-    QAction* openRoute = add(file, QStringLiteral("系統番号で開く(&R)..."), QKeySequence("Ctrl+R"), [this] { openRouteDialog(); });
+    QAction* openRoute =
+        add(file, QStringLiteral("系統番号で開く(&R)..."), QKeySequence("Ctrl+R"), [this] { openRouteDialog(); });
     add(file, QStringLiteral("GTFS-JP から開く(&G)..."), {}, [this] { openGtfsDialog(); });
     file->addSeparator();
     QAction* saveA = add(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { save(); });
@@ -273,12 +274,16 @@ void EditorWindow::buildActions() {
 
     QMenu* stops = menuBar()->addMenu(QStringLiteral("停留所(&S)"));
     add(stops, QStringLiteral("停留所を挿入(&I)"), QKeySequence("Ctrl+Shift+I"), [this] { insertStop(); });
-    add(stops, QStringLiteral("停留所を削除(&D)"), QKeySequence("Ctrl+Shift+D"), [this] { deleteRows(stopsView_, &RouteDocument::deleteStops); });
-    add(stops, QStringLiteral("上へ(&U)"), QKeySequence("Alt+Up"), [this] { moveRow(stopsView_, &RouteDocument::moveStop, -1); });
-    add(stops, QStringLiteral("下へ(&N)"), QKeySequence("Alt+Down"), [this] { moveRow(stopsView_, &RouteDocument::moveStop, 1); });
+    add(stops, QStringLiteral("停留所を削除(&D)"), QKeySequence("Ctrl+Shift+D"),
+        [this] { deleteRows(stopsView_, &RouteDocument::deleteStops); });
+    add(stops, QStringLiteral("上へ(&U)"), QKeySequence("Alt+Up"),
+        [this] { moveRow(stopsView_, &RouteDocument::moveStop, -1); });
+    add(stops, QStringLiteral("下へ(&N)"), QKeySequence("Alt+Down"),
+        [this] { moveRow(stopsView_, &RouteDocument::moveStop, 1); });
     stops->addSeparator();
-    add(stops, QStringLiteral("読みを読み辞書に登録(&Y)"), QKeySequence("Ctrl+Shift+Y"), [this] { addToReadingDictionary(); })
-        ->setObjectName("addReading");
+    add(stops, QStringLiteral("読みを読み辞書に登録(&Y)"), QKeySequence("Ctrl+Shift+Y"), [this] {
+        addToReadingDictionary();
+    })->setObjectName("addReading");
     stops->addSeparator();
     add(stops, QStringLiteral("効果音の列(&S)..."), {}, [this] { chooseSoundColumn(); });
     add(stops, QStringLiteral("情報の列(&C)..."), {}, [this] { chooseInfoColumns(); });
@@ -358,9 +363,11 @@ bool EditorWindow::askToKeepChanges() {
 bool EditorWindow::mayReplaceBroadcast(const std::string& path) {
     const std::optional<int> entries = broadcastSource_.entriesToReplace(path);
     if (!entries) return true;
-    const QString there = *entries < 0
-                              ? QStringLiteral("放送ファイル %1 がすでにあります（読めないため、件数はわかりません）。").arg(q(path))
-                              : QStringLiteral("放送ファイル %1 には、すでに放送が %2 件あります。").arg(q(path), QString::number(*entries));
+    const QString there =
+        *entries < 0
+            ? QStringLiteral("放送ファイル %1 がすでにあります（読めないため、件数はわかりません）。").arg(q(path))
+            : QStringLiteral("放送ファイル %1 には、すでに放送が %2 件あります。")
+                  .arg(q(path), QString::number(*entries));
     QMessageBox box(QMessageBox::Question, title(),
                     there + QStringLiteral("\n編集中の放送はこのファイルから読んだものではありません。\n"
                                            "このファイルの放送を、編集中の放送 %1 件で置き換えますか？")
@@ -438,7 +445,8 @@ bool EditorWindow::openGtfs(const QString& feed, const std::string& routeId, int
 void EditorWindow::openDialog() {
     QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("開く"), saveFolder_,
-        QStringLiteral("運賃・放送ファイル (*.hy3 *.csv);;運賃ファイル (*.hy3);;運賃CSV・放送ファイル (*.csv);;すべて (*)"));
+        QStringLiteral(
+            "運賃・放送ファイル (*.hy3 *.csv);;運賃ファイル (*.hy3);;運賃CSV・放送ファイル (*.csv);;すべて (*)"));
     if (!path.isEmpty()) openPath(path);
 }
 
@@ -475,9 +483,9 @@ void EditorWindow::openRouteDialog() {
 }
 
 void EditorWindow::openGtfsDialog() {
-    QString feed = QFileDialog::getOpenFileName(
-        this, QStringLiteral("GTFS-JP フィード（.zip、またはフォルダーの stops.txt）"), QString(),
-        QStringLiteral("GTFS-JP (*.zip stops.txt);;すべて (*)"));
+    QString feed =
+        QFileDialog::getOpenFileName(this, QStringLiteral("GTFS-JP フィード（.zip、またはフォルダーの stops.txt）"),
+                                     QString(), QStringLiteral("GTFS-JP (*.zip stops.txt);;すべて (*)"));
     if (feed.isEmpty()) return;
     if (!feed.endsWith(".zip", Qt::CaseInsensitive)) feed = QFileInfo(feed).absolutePath();
     std::string error;
@@ -514,16 +522,14 @@ bool EditorWindow::save() {
         return false;
     const std::string folder = saveFolder_.toStdString(), number = number_->text().toStdString();
     const std::string farePath = fareFileName(folder, number);
-    std::string bcPath = broadcastFileName(
-        broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
-    if (!askAboutNoAnnouncements(bcPath) ||
-        !mayOverwriteChanged({farePath, bcPath, readingsFileName(farePath)}) ||
+    std::string bcPath =
+        broadcastFileName(broadcastFolder_.isEmpty() ? folder : broadcastFolder_.toStdString(), number);
+    if (!askAboutNoAnnouncements(bcPath) || !mayOverwriteChanged({farePath, bcPath, readingsFileName(farePath)}) ||
         (!bcPath.empty() && !mayReplaceBroadcast(bcPath))) {
         showMessage(QStringLiteral("保存しませんでした"), true);
         return false;
     }
-    if (std::string e = saveRoute(doc_.route(), farePath, bcPath); !e.empty())
-        return saveFailed(q(e));
+    if (std::string e = saveRoute(doc_.route(), farePath, bcPath); !e.empty()) return saveFailed(q(e));
     if (!bcPath.empty()) broadcastSource_.wrote(bcPath);
     known_.clear();
     for (const std::string& p : {farePath, bcPath, readingsFileName(farePath)}) {
@@ -535,26 +541,21 @@ bool EditorWindow::save() {
     watchFiles();
     diskBar_->hide();
     updateTitle();
-    showMessage(bcPath.empty()
-                    ? QStringLiteral("%1 を保存しました").arg(q(farePath))
-                    : QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
+    showMessage(bcPath.empty() ? QStringLiteral("%1 を保存しました").arg(q(farePath))
+                               : QStringLiteral("%1 と %2 を保存しました").arg(q(farePath), q(bcPath)));
     return true;
 }
 
 bool EditorWindow::askAboutNoAnnouncements(std::string& bcPath) {
     if (!doc_.route().announcements.empty()) return true;
     const bool there = platform::paths::fileExists(bcPath);
-    QMessageBox box(
-        QMessageBox::Question, title(),
-        QStringLiteral("放送がありません。放送ファイル %1 をどうしますか？").arg(q(bcPath)),
-        QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, title(),
+                    QStringLiteral("放送がありません。放送ファイル %1 をどうしますか？").arg(q(bcPath)),
+                    QMessageBox::NoButton, this);
     QPushButton* skip =
-        box.addButton(there ? QStringLiteral("今のまま残す") : QStringLiteral("書かない"),
-                      QMessageBox::AcceptRole);
-    QPushButton* generate =
-        box.addButton(QStringLiteral("停留所から作成する"), QMessageBox::ActionRole);
-    QPushButton* empty =
-        there ? box.addButton(QStringLiteral("空にする"), QMessageBox::DestructiveRole) : nullptr;
+        box.addButton(there ? QStringLiteral("今のまま残す") : QStringLiteral("書かない"), QMessageBox::AcceptRole);
+    QPushButton* generate = box.addButton(QStringLiteral("停留所から作成する"), QMessageBox::ActionRole);
+    QPushButton* empty = there ? box.addButton(QStringLiteral("空にする"), QMessageBox::DestructiveRole) : nullptr;
     box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(skip);
     box.exec();
@@ -579,11 +580,10 @@ bool EditorWindow::mayOverwriteChanged(const std::vector<std::string>& paths) {
         if (fileBytes(p, exists) != known->second) changed << QFileInfo(q(p)).fileName();
     }
     if (changed.isEmpty()) return true;
-    QMessageBox box(
-        QMessageBox::Warning, title(),
-        QStringLiteral("%1 は、開いた後にほかのプログラムで変更されています。上書きしますか？")
-            .arg(changed.join(QStringLiteral("、"))),
-        QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Warning, title(),
+                    QStringLiteral("%1 は、開いた後にほかのプログラムで変更されています。上書きしますか？")
+                        .arg(changed.join(QStringLiteral("、"))),
+                    QMessageBox::Yes | QMessageBox::No, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("上書きする"));
     box.button(QMessageBox::No)->setText(QStringLiteral("キャンセル"));
     box.setDefaultButton(QMessageBox::No);
@@ -591,11 +591,9 @@ bool EditorWindow::mayOverwriteChanged(const std::vector<std::string>& paths) {
 }
 
 bool EditorWindow::saveFailed(const QString& reason) {
-    QMessageBox box(QMessageBox::Warning, title(),
-                    QStringLiteral("保存できませんでした。\n%1").arg(reason), QMessageBox::NoButton,
-                    this);
-    QPushButton* other =
-        box.addButton(QStringLiteral("名前を付けて保存..."), QMessageBox::AcceptRole);
+    QMessageBox box(QMessageBox::Warning, title(), QStringLiteral("保存できませんでした。\n%1").arg(reason),
+                    QMessageBox::NoButton, this);
+    QPushButton* other = box.addButton(QStringLiteral("名前を付けて保存..."), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("閉じる"), QMessageBox::RejectRole);
     box.exec();
     return box.clickedButton() == other && saveAs();
@@ -754,18 +752,21 @@ void EditorWindow::reloadFromDisk() {
         return;
     const QString folder = saveFolder_, bcFolder = broadcastFolder_, number = number_->text();
     doc_.markSaved();
-    if (!folder.isEmpty() && !number.isEmpty()) openRoute(folder, number, bcFolder);
-    else if (!sourcePath_.isEmpty()) openPath(sourcePath_);
+    if (!folder.isEmpty() && !number.isEmpty())
+        openRoute(folder, number, bcFolder);
+    else if (!sourcePath_.isEmpty())
+        openPath(sourcePath_);
 }
 
 // ---- view updates ----
 
 void EditorWindow::documentChanged() {
     const int stopColumns = stops_->columnCount();
-    for (RouteModel* m : {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_),
-                          static_cast<RouteModel*>(announcements_)})
+    for (RouteModel* m :
+         {static_cast<RouteModel*>(stops_), static_cast<RouteModel*>(fares_), static_cast<RouteModel*>(announcements_)})
         m->refresh();
-    if (stopColumns != stops_->columnCount() || stopsView_->columnWidth(0) == stopsView_->horizontalHeader()->defaultSectionSize()) {
+    if (stopColumns != stops_->columnCount() ||
+        stopsView_->columnWidth(0) == stopsView_->horizontalHeader()->defaultSectionSize()) {
         // The name and the reading get room of their own; numbers stay narrow.
         const QFontMetrics fm = stopsView_->fontMetrics();
         stopsView_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("県立こども科学館入口")) + 12);
@@ -778,7 +779,8 @@ void EditorWindow::documentChanged() {
         const QFontMetrics fm = stopsView_->fontMetrics();
         int reading = 0;
         for (const Stop& s : r.stops)
-            if (!s.Reading.empty()) reading = std::max(reading, fm.horizontalAdvance(q(s.Reading.substr(0, 64)).left(16)));
+            if (!s.Reading.empty())
+                reading = std::max(reading, fm.horizontalAdvance(q(s.Reading.substr(0, 64)).left(16)));
         if (reading + 12 > stopsView_->columnWidth(1)) stopsView_->setColumnWidth(1, reading + 12);
     }
     int suspicious = 0, blocking = 0;
@@ -849,9 +851,12 @@ void EditorWindow::paste() {
     const int row = rect.valid() ? rect.top : std::max(0, at.row());
     const int col = rect.valid() ? rect.left : std::max(0, at.column());
     std::string e;
-    if (view == fareView_) e = doc_.pasteFares(row, col + 1, text);
-    else if (view == stopsView_) e = doc_.pasteStops(row, col, stops_->columns(), text);
-    else e = "放送の表には貼り付けられません（セルを編集してください）";
+    if (view == fareView_)
+        e = doc_.pasteFares(row, col + 1, text);
+    else if (view == stopsView_)
+        e = doc_.pasteStops(row, col, stops_->columns(), text);
+    else
+        e = "放送の表には貼り付けられません（セルを編集してください）";
     if (!e.empty()) showMessage(q(e), true);
 }
 
@@ -879,8 +884,8 @@ void EditorWindow::clearSelection() {
 void EditorWindow::copyDown() {
     CellRect rect = fareView_->selectedRect();
     if (!rect.valid()) return;
-    std::string e = doc_.copyRowDown(rect.top, rect.bottom == rect.top ? rect.top + 1 : rect.bottom, rect.left + 1,
-                                     rect.right + 1);
+    std::string e =
+        doc_.copyRowDown(rect.top, rect.bottom == rect.top ? rect.top + 1 : rect.bottom, rect.left + 1, rect.right + 1);
     if (!e.empty()) showMessage(q(e), true);
 }
 
@@ -935,8 +940,7 @@ void EditorWindow::fillBasePlus() {
     form->addRow(buttons);
     if (d.exec() != QDialog::Accepted) return;
     auto [first, last] = fillRows();
-    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), cap->value(), first, last);
-        !e.empty())
+    if (auto e = doc_.fillBasePlusPerZone(base->value(), per->value(), cap->value(), first, last); !e.empty())
         showMessage(q(e), true);
 }
 
@@ -997,7 +1001,8 @@ void EditorWindow::chooseInfoColumns() {
                                          QLineEdit::Normal, now.join(' '), &ok);
     if (!ok) return;
     std::vector<int> cells;
-    for (const QString& part : text.split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts)) cells.push_back(part.toInt());
+    for (const QString& part : text.split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts))
+        cells.push_back(part.toInt());
     showMessage(q(doc_.setInfoColumns(cells)), true);
 }
 

@@ -143,16 +143,16 @@ private:
     QSpinBox* section_ = nullptr;
     QLabel* tryRowLabel_ = nullptr;
     BoardPreview* preview_ = nullptr;
-    int tryRow_ = 1;       // the stop try it steps on to
-    std::string target_;   // the socket of the simulator chosen for try it
+    int tryRow_ = 1;      // the stop try it steps on to
+    std::string target_;  // the socket of the simulator chosen for try it
     QLabel* problems_ = nullptr;
     QWidget* diskBar_ = nullptr;
     QLabel* diskText_ = nullptr;
 
-    QString saveFolder_;                     // where save writes; empty: ask
-    QString broadcastFolder_;                // where save writes the broadcast file; empty: saveFolder_
-    QString sourcePath_;                     // what was opened last, for the title
-    BroadcastSource broadcastSource_;        // the broadcast files that hold our announcements
+    QString saveFolder_;                        // where save writes; empty: ask
+    QString broadcastFolder_;                   // where save writes the broadcast file; empty: saveFolder_
+    QString sourcePath_;                        // what was opened last, for the title
+    BroadcastSource broadcastSource_;           // the broadcast files that hold our announcements
     std::map<std::string, std::string> known_;  // path -> bytes as last read or written
     QFileSystemWatcher watcher_;
     std::unique_ptr<platform::Speech> speech_;

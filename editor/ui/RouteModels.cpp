@@ -19,7 +19,8 @@ QBrush brush(unsigned rgb) { return QBrush(QColor::fromRgb(rgb)); }
 // seconds to measure).
 QString nameLabel(const std::string& name, std::size_t kLabelChars = 24) {
     QString n = q(name.size() > 4 * kLabelChars ? name.substr(0, 4 * kLabelChars) : name);
-    if (std::size_t(n.size()) > kLabelChars || name.size() > 4 * kLabelChars) n = n.left(qsizetype(kLabelChars)) + QChar(0x2026);
+    if (std::size_t(n.size()) > kLabelChars || name.size() > 4 * kLabelChars)
+        n = n.left(qsizetype(kLabelChars)) + QChar(0x2026);
     return n;
 }
 
@@ -55,8 +56,7 @@ std::vector<RouteDocument::StopColumn> StopsModel::columns() const {
     std::vector<RouteDocument::StopColumn> c = {{StopField::Name}, {StopField::Reading}, {StopField::Ticket}};
     const Route& r = doc_.route();
     if (r.stepSoundColumn() > 0) c.push_back({StopField::Cell, r.stepSoundColumn()});
-    for (int info : r.infoColumns)
-        c.push_back({StopField::Cell, info});
+    for (int info : r.infoColumns) c.push_back({StopField::Cell, info});
     return c;
 }
 
@@ -72,11 +72,13 @@ QVariant StopsModel::data(const QModelIndex& index, int role) const {
     // dictionary when it holds the name: shown in grey, marked as its.
     const platform::reading::NameReading* fromDictionary = nullptr;
     const auto dictionary = platform::reading::nameReadings();
-    if (col.field == StopField::Reading && st.Reading.empty() && dictionary) fromDictionary = dictionary->find(st.StopName);
+    if (col.field == StopField::Reading && st.Reading.empty() && dictionary)
+        fromDictionary = dictionary->find(st.StopName);
     if (role == Qt::ForegroundRole) return fromDictionary ? QVariant(brush(0x707070)) : QVariant();
     if (role == Qt::ToolTipRole) {
         if (fromDictionary)
-            return QStringLiteral("読み辞書の読み「%1」（ここに書いた読みが優先されます）").arg(q(fromDictionary->reading));
+            return QStringLiteral("読み辞書の読み「%1」（ここに書いた読みが優先されます）")
+                .arg(q(fromDictionary->reading));
         if (col.field == StopField::Reading) return QStringLiteral("放送で ｜名前《読み》 として読ませるかな");
         return {};
     }
@@ -117,8 +119,7 @@ QVariant StopsModel::headerData(int section, Qt::Orientation o, int role) const 
     case StopField::Reading: return QStringLiteral("読み");
     case StopField::Ticket: return QStringLiteral("整理券");
     case StopField::Cell:
-        if (col.cell == doc_.route().stepSoundColumn())
-            return QStringLiteral("効果音(%1)").arg(col.cell);
+        if (col.cell == doc_.route().stepSoundColumn()) return QStringLiteral("効果音(%1)").arg(col.cell);
         return QStringLiteral("情報(%1)").arg(col.cell);
     }
     return {};
@@ -153,10 +154,8 @@ QVariant FareModel::data(const QModelIndex& index, int role) const {
                           .arg(nameLabel(r.stops[static_cast<size_t>(row)].StopName))
                           .arg(cell);
         if (issue != CellIssue::None) tip += "\n" + q(describeCell(r, row, cell));
-        if (!r.isFareColumn(cell))
-            tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
-        if (cell > kBoardCells)
-            tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
+        if (!r.isFareColumn(cell)) tip += QStringLiteral("\nこの列は運賃以外（効果音・情報）に使われています");
+        if (cell > kBoardCells) tip += QStringLiteral("\n25番以降は表示器に出ず、ファイルに記録されるだけです");
         return tip;
     }
     default: return {};

@@ -106,7 +106,8 @@ bool SheetView::eventFilter(QObject* watched, QEvent* event) {
 void SheetView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     // Enter commits with SubmitModelCache: go on to the cell below, as
     // spreadsheets do.
-    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint : hint);
+    QTableView::closeEditor(editor,
+                            hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint : hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache) {
         QModelIndex next = currentIndex().sibling(currentIndex().row() + 1, currentIndex().column());
         if (next.isValid()) setCurrentIndex(next);

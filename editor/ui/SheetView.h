@@ -30,7 +30,6 @@ signals:
     void fillRequested(const QString& text);
     void refused(const QString& reason);
 
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;

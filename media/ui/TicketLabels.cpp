@@ -10,10 +10,14 @@ namespace media {
 
 std::string firstCellWord(std::int16_t style) {
     switch (style) {
-    case 2: case 3: return "な し";
-    case 4: case 5: return "無 券";
-    case 6: case 7: return "券なし";
-    case 8: case 9: return "券無し";
+    case 2:
+    case 3: return "な し";
+    case 4:
+    case 5: return "無 券";
+    case 6:
+    case 7: return "券なし";
+    case 8:
+    case 9: return "券無し";
     default: return "";
     }
 }
@@ -46,14 +50,12 @@ TicketLabelPlan planTicketLabels(std::int16_t style, std::int16_t leadingZero) {
     } else if (style >= 2 && style <= 11) {
         // Even styles count 1.., odd ones 2.. from the second label on.
         int first = style % 2 == 0 ? 1 : 2;
-        for (int i = 2; i <= 24; ++i)
-            plan.captions[static_cast<size_t>(i)] = ticketNumberText(first + i - 2, zero);
+        for (int i = 2; i <= 24; ++i) plan.captions[static_cast<size_t>(i)] = ticketNumberText(first + i - 2, zero);
     }
     return plan;
 }
 
-void SeirikenNumSet(const std::array<QLabel*, 25>& labels, std::int16_t& style,
-                    std::int16_t& leadingZero) {
+void SeirikenNumSet(const std::array<QLabel*, 25>& labels, std::int16_t& style, std::int16_t& leadingZero) {
     try {
         TicketLabelPlan plan = planTicketLabels(style, leadingZero);
         QLabel* first = labels[1];
@@ -70,9 +72,8 @@ void SeirikenNumSet(const std::array<QLabel*, 25>& labels, std::int16_t& style,
             l->setText(QString::fromStdString(*caption));
         }
     } catch (const platform::RuntimeError& e) {
-        platform::showMessage("エラーです！\r\n\r\nコード：" + std::to_string(e.number()) +
-                                  "\r\n\r\n内容：" + e.description() +
-                                  "\r\n\r\nモジュール：IniIO-SeirikenNumSet( )",
+        platform::showMessage("エラーです！\r\n\r\nコード：" + std::to_string(e.number()) + "\r\n\r\n内容：" +
+                                  e.description() + "\r\n\r\nモジュール：IniIO-SeirikenNumSet( )",
                               platform::MsgButtons::Ok, platform::MsgIcon::Critical, "エラー！");
     }
 }

@@ -29,7 +29,6 @@ TicketLabelPlan planTicketLabels(std::int16_t style, std::int16_t leadingZero);
 // Writes the captions (and label 1's font) onto the labels 1..24. An error
 // stops the writing and shows the error message; labels already written
 // keep their new captions.
-void SeirikenNumSet(const std::array<QLabel*, 25>& labels, std::int16_t& style,
-                    std::int16_t& leadingZero);
+void SeirikenNumSet(const std::array<QLabel*, 25>& labels, std::int16_t& style, std::int16_t& leadingZero);
 
 }  // namespace media

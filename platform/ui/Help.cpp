@@ -25,21 +25,16 @@ namespace platform::help {
 
 namespace {
 
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
+QString u(const char* text) { return QString::fromUtf8(text); }
 
-QString guideLanguage() {
-    return QLocale().language() == QLocale::Japanese ? "ja" : "en";
-}
+QString guideLanguage() { return QLocale().language() == QLocale::Japanese ? "ja" : "en"; }
 
 }  // namespace
 
 QString userGuidePath() {
     const QDir exe(QString::fromStdString(platform::paths::executableDir()));
     const QString page = QStringLiteral("user-guide.%1.html").arg(guideLanguage());
-    for (const QString& folder :
-         {QStringLiteral("../share/doc/zuv4/docs"), QStringLiteral("../doc")}) {
+    for (const QString& folder : {QStringLiteral("../share/doc/zuv4/docs"), QStringLiteral("../doc")}) {
         // Cleaned first: the path goes up from the program's folder.
         const QString file = QDir::cleanPath(exe.filePath(folder + "/" + page));
         if (QFileInfo(file).isFile()) return file;
@@ -47,8 +42,7 @@ QString userGuidePath() {
     return {};
 }
 
-void openWithDesktop(const QString& path, const QString& what,
-                     std::function<void(const QString&)> onFailure) {
+void openWithDesktop(const QString& path, const QString& what, std::function<void(const QString&)> onFailure) {
     // xdg-open may run as long as the browser it starts: it is not waited
     // for, and reports when it ends.
     auto* process = new QProcess(qApp);
@@ -59,24 +53,21 @@ void openWithDesktop(const QString& path, const QString& what,
     auto fail = [what, path, onFailure](const QString& why) {
         if (onFailure) onFailure(what + u("を開けませんでした（") + why + u("）。\n") + path);
     };
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, fail](QProcess::ProcessError e) {
-                         if (e != QProcess::FailedToStart) return;
-                         fail(u("xdg-open がありません"));
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, fail](int code, QProcess::ExitStatus status) {
-                         // xdg-open's codes: 2 no such file, 3 no program for it, 4 the
-                         // program it chose failed (or there was none to choose).
-                         if (status != QProcess::NormalExit || code != 0) {
-                             fail(code == 2 ? u("見つかりません")
-                                  : code == 3 || code == 4
-                                      ? u("開くプログラムがデスクトップにないか、開けませんでした")
-                                      : u("xdg-open が %1 で終わりました").arg(code));
-                         }
-                         process->deleteLater();
-                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        fail(u("xdg-open がありません"));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+        // xdg-open's codes: 2 no such file, 3 no program for it, 4 the
+        // program it chose failed (or there was none to choose).
+        if (status != QProcess::NormalExit || code != 0) {
+            fail(code == 2                ? u("見つかりません")
+                 : code == 3 || code == 4 ? u("開くプログラムがデスクトップにないか、開けませんでした")
+                                          : u("xdg-open が %1 で終わりました").arg(code));
+        }
+        process->deleteLater();
+    });
     process->start();
 }
 
@@ -112,12 +103,10 @@ QList<KeyRow> keysOf(const QList<QWidget*>& windows) {
         if (!w) continue;
         for (QAction* a : w->findChildren<QAction*>()) {
             if (a->isSeparator() || a->menu()) continue;
-            for (const QKeySequence& k : a->shortcuts())
-                add(k.toString(QKeySequence::NativeText), a->text());
+            for (const QKeySequence& k : a->shortcuts()) add(k.toString(QKeySequence::NativeText), a->text());
         }
         for (QShortcut* s : w->findChildren<QShortcut*>()) {
-            for (const QKeySequence& k : s->keys())
-                add(k.toString(QKeySequence::NativeText), s->whatsThis());
+            for (const QKeySequence& k : s->keys()) add(k.toString(QKeySequence::NativeText), s->whatsThis());
         }
     }
     return rows;
@@ -165,8 +154,7 @@ QString aboutText(const QString& program) {
                        .arg(kLicence);
     if (!guide.isEmpty()) {
         text += u("<p>ユーザーズガイド: <a href=\"%1\">%2</a></p>")
-                    .arg(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded),
-                         guide.toHtmlEscaped());
+                    .arg(QUrl::fromLocalFile(guide).toString(QUrl::FullyEncoded), guide.toHtmlEscaped());
     }
     text += QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(homepage.toHtmlEscaped());
     return text;
@@ -188,26 +176,22 @@ void showAbout(QWidget* parent, const QString& program) {
     box.exec();
 }
 
-void addHelpEntries(QMenu* menu, QWidget* parent, const QString& program,
-                    std::function<QList<KeyRow>()> keys,
+void addHelpEntries(QMenu* menu, QWidget* parent, const QString& program, std::function<QList<KeyRow>()> keys,
                     std::function<void(const QString&)> onFailure) {
     QAction* guide = menu->addAction(u("ユーザーズガイド(&H)"));
     guide->setShortcut(QKeySequence::HelpContents);
     // Queued: a pop-up menu may be deleted once it closes, and the dialogs
     // open after that.
     QObject::connect(
-        guide, &QAction::triggered, parent, [onFailure] { openUserGuide(onFailure); },
-        Qt::QueuedConnection);
+        guide, &QAction::triggered, parent, [onFailure] { openUserGuide(onFailure); }, Qt::QueuedConnection);
     QAction* list = menu->addAction(u("キー一覧(&K)..."));
     QObject::connect(
         list, &QAction::triggered, parent,
-        [parent, program, keys] { showKeys(parent, u("キー一覧 - %1").arg(program), keys()); },
-        Qt::QueuedConnection);
+        [parent, program, keys] { showKeys(parent, u("キー一覧 - %1").arg(program), keys()); }, Qt::QueuedConnection);
     menu->addSeparator();
     QAction* about = menu->addAction(u("%1 について(&A)...").arg(program));
     QObject::connect(
-        about, &QAction::triggered, parent, [parent, program] { showAbout(parent, program); },
-        Qt::QueuedConnection);
+        about, &QAction::triggered, parent, [parent, program] { showAbout(parent, program); }, Qt::QueuedConnection);
 }
 
 }  // namespace platform::help

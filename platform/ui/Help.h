@@ -28,8 +28,7 @@ QString userGuidePath();
 // or reports a failure (no browser, no file manager: it exits non-zero),
 // `onFailure` gets a message that names `path`; `what` says what was opened
 // ("ユーザーズガイド", "フォルダー").
-void openWithDesktop(const QString& path, const QString& what,
-                     std::function<void(const QString&)> onFailure);
+void openWithDesktop(const QString& path, const QString& what, std::function<void(const QString&)> onFailure);
 
 // Opens the user's guide, or says that it is not installed.
 void openUserGuide(std::function<void(const QString&)> onFailure);
@@ -53,8 +52,7 @@ void showAbout(QWidget* parent, const QString& program);
 
 // The help entries of a menu: the guide (F1), the keys and the About box.
 // `keys` is asked each time the list is opened.
-void addHelpEntries(QMenu* menu, QWidget* parent, const QString& program,
-                    std::function<QList<KeyRow>()> keys,
+void addHelpEntries(QMenu* menu, QWidget* parent, const QString& program, std::function<QList<KeyRow>()> keys,
                     std::function<void(const QString&)> onFailure);
 
 }  // namespace platform::help

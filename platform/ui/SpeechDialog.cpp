@@ -98,8 +98,7 @@ speech::VoiceSettings SpeechAdjustDialog::values() const {
 void SpeechAdjustDialog::setValues(const speech::VoiceSettings& settings) {
     speech::VoiceSettings s = speech::clamped(settings);
     // The labels follow the sliders only on a change; set them once here too.
-    for (auto [slider, v] : {std::pair{rate_, s.rate}, std::pair{pitch_, s.pitch},
-                             std::pair{volume_, s.volume}}) {
+    for (auto [slider, v] : {std::pair{rate_, s.rate}, std::pair{pitch_, s.pitch}, std::pair{volume_, s.volume}}) {
         slider->setValue(v);
         emit slider->valueChanged(slider->value());
     }

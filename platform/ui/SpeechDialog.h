@@ -18,8 +18,7 @@ class Speech;
 class SpeechAdjustDialog : public QDialog {
 public:
     // The sentence the test button says.
-    static constexpr const char* kSampleText =
-        "次は、市役所前です。お降りの方は、お知らせください。";
+    static constexpr const char* kSampleText = "次は、市役所前です。お降りの方は、お知らせください。";
 
     SpeechAdjustDialog(Speech& speech, QWidget* owner, const QString& title);
 

@@ -87,18 +87,14 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // ---- ColourButton, PageButton, WrapRadioButton ------------------------------
 
-ColourButton::ColourButton(OptionKey key, QWidget* parent) : QPushButton(parent), key_(key) {
-    setColour(0);
-}
+ColourButton::ColourButton(OptionKey key, QWidget* parent) : QPushButton(parent), key_(key) { setColour(0); }
 
 void ColourButton::setColour(std::int32_t colour) {
     colour_ = colour;
     setStyleSheet(colourStyle(colour));
 }
 
-PageButton::PageButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
-    setCheckable(true);
-}
+PageButton::PageButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) { setCheckable(true); }
 
 void PageButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
@@ -143,8 +139,7 @@ bool WrapRadioButton::hitButton(const QPoint& pos) const { return rect().contain
 FrmOption::FrmOption(Options& options, QWidget* parent)
     // The title bar's close is OK (closeEvent): with it the window manager
     // offers the close to the title bar and to Alt+F4 on every desktop.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       options_(options) {
     setWindowTitle(u("オプション"));
     setFixedSize(9570 / 15, 5610 / 15);
@@ -158,11 +153,13 @@ FrmOption::FrmOption(Options& options, QWidget* parent)
     setPalette(pal);
     setFont(uiFont());
 
-    const char* buttonCaptions[6] = {"運賃データと　放送用データ", "パネルと整理券番号表示",
-                                     "デジタル部品と情報用数字", "停名の設定", "サウンド",
-                                     "　　整理券　　　プレビュー"};
-    const char* frameCaptions[6] = {"運賃データと放送用データ", "パネルと整理券番号表示",
-                                    "デジタル部品と情報用数字", "停名の設定",
+    const char* buttonCaptions[6] = {
+        "運賃データと　放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字", "停名の設定", "サウンド",
+        "　　整理券　　　プレビュー"};
+    const char* frameCaptions[6] = {"運賃データと放送用データ",
+                                    "パネルと整理券番号表示",
+                                    "デジタル部品と情報用数字",
+                                    "停名の設定",
                                     "サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）",
                                     "整理券プレビュー"};
     for (int i = 0; i < 6; ++i) {
@@ -313,7 +310,8 @@ void FrmOption::updatePreviewDigit() {
 void FrmOption::buildPage0() {
     QGroupBox* page = frame1_[0];
     const char* captions[2] = {"運賃データ(*.hy3)のあるフォルダー：", "放送用データ(*****Tp.csv)のあるフォルダー："};
-    const char* explorer[2] = {"上記運賃データの場所をエクスプローラで開く", "上記放送用データの場所をエクスプローラで開く"};
+    const char* explorer[2] = {"上記運賃データの場所をエクスプローラで開く",
+                               "上記放送用データの場所をエクスプローラで開く"};
     for (int i = 0; i < 2; ++i) {
         const int y = 28 + i * 110;
         label(page, captions[i], QRect(16, y, 480, 18));
@@ -374,9 +372,11 @@ void FrmOption::buildPage1() {
     }
     for (int i = 0; i < 8; ++i) bindRadio(option3_[at(i)], {OptionControl::Option3, i});
 
-    auto* note = label(page,
-                       "※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分（右・下）が切り取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになりますのでご注意ください。",
-                       QRect(8, 272, 518, 54), true);
+    auto* note = label(
+        page,
+        "※ユーザーパネルには、現在の機種に対応の画像をご使用ください。大きいパネルの場合、はみ出た部分（右・下）が切り"
+        "取られます。逆に小さいパネルの場合は左上から表示され、余白部分はグレーになりますのでご注意ください。",
+        QRect(8, 272, 518, 54), true);
     note->setMargin(3);
     note->setAutoFillBackground(true);
     QPalette p = note->palette();
@@ -386,8 +386,8 @@ void FrmOption::buildPage1() {
 
 void FrmOption::buildPage2() {
     QGroupBox* page = frame1_[2];
-    auto* colours = group(page, "デジタル部品の背景色と文字色（時計つきの場合はこの部分も同色となります）",
-                          QRect(8, 20, 518, 92));
+    auto* colours =
+        group(page, "デジタル部品の背景色と文字色（時計つきの場合はこの部分も同色となります）", QRect(8, 20, 518, 92));
     const char* names[3] = {"背景色：", "未発光時の文字色：", "発光時の文字色："};
     for (int i = 0; i < 3; ++i) {
         label(colours, names[i], QRect(10, 20 + i * 22, 120, 20));
@@ -426,7 +426,8 @@ void FrmOption::buildPage2() {
         bindCombo(combo4_[at(i)], {OptionControl::Combo4, i});
     }
     label(info,
-          "デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして設定してください。また、これら情報用数字は運賃の表示よりも優先されます。",
+          "デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして設定してください。また、これら情報用数字は"
+          "運賃の表示よりも優先されます。",
           QRect(10, 140, 498, 60), true);
 }
 
@@ -483,8 +484,7 @@ void FrmOption::buildPage4() {
     option5_[0] = new PageButton(u("放送前のサウンド..."), page);
     option5_[0]->setGeometry(212, 69, 200, 22);
     newGroup({option5_[0], option5_[1]});
-    for (int i = 0; i < 2; ++i)
-        connect(option5_[at(i)], &QPushButton::clicked, this, [this, i] { Option5_Click(i); });
+    for (int i = 0; i < 2; ++i) connect(option5_[at(i)], &QPushButton::clicked, this, [this, i] { Option5_Click(i); });
 
     const char* cases[3] = {"「1」の場合", "「2」の場合", "「3」の場合"};
     const QRect subPage(4, 94, 525, 198);
@@ -498,7 +498,10 @@ void FrmOption::buildPage4() {
     option6_[1] = wrapRadio(play1, "非同期再生(サウンドを再生しながら運賃切り替え)", QRect(260, 16, 244, 32));
     option2_[0] = radio(steps, "常に右記のサウンドを鳴らす", QRect(8, 70, 190, 20));
     soundRow(steps, 7, 200, 70);
-    option2_[1] = wrapRadio(steps, "運賃データ(*.hy3)の特定の列のデータから判断して、以下の指定したサウンドを鳴らす（指定した列のデータの内容が1～3以外の場合はサウンドは鳴りません）",
+    option2_[1] = wrapRadio(steps,
+                            "運賃データ(*.hy3)"
+                            "の特定の列のデータから判断して、以下の指定したサウンドを鳴らす（指定した列のデータの内容が"
+                            "1～3以外の場合はサウンドは鳴りません）",
                             QRect(8, 94, 500, 32));
     label(steps, "運賃データの", QRect(26, 129, 72, 20));
     combo1_ = combo(steps, QRect(98, 128, 56, 22));
@@ -511,7 +514,8 @@ void FrmOption::buildPage4() {
     }
 
     // Sub-page 0: before an announcement.
-    frame2_[0] = group(page, "放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。", subPage);
+    frame2_[0] =
+        group(page, "放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。", subPage);
     QGroupBox* tape = frame2_[0];
     tape->setAutoFillBackground(true);
     auto* play2 = group(tape, "再生方法", QRect(6, 16, 513, 50));
@@ -519,8 +523,11 @@ void FrmOption::buildPage4() {
     option7_[1] = wrapRadio(play2, "非同期再生(サウンドを再生しながら放送開始)", QRect(260, 16, 244, 32));
     option2_[2] = radio(tape, "常に右記のサウンドを鳴らす", QRect(8, 70, 190, 20));
     soundRow(tape, 3, 200, 70);
-    option2_[3] = wrapRadio(tape, "放送データ(*.Tp.csv)内のフラグから判断して、以下の指定したサウンドを鳴らす（フラグの内容が1～3以外の場合はサウンドは鳴りません）",
-                            QRect(8, 94, 500, 32));
+    option2_[3] = wrapRadio(
+        tape,
+        "放送データ(*.Tp.csv)"
+        "内のフラグから判断して、以下の指定したサウンドを鳴らす（フラグの内容が1～3以外の場合はサウンドは鳴りません）",
+        QRect(8, 94, 500, 32));
     for (int k = 0; k < 3; ++k) {
         label(tape, cases[k], QRect(26, 129 + k * 22, 72, 20));
         soundRow(tape, 4 + k, 100, 129 + k * 22);
@@ -534,7 +541,8 @@ void FrmOption::buildPage4() {
     for (int i = 0; i < 4; ++i) bindRadio(option2_[at(i)], {OptionControl::Option2, i});
     for (int i = 0; i < 2; ++i) bindRadio(option7_[at(i)], {OptionControl::Option7, i});
 
-    label(page, "「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承ください。",
+    label(page,
+          "「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承ください。",
           QRect(10, 295, 514, 34), true);
 }
 
@@ -568,11 +576,13 @@ void FrmOption::buildPage5() {
     grey.setColor(QPalette::Base, QColor(212, 208, 200));
     txtPlginComment_->setPalette(grey);
 
-    frame7_ = group(page, "日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）",
-                    QRect(8, 212, 518, 116));
-    option4_[0] = radio(frame7_, "システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）", QRect(8, 18, 500, 18));
+    frame7_ =
+        group(page, "日付の設定（整理券プラグインが日付の印字をサポートしているときに有効）", QRect(8, 212, 518, 116));
+    option4_[0] =
+        radio(frame7_, "システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）", QRect(8, 18, 500, 18));
     option4_[1] = radio(frame7_, "システムの日付を使用（系統設定した時点の日付を保持）", QRect(8, 38, 500, 18));
-    label(frame7_, "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行いません。",
+    label(frame7_,
+          "系統設定した際の日付が保持され、日付が途中で変わっても次回系統設定するまで整理券の日付変更を行いません。",
           QRect(28, 57, 480, 30), true);
     option4_[2] = radio(frame7_, "右記の日付に固定", QRect(8, 90, 140, 20));
     label10_ = new QLabel(frame7_);
@@ -642,8 +652,8 @@ void FrmOption::Command3_Click(int index) {
 }
 
 void FrmOption::cmdSelectSound_Click(int index) {
-    std::string path = pickFile("Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0"s,
-                                "サウンドの選択");
+    std::string path = pickFile(
+        "Waveサウンド(*.wav)\0*.wav\0MP3サウンド(*.mp3)\0*.mp3\0MIDIシーケンス(*.mid)\0*.mid\0"s, "サウンドの選択");
     if (path.empty()) return;
     if (std::string problem = platform::paths::soundPathProblem(path); !problem.empty()) {
         platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
@@ -653,8 +663,8 @@ void FrmOption::cmdSelectSound_Click(int index) {
 }
 
 void FrmOption::Command6_Click(int index) {
-    std::string path = pickFile("ビットマップ(*.bmp)\0*.bmp\0GIF画像(*.gif)\0*.gif\0JPEG画像(*.jpg)\0*.jpg\0"s,
-                                "パネル画像の選択");
+    std::string path =
+        pickFile("ビットマップ(*.bmp)\0*.bmp\0GIF画像(*.gif)\0*.gif\0JPEG画像(*.jpg)\0*.jpg\0"s, "パネル画像の選択");
     if (!path.empty()) options_.setTxtSelectPanel(index, path);
 }
 
@@ -725,8 +735,7 @@ std::int32_t FrmOption::SetPlgin(const std::string& fileName) {
     if (info.CorpCount > 0 && companyList_) {
         try {
             companion::Kv4_SetCorpAddList(fileName, platform::handles::forObject(companyList_));
-        } catch (const platform::RuntimeError&) {
-        }
+        } catch (const platform::RuntimeError&) {}
     }
     return 1;
 }

@@ -15,9 +15,9 @@ TEST(CompanionStrings, LengthIsCountedInCodePage932Bytes) {
 TEST(CompanionStrings, SlicesAreTakenByBytes) {
     EXPECT_EQ(companion::MidB_ASCII("市役所前", 3, 2), "役");
     EXPECT_EQ(companion::MidB_ASCII("市役所前", 7, 2), "前");
-    EXPECT_EQ(companion::MidB_ASCII("市役所前", 9, 2), "");   // past the end
-    EXPECT_EQ(companion::MidB_ASCII("AB駅", 1, 2), "AB");     // two half-width share a piece
-    EXPECT_EQ(companion::MidB_ASCII("A駅", 3, 2), "w");  // the trail byte 0x77 alone
+    EXPECT_EQ(companion::MidB_ASCII("市役所前", 9, 2), "");        // past the end
+    EXPECT_EQ(companion::MidB_ASCII("AB駅", 1, 2), "AB");          // two half-width share a piece
+    EXPECT_EQ(companion::MidB_ASCII("A駅", 3, 2), "w");            // the trail byte 0x77 alone
     EXPECT_EQ(companion::MidB_ASCII_Bytes("A駅", 1, 2), "A\x89");  // split character
     EXPECT_EQ(companion::midB("abc", 0, 2), "ab");
     EXPECT_EQ(companion::midB("abc", 2, -1), "");

@@ -85,7 +85,6 @@ TEST_F(PickersTest, FilePickerTakesSeveralPatternsAndReturnsNothingOnCancel) {
     std::string filter = "画像\0*.bmp;*.gif\0JPEG画像(*.jpg)\0*.jpg\0\0"s;
     EXPECT_EQ(companion::Kv3FileDlg(hwnd_, 0, filter, "", "パネル画像の選択"), "");
     EXPECT_TRUE(driver.ran());
-
 }
 
 TEST_F(PickersTest, PickedNamesAreRefusedWhenCodePage932LacksACharacterAndComeBackAsTheyAreOnDisk) {
@@ -236,7 +235,8 @@ TEST_F(PickersTest, DatePickerStartsAtTodayAndFillsTheDateRecord) {
 }
 
 TEST_F(PickersTest, VersionDialogShowsTheTextLineByLineUntilOk) {
-    const std::string text = "機種：Zuv4\r\nバージョン：4.0.0  ServiceRelease 1\r\n\r\n配布：ある会社\r\n開発：2008-2024\r\n";
+    const std::string text =
+        "機種：Zuv4\r\nバージョン：4.0.0  ServiceRelease 1\r\n\r\n配布：ある会社\r\n開発：2008-2024\r\n";
     WhenModalShows driver([&](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "バージョン情報");
         EXPECT_EQ(d->parentWidget(), &owner_);

@@ -59,9 +59,9 @@ TEST(Nw7, SymbolsThatCannotBeWrittenAreRefused) {
 
 TEST(Nw7, Modulus16CheckCharacter) {
     // The check character makes the sum of all values a multiple of 16.
-    EXPECT_EQ(nw7CheckCharacter("A1234B"), '5');  // 16+1+2+3+4+17 = 43 → 5
-    EXPECT_EQ(nw7CheckCharacter("A0A"), '0');     // 32
-    EXPECT_EQ(nw7CheckCharacter("A1A"), '+');     // 33 → 15
+    EXPECT_EQ(nw7CheckCharacter("A1234B"), '5');   // 16+1+2+3+4+17 = 43 → 5
+    EXPECT_EQ(nw7CheckCharacter("A0A"), '0');      // 32
+    EXPECT_EQ(nw7CheckCharacter("A1A"), '+');      // 33 → 15
     EXPECT_EQ(nw7CheckCharacter("A01203A"), '-');  // 38 → 10
     EXPECT_FALSE(nw7CheckCharacter("A1*A"));
     auto s = makeSymbol(Symbology::Nw7, true, 'A', 'A', "01203");
@@ -73,7 +73,13 @@ TEST(Nw7, Modulus16CheckCharacter) {
 
 TEST(Itf, KnownSymbolInterleavesPairs) {
     // Start, then 1 in the bars (wnnnw) and 2 in the spaces (nwnnw), stop.
-    EXPECT_EQ(encodeItf("12"), std::string("nnnn") + "wn" "nw" "nn" "nn" "ww" + "wnn");
+    EXPECT_EQ(encodeItf("12"), std::string("nnnn") +
+                                   "wn"
+                                   "nw"
+                                   "nn"
+                                   "nn"
+                                   "ww" +
+                                   "wnn");
     // Every digit has two wide elements of five, all different.
     std::set<std::string> seen;
     for (char d = '0'; d <= '9'; ++d) {

@@ -25,39 +25,39 @@ namespace {
 // A small plug-in that uses every capability; the malformed cases below are
 // each one change to it.
 const std::string kBase =
-    "ZUV4-TICKET-PLUGIN 1\n"  // 1
-    "[info]\n"                // 2
-    "PrevWidth = 120\n"       // 3
-    "PrevHeight = 200\n"      // 4
-    "CanPrintDate = 1\n"      // 5
-    "CanPrintTime = 1\n"      // 6
-    "CanPrintRoute = 1\n"     // 7
-    "CanPrintStop = 1\n"      // 8
-    "CanPrintBarcode = 1\n"   // 9
-    "BarcodeCount = 1\n"      // 10
-    "MaxRoute = 999\n"        // 11
-    "BarcodeRouteMode = 1\n"  // 12
-    "StopRangeLow = 1\n"      // 13
-    "StopRangeHigh = 99\n"    // 14
-    "CorpCount = 2\n"         // 15
-    "[comment]\n"             // 16
-    "text = 一行目\n"         // 17
-    "text = 二行目\n"         // 18
-    "[company]\n"             // 19
-    "name = 東西交通\n"       // 20
-    "name = 南北バス\n"       // 21
-    "[text]\n"                // 22
-    "x = 0\n"                 // 23
-    "y = 0\n"                 // 24
-    "width = 120\n"           // 25
-    "height = 100\n"          // 26
+    "ZUV4-TICKET-PLUGIN 1\n"                                    // 1
+    "[info]\n"                                                  // 2
+    "PrevWidth = 120\n"                                         // 3
+    "PrevHeight = 200\n"                                        // 4
+    "CanPrintDate = 1\n"                                        // 5
+    "CanPrintTime = 1\n"                                        // 6
+    "CanPrintRoute = 1\n"                                       // 7
+    "CanPrintStop = 1\n"                                        // 8
+    "CanPrintBarcode = 1\n"                                     // 9
+    "BarcodeCount = 1\n"                                        // 10
+    "MaxRoute = 999\n"                                          // 11
+    "BarcodeRouteMode = 1\n"                                    // 12
+    "StopRangeLow = 1\n"                                        // 13
+    "StopRangeHigh = 99\n"                                      // 14
+    "CorpCount = 2\n"                                           // 15
+    "[comment]\n"                                               // 16
+    "text = 一行目\n"                                           // 17
+    "text = 二行目\n"                                           // 18
+    "[company]\n"                                               // 19
+    "name = 東西交通\n"                                         // 20
+    "name = 南北バス\n"                                         // 21
+    "[text]\n"                                                  // 22
+    "x = 0\n"                                                   // 23
+    "y = 0\n"                                                   // 24
+    "width = 120\n"                                             // 25
+    "height = 100\n"                                            // 26
     "text = {ticket} {date} {time} {route} {stop} {company}\n"  // 27
-    "[barcode]\n"             // 28
-    "x = 0\n"                 // 29
-    "y = 150\n"               // 30
-    "width = 120\n"           // 31
-    "height = 40\n"           // 32
-    "type = nw7\n";           // 33
+    "[barcode]\n"                                               // 28
+    "x = 0\n"                                                   // 29
+    "y = 150\n"                                                 // 30
+    "width = 120\n"                                             // 31
+    "height = 40\n"                                             // 32
+    "type = nw7\n";                                             // 33
 
 using Mutation = std::function<std::string(std::string)>;
 
@@ -108,10 +108,13 @@ TEST(PluginFormat, WrittenVariationsReadTheSame) {
     std::string s = kBase;
     std::string crlf = "\xEF\xBB\xBF";
     for (char c : s) {
-        if (c == '\n') crlf += "\r\n# remark\r\n\r\n";
-        else crlf.push_back(c);
+        if (c == '\n')
+            crlf += "\r\n# remark\r\n\r\n";
+        else
+            crlf.push_back(c);
     }
-    for (auto [from, to] : {std::pair{"[info]", "[INFO]"}, {"PrevWidth = 120", "prevwidth=120"},
+    for (auto [from, to] : {std::pair{"[info]", "[INFO]"},
+                            {"PrevWidth = 120", "prevwidth=120"},
                             {"text = 二行目", "text = \"  二行目 \""}}) {
         auto p = crlf.find(from);
         ASSERT_NE(p, std::string::npos);
@@ -146,7 +149,11 @@ TEST(PluginFormat, MalformedFilesAreRefusedAtTheirFault) {
         {"identifier not first", [](std::string s) { return "\n" + s; }, 1, "識別子"},
         {"picture file", [](std::string) { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16); }, 1, "UTF-8"},
         {"Shift_JIS text", replaceLine("text = 一行目", "text = \x88\xEA\x8D\x73\x96\xDA"), 17, "UTF-8"},
-        {"NUL byte", replaceLine("y = 150", std::string("y = 1\0" "50", 7)), 30, "制御文字"},
+        {"NUL byte",
+         replaceLine("y = 150", std::string("y = 1\0"
+                                            "50",
+                                            7)),
+         30, "制御文字"},
         {"carriage return inside a line", replaceLine("y = 150", "y = 1\r50"), 30, "復帰"},
         {"overlong UTF-8", replaceLine("name = 南北バス", "name = \xC0\xAF"), 21, "UTF-8"},
         {"line too long", replaceLine("text = 一行目", "text = " + std::string(5000, 'a')), 17, "長すぎ"},
@@ -157,11 +164,8 @@ TEST(PluginFormat, MalformedFilesAreRefusedAtTheirFault) {
         {"unknown key", replaceLine("CorpCount = 2", "CorpCount = 2\nColour = #000000"), 16, "不明なキー"},
         {"repeated key", replaceLine("PrevHeight = 200", "PrevHeight = 200\nPrevHeight = 100"), 5, "二度"},
         {"second [info]", append("[info]\nPrevWidth = 1\n"), 34, "一つだけ"},
-        {"no [info]",
-         [](std::string s) {
-             return s.substr(0, s.find("[info]")) + s.substr(s.find("[comment]"));
-         },
-         0, "[info]"},
+        {"no [info]", [](std::string s) { return s.substr(0, s.find("[info]")) + s.substr(s.find("[comment]")); }, 0,
+         "[info]"},
         {"required key missing", replaceLine("CanPrintStop = 1", ""), 2, "CanPrintStop"},
         {"bar code keys missing", replaceLine("MaxRoute = 999", ""), 2, "MaxRoute"},
         {"width 0", replaceLine("PrevWidth = 120", "PrevWidth = 0"), 3, "範囲"},
@@ -178,21 +182,26 @@ TEST(PluginFormat, MalformedFilesAreRefusedAtTheirFault) {
         {"text past the right edge", replaceLine("width = 120", "width = 121"), 25, "範囲"},
         {"text past the bottom", replaceLine("y = 0", "y = 150"), 26, "はみ出し"},
         {"item starting outside", replaceLine("x = 0", "x = 120"), 23, "範囲"},
-        {"unknown placeholder", replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
-                                            "text = {fare} {ticket} {date} {time} {route} {stop} {company}"),
+        {"unknown placeholder",
+         replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
+                     "text = {fare} {ticket} {date} {time} {route} {stop} {company}"),
          27, "{fare}"},
-        {"unclosed placeholder", replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
-                                             "text = {date} {time} {route} {stop} {company} {ticket"),
+        {"unclosed placeholder",
+         replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
+                     "text = {date} {time} {route} {stop} {company} {ticket"),
          27, "閉じられて"},
-        {"width on a text field", replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
-                                              "text = {ticket} {date} {time} {route} {stop:3} {company}"),
+        {"width on a text field",
+         replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
+                     "text = {ticket} {date} {time} {route} {stop:3} {company}"),
          27, "桁数"},
-        {"date promised, not printed", replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
-                                                   "text = {ticket} {time} {route} {stop} {company}"),
+        {"date promised, not printed",
+         replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
+                     "text = {ticket} {time} {route} {stop} {company}"),
          5, "日付"},
         {"time printed, not promised", replaceLine("CanPrintTime = 1", "CanPrintTime = 0"), 6, "時刻"},
-        {"companies never printed", replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
-                                                "text = {ticket} {date} {time} {route} {stop}"),
+        {"companies never printed",
+         replaceLine("text = {ticket} {date} {time} {route} {stop} {company}",
+                     "text = {ticket} {date} {time} {route} {stop}"),
          2, "{company}"},
         {"bar code too narrow", replaceLine("width = 120\nheight = 40", "width = 60\nheight = 40"), 31, "収まりません"},
         {"unknown symbology", replaceLine("type = nw7", "type = ean13"), 33, "type"},
@@ -321,8 +330,8 @@ TEST(PluginFormat, DamagedSamplesNeverBreakTheReaderOrTheDrawing) {
     // lines swapped and numbers turned extreme. Whatever still reads as a
     // plug-in must draw without touching anything outside its ticket.
     std::mt19937 rng(20240520);
-    const char* extremes[] = {"0", "-1", "2000", "2001", "99999", "2147483648", "", "{", "}", "{ticket:9}",
-                              "#FFFFFF", "\xE3\x81", "[text]", "[barcode]"};
+    const char* extremes[] = {"0", "-1", "2000",       "2001",    "99999",    "2147483648", "",
+                              "{", "}",  "{ticket:9}", "#FFFFFF", "\xE3\x81", "[text]",     "[barcode]"};
     int accepted = 0;
     for (const char* name : {"plain.4SP", "standard.4SP", "multi-company.4SP"}) {
         const std::string original = sample(name);
@@ -342,24 +351,24 @@ TEST(PluginFormat, DamagedSamplesNeverBreakTheReaderOrTheDrawing) {
                     continue;
                 }
                 switch (rng() % 5) {
-                    case 0: s[at] = static_cast<char>(rng() % 256); break;
-                    case 1: s.erase(at, 1 + rng() % 8); break;
-                    case 2: s.insert(at, 1, static_cast<char>(rng() % 256)); break;
-                    case 3: {  // a value replaced by an extreme one
-                        std::size_t eq = s.find('=', at);
-                        std::size_t nl = eq == std::string::npos ? eq : s.find('\n', eq);
-                        if (nl != std::string::npos)
-                            s.replace(eq + 1, nl - eq - 1, std::string(" ") + extremes[rng() % std::size(extremes)]);
-                        break;
-                    }
-                    default: {  // a line moved elsewhere
-                        std::size_t nl = s.find('\n', at);
-                        if (nl == std::string::npos) break;
-                        std::string line = s.substr(at, nl - at + 1);
-                        s.erase(at, line.size());
-                        s.insert(rng() % (s.size() + 1), line);
-                        break;
-                    }
+                case 0: s[at] = static_cast<char>(rng() % 256); break;
+                case 1: s.erase(at, 1 + rng() % 8); break;
+                case 2: s.insert(at, 1, static_cast<char>(rng() % 256)); break;
+                case 3: {  // a value replaced by an extreme one
+                    std::size_t eq = s.find('=', at);
+                    std::size_t nl = eq == std::string::npos ? eq : s.find('\n', eq);
+                    if (nl != std::string::npos)
+                        s.replace(eq + 1, nl - eq - 1, std::string(" ") + extremes[rng() % std::size(extremes)]);
+                    break;
+                }
+                default: {  // a line moved elsewhere
+                    std::size_t nl = s.find('\n', at);
+                    if (nl == std::string::npos) break;
+                    std::string line = s.substr(at, nl - at + 1);
+                    s.erase(at, line.size());
+                    s.insert(rng() % (s.size() + 1), line);
+                    break;
+                }
                 }
             }
             auto r = parseTicketPlugin(s);

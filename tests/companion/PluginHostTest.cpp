@@ -26,9 +26,7 @@ namespace handles = platform::handles;
 
 namespace {
 
-std::string samplePath(const std::string& name) {
-    return testsupport::sourceDir() + "/samples/plugins/" + name;
-}
+std::string samplePath(const std::string& name) { return testsupport::sourceDir() + "/samples/plugins/" + name; }
 
 TicketPlugin readSample(const std::string& name) {
     auto r = loadTicketPlugin(samplePath(name));
@@ -209,7 +207,8 @@ TEST(PluginHostDrawing, EachArgumentLandsInItsOwnPlace) {
     };
     const Case cases[] = {
         {"stop", with([](TicketArgs& a) { a.stopName = "県立総合医療センター東口"; }), boxesOf({Field::Stop}, false)},
-        {"date", with([](TicketArgs& a) { a.date = "2024/12/01"; }), boxesOf({Field::Year, Field::Month, Field::Day}, false)},
+        {"date", with([](TicketArgs& a) { a.date = "2024/12/01"; }),
+         boxesOf({Field::Year, Field::Month, Field::Day}, false)},
         {"time", with([](TicketArgs& a) { a.time = "17:42:05"; }), boxesOf({Field::Hour, Field::Minute}, false)},
         {"route", with([](TicketArgs& a) { a.route = 123; }), boxesOf({Field::Route}, true)},
         {"ticket", with([](TicketArgs& a) { a.ticket = 24; }), boxesOf({Field::Ticket}, false)},
@@ -221,8 +220,8 @@ TEST(PluginHostDrawing, EachArgumentLandsInItsOwnPlace) {
         ASSERT_FALSE(c.where.isEmpty());
         QRect changed = differences(base, drawThroughLibrary(path, size, c.args));
         EXPECT_FALSE(changed.isEmpty());
-        EXPECT_TRUE(c.where.contains(changed)) << changed.x() << "," << changed.y() << " " << changed.width()
-                                               << "x" << changed.height();
+        EXPECT_TRUE(c.where.contains(changed))
+            << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
     }
 }
 
@@ -249,8 +248,10 @@ std::string readBars(const QImage& img, int y, int x0, int x1) {
     if (first >= last) return {};
     std::vector<int> runs{1};
     for (auto it = first + 1; it != last; ++it) {
-        if (*it == *(it - 1)) ++runs.back();
-        else runs.push_back(1);
+        if (*it == *(it - 1))
+            ++runs.back();
+        else
+            runs.push_back(1);
     }
     int narrow = *std::min_element(runs.begin(), runs.end());
     std::string out;
@@ -293,7 +294,8 @@ TEST(PluginHostDrawing, BarsReadBackAsTheSymbolAndVanishOutOfRange) {
 
 TEST(PluginHostDrawing, StopNameBufferIsOnlyReadAndBadCallsDrawNothing) {
     const std::string path = samplePath("standard.4SP");
-    for (const std::string& name : {std::string("市役所前"), std::string("ｼﾔｸｼｮﾏｴ"), std::string(), std::string(200, 'A')}) {
+    for (const std::string& name :
+         {std::string("市役所前"), std::string("ｼﾔｸｼｮﾏｴ"), std::string(), std::string(200, 'A')}) {
         TicketArgs a = kArgs;
         a.stopName = name;
         drawThroughLibrary(path, QSize(120, 220), a);  // checks the name it gets back

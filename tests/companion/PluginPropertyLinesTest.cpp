@@ -33,7 +33,7 @@ TEST(PluginPropertyLines, BarcodeLinesWithFullWidthTilde) {
     EXPECT_EQ(lines[4], "バーコード印字 ---> 可能");
     EXPECT_EQ(lines[5], "バーコード本数 ---> 2");
     EXPECT_EQ(lines[6], "バーコード系統方式 ---> 系統番号\xEF\xBC\x8B往復フラグ");  // full-width plus
-    EXPECT_EQ(lines[7], "設定可能な系統範囲 ---> 1 \xEF\xBD\x9E 999");         // U+FF5E
+    EXPECT_EQ(lines[7], "設定可能な系統範囲 ---> 1 \xEF\xBD\x9E 999");              // U+FF5E
     EXPECT_EQ(lines[8], "停留所認識範囲 ---> 1 \xEF\xBD\x9E 99");
     EXPECT_EQ(lines[9], "社名切り替え:---> 不可");
 

@@ -99,8 +99,8 @@ TEST(PluginRenderer, EveryItemInksInsideItsBoxOnly) {
                 }
                 QRect ink = inkOf(draw(alone, args), kPaper);
                 ASSERT_FALSE(ink.isEmpty());
-                EXPECT_TRUE(place.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                                 << ink.height();
+                EXPECT_TRUE(place.contains(ink))
+                    << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
             }
         }
     }
@@ -117,8 +117,8 @@ TEST(PluginRenderer, LongTextsFillTheirBoxFromTheAlignedSide) {
         bool reachesLeft, reachesRight;
     };
     const Case cases[] = {
-        {Fit::Condense, HAlign::Left, true, true},  {Fit::Condense, HAlign::Right, true, true},
-        {Fit::Shrink, HAlign::Center, true, true},  {Fit::Clip, HAlign::Left, true, true},
+        {Fit::Condense, HAlign::Left, true, true}, {Fit::Condense, HAlign::Right, true, true},
+        {Fit::Shrink, HAlign::Center, true, true}, {Fit::Clip, HAlign::Left, true, true},
         {Fit::Clip, HAlign::Right, true, true},
     };
     for (int weight : {400, 700}) {
@@ -143,8 +143,8 @@ TEST(PluginRenderer, BoldDigitsAreHeavierAtEverySize) {
         SCOPED_TRACE(size);
         const Box box{0, 0, size * 2, size * 2};
         auto ink = [&](int weight) {
-            QImage img = draw(withItems(box.width, box.height, {textItem(box, "8", size, Fit::Clip, HAlign::Center, weight)}),
-                              kArgs);
+            QImage img = draw(
+                withItems(box.width, box.height, {textItem(box, "8", size, Fit::Clip, HAlign::Center, weight)}), kArgs);
             int dark = 0;
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 64;

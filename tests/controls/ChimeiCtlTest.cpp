@@ -58,8 +58,8 @@ std::set<std::pair<int, int>> dotsIn(const ChimeiCtl_C2& c, int x, int y, std::i
     return dots;
 }
 
-GlyphRaster reference(const char* text, Face face = Face::Gothic, bool bold = false,
-                      int points = kNamePoints, int textY = 0) {
+GlyphRaster reference(const char* text, Face face = Face::Gothic, bool bold = false, int points = kNamePoints,
+                      int textY = 0) {
     GlyphRaster r;
     r.setFace(face);
     r.setBold(bold);
@@ -79,7 +79,9 @@ std::string repeat(const char* ch, int n) {
 struct Strip : testing::Test {
     std::int64_t now = 0;
     ChimeiCtl_C2 ctl;
-    Strip() { ctl.setScrollClock([this] { return now; }); }
+    Strip() {
+        ctl.setScrollClock([this] { return now; });
+    }
     QTimer* frameTimer() { return ctl.findChild<QTimer*>("scrollFrameTimer"); }
 };
 
@@ -206,8 +208,7 @@ TEST_F(ChimeiCtl, RouteSettingTextFillsFourCellsAndNothingElse) {
     for (int c = 0; c < 4; ++c) EXPECT_GT(perCell[c], 40) << "cell " << c;
     // Each cell holds exactly the dots of its character.
     const char* chars[] = {"系", "統", "設", "定"};
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(dotsIn(ctl, cells[c], 0, kOrange), dotsOf(reference(chars[c]), cells[c], 0));
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(dotsIn(ctl, cells[c], 0, kOrange), dotsOf(reference(chars[c]), cells[c], 0));
 }
 
 TEST_F(ChimeiCtl, EachBlackRasterPixelIsATwoByTwoDot) {
@@ -235,8 +236,8 @@ TEST_F(ChimeiCtl, SurfaceWidthAndScrollByLength) {
         int width;
         bool scrolls;
     };
-    for (const Case& c : {Case{6, 1, 432, false}, Case{7, 1, 486, true}, Case{8, 0, 432, false},
-                          Case{9, 0, 486, true}, Case{20, 2, 1188, true}}) {
+    for (const Case& c : {Case{6, 1, 432, false}, Case{7, 1, 486, true}, Case{8, 0, 432, false}, Case{9, 0, 486, true},
+                          Case{20, 2, 1188, true}}) {
         SCOPED_TRACE(testing::Message() << c.n << " tsugiwa " << c.tsugiwa);
         ctl.setTsugiwaMode(c.tsugiwa);
         ctl.SetChimei(repeat("駅", c.n));
@@ -335,13 +336,11 @@ TEST_F(ChimeiCtl, CellsAreDrawnInTheFaceOfTheFontRule) {
         const char* text;
         Face face;
     };
-    for (const Case& c : {Case{2, "駅", Face::Gothic}, Case{2, "バ", Face::Mincho},
-                          Case{4, "１", Face::Gothic}, Case{4, "駅", Face::Mincho},
-                          Case{9, "バ", Face::Gothic}}) {
+    for (const Case& c : {Case{2, "駅", Face::Gothic}, Case{2, "バ", Face::Mincho}, Case{4, "１", Face::Gothic},
+                          Case{4, "駅", Face::Mincho}, Case{9, "バ", Face::Gothic}}) {
         ctl.setFontMode(c.mode);
         ctl.SetChimei(c.text);
-        EXPECT_EQ(dotsIn(ctl, 188, 0, kOrange), dotsOf(reference(c.text, c.face), 188, 0))
-            << c.mode << " " << c.text;
+        EXPECT_EQ(dotsIn(ctl, 188, 0, kOrange), dotsOf(reference(c.text, c.face), 188, 0)) << c.mode << " " << c.text;
     }
     // Bold cells.
     ctl.setFontMode(0);
@@ -357,8 +356,7 @@ TEST_F(ChimeiCtl, SmallHaSitsFourRowsLowerInModeOne) {
     ctl.setTsugiwaMode(1);
     ctl.SetChimei("市役所前");
     EXPECT_EQ(dotsIn(ctl, 0, 0, tsugiwa), dotsOf(reference("次"), 0, 0));
-    EXPECT_EQ(dotsIn(ctl, 54, 0, tsugiwa),
-              dotsOf(reference("は", Face::Gothic, false, kSmallPoints, 4), 54, 0));
+    EXPECT_EQ(dotsIn(ctl, 54, 0, tsugiwa), dotsOf(reference("は", Face::Gothic, false, kSmallPoints, 4), 54, 0));
     // The same small glyph drawn from the top starts 4 rows (12 pixels) higher.
     const auto topRow = [](const std::set<std::pair<int, int>>& dots) {
         int top = 1000;
@@ -422,8 +420,7 @@ TEST_F(ChimeiCtl, PrefixWeightFollowsTheLastNameCellUnlessTsugiwaBold) {
     third.setTsugiwaBold(true);
     third.SetChimei("駅");
     EXPECT_EQ(dotsIn(third, 0, 0, tsugiwa), bold);
-    EXPECT_EQ(dotsIn(third, 188 + 54, 0, kOrange),
-              dotsOf(reference("駅"), 188 + 54, 0));  // the name stays regular
+    EXPECT_EQ(dotsIn(third, 188 + 54, 0, kOrange), dotsOf(reference("駅"), 188 + 54, 0));  // the name stays regular
 }
 
 // ---- colours ----
@@ -474,8 +471,8 @@ TEST_F(ChimeiCtl, LongNameRestsThenMovesWithTheClock) {
 TEST_F(ChimeiCtl, SpeedChangeAppliesFromTheNextStep) {
     ctl.setScrollStartWait(0);
     ctl.SetChimei(repeat("駅", 12));
-    now = 800 * ScrollModel::kStepPeriodNs;  // 800 steps at 5 = 20 px
-    ctl.setSpeed(100);                      // the steps so far keep speed 5
+    now = 800 * ScrollModel::kStepPeriodNs;   // 800 steps at 5 = 20 px
+    ctl.setSpeed(100);                        // the steps so far keep speed 5
     now += 200 * ScrollModel::kStepPeriodNs;  // 200 steps at 100 = 100 px
     ctl.advanceScroll();
     EXPECT_EQ(ctl.Picture1()->x(), -120);

@@ -27,9 +27,7 @@ std::uint64_t pictureHash(const QImage& img) {
 }
 
 // What the strip shows: the bezel with the dot surface in it.
-QImage shown(ChimeiCtl_C2& c) {
-    return c.Picture2()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage shown(ChimeiCtl_C2& c) { return c.Picture2()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 struct Look {
     std::int16_t tsugiwaMode = 0, fontMode = 0, tsugiwaFontMode = 0;
@@ -55,22 +53,14 @@ struct PictureCase {
 
 // Recorded from the strip as it was before English names came in.
 const PictureCase kToday[] = {
-    {"市役所前", {},
-     0x2942ab60242ec03full, 0xba14611b360c4bfull, 0xba14611b360c4bfull},
-    {"市役所前", {1},
-     0x30656dbe751a17e3ull, 0xcbf8d87866610f63ull, 0xcbf8d87866610f63ull},
-    {"市役所前", {2, 0, 1, false, true},
-     0x86379057bb84af4bull, 0xfa8f0a1616bfcecbull, 0xfa8f0a1616bfcecbull},
-    {"本町三丁目", {1, 2, 0, true, false},
-     0xda7230c484c84d97ull, 0x1398ae8f27cba617ull, 0x1398ae8f27cba617ull},
-    {"中央病院前バスターミナル", {1},
-     0xd2886daa37ae51dbull, 0xffbb5d657c0ebbabull, 0x9a3718d41ac9820full},
-    {"系統設定", {},
-     0x7b6102407acd5633ull, 0x70762e768fe2f8b3ull, 0x70762e768fe2f8b3ull},
-    {"JR駅前", {0, 4},
-     0x7fba3e11ccc12c7bull, 0xed89287518af84fbull, 0xed89287518af84fbull},
-    {"Shiyakusho-mae", {1, 0, 3},
-     0xa26d2a684ba3fc43ull, 0xb73f913ccc5519ffull, 0x669c840e2dd1a8c7ull},
+    {"市役所前", {}, 0x2942ab60242ec03full, 0xba14611b360c4bfull, 0xba14611b360c4bfull},
+    {"市役所前", {1}, 0x30656dbe751a17e3ull, 0xcbf8d87866610f63ull, 0xcbf8d87866610f63ull},
+    {"市役所前", {2, 0, 1, false, true}, 0x86379057bb84af4bull, 0xfa8f0a1616bfcecbull, 0xfa8f0a1616bfcecbull},
+    {"本町三丁目", {1, 2, 0, true, false}, 0xda7230c484c84d97ull, 0x1398ae8f27cba617ull, 0x1398ae8f27cba617ull},
+    {"中央病院前バスターミナル", {1}, 0xd2886daa37ae51dbull, 0xffbb5d657c0ebbabull, 0x9a3718d41ac9820full},
+    {"系統設定", {}, 0x7b6102407acd5633ull, 0x70762e768fe2f8b3ull, 0x70762e768fe2f8b3ull},
+    {"JR駅前", {0, 4}, 0x7fba3e11ccc12c7bull, 0xed89287518af84fbull, 0xed89287518af84fbull},
+    {"Shiyakusho-mae", {1, 0, 3}, 0xa26d2a684ba3fc43ull, 0xb73f913ccc5519ffull, 0x669c840e2dd1a8c7ull},
 };
 
 }  // namespace
@@ -102,7 +92,9 @@ constexpr std::int32_t kPrefixColour = 7977471;
 struct Alternating : testing::Test {
     std::int64_t now = 0;
     ChimeiCtl_C2 ctl;
-    Alternating() { ctl.setScrollClock([this] { return now; }); }
+    Alternating() {
+        ctl.setScrollClock([this] { return now; });
+    }
     QTimer* switchTimer() { return ctl.findChild<QTimer*>("languageSwitchTimer"); }
     void at(std::int64_t ms) {
         now = ms * kMs;
@@ -134,8 +126,8 @@ bool cellShows(const ChimeiCtl_C2& c, int x, const GlyphRaster& r, std::int32_t 
 
 const PictureCase& today(const char* text, std::int16_t tsugiwaMode) {
     for (const PictureCase& pc : kToday)
-        if (std::string(pc.text) == text && pc.look.tsugiwaMode == tsugiwaMode &&
-            pc.look.fontMode == 0 && pc.look.tsugiwaFontMode == 0)
+        if (std::string(pc.text) == text && pc.look.tsugiwaMode == tsugiwaMode && pc.look.fontMode == 0 &&
+            pc.look.tsugiwaFontMode == 0)
             return pc;
     throw std::logic_error("no such picture");
 }
@@ -150,13 +142,12 @@ TEST(ChimeiEnglishLayout, HalfWidthCellsCentredOrScrolling) {
         bool scrolls;
     };
     const Case cases[] = {
-        {14, false, 27, 432, false},   // Shiyakusho-mae: 378 of 432 pixels
-        {16, false, 0, 432, false},    // exactly the strip
-        {17, false, 0, 486, true},     // 459 pixels: nine cells
-        {11, true, 135, 432, false},   // exactly the 297 pixels after "Next" and a blank
-        {12, true, 135, 486, true},
-        {14, true, 135, 540, true},
-        {5, false, 147, 432, false},   // centred on the dots' grid
+        {14, false, 27, 432, false},  // Shiyakusho-mae: 378 of 432 pixels
+        {16, false, 0, 432, false},   // exactly the strip
+        {17, false, 0, 486, true},    // 459 pixels: nine cells
+        {11, true, 135, 432, false},  // exactly the 297 pixels after "Next" and a blank
+        {12, true, 135, 486, true},  {14, true, 135, 540, true},
+        {5, false, 147, 432, false},  // centred on the dots' grid
         {0, true, 282, 432, false},
     };
     for (const Case& c : cases) {

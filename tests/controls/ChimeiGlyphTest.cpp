@@ -71,20 +71,37 @@ TEST(ChimeiGlyph, FontModeChoosesTheFaceByCode) {
     const Face G = Face::Gothic, M = Face::Mincho;
     const std::vector<Case> cases = {
         // 2: kanji Gothic, everything else Mincho — but single bytes Gothic.
-        {2, "駅", G}, {2, "バ", M}, {2, "Ａ", M}, {2, "１", M}, {2, "A", G}, {2, "亜", G},
+        {2, "駅", G},
+        {2, "バ", M},
+        {2, "Ａ", M},
+        {2, "１", M},
+        {2, "A", G},
+        {2, "亜", G},
         {2, "ー", M},
         // 3: the reverse.
-        {3, "駅", M}, {3, "バ", G}, {3, "A", M},
+        {3, "駅", M},
+        {3, "バ", G},
+        {3, "A", M},
         // 4: full-width digits and letters Gothic, the rest Mincho.
-        {4, "Ａ", G}, {4, "１", G}, {4, "ｚ", G}, {4, "駅", M}, {4, "バ", M}, {4, "A", M},
+        {4, "Ａ", G},
+        {4, "１", G},
+        {4, "ｚ", G},
+        {4, "駅", M},
+        {4, "バ", M},
+        {4, "A", M},
         {4, "1", M},
         // 0 and 1, and every value out of range.
-        {0, "駅", G}, {1, "A", M}, {1, "駅", M},
-        {9, "駅", G}, {9, "バ", G}, {5, "Ａ", G}, {-1, "Ａ", G}, {-1, "A", G},
+        {0, "駅", G},
+        {1, "A", M},
+        {1, "駅", M},
+        {9, "駅", G},
+        {9, "バ", G},
+        {5, "Ａ", G},
+        {-1, "Ａ", G},
+        {-1, "A", G},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(faceForFontMode(c.mode, firstCharCode(c.text)), c.face)
-            << "mode " << c.mode << " " << c.text;
+        EXPECT_EQ(faceForFontMode(c.mode, firstCharCode(c.text)), c.face) << "mode " << c.mode << " " << c.text;
 }
 
 TEST(ChimeiGlyph, PrefixFontModes) {

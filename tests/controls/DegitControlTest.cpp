@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using fare::DegitValue;
 using controls::PropertyBag;
 using controls::Y_Degit;
+using fare::DegitValue;
 
 namespace {
 
@@ -75,17 +75,11 @@ TEST(DegitControl, KetaAndDegitSizeResizeByThePresetTable) {
         QSize pixels;
     };
     const Case cases[] = {
-        {3, 2, 3, 2, {57, 29}},   // a fare cell: 855 × 435 twips
-        {4, 0, 4, 0, {52, 20}},   // the hidden information cell: 780 × 300
-        {2, 0, 2, 0, {26, 20}},   // a clock pair: 390 × 300
-        {3, 1, 3, 1, {51, 26}},
-        {3, 3, 3, 3, {33, 15}},
-        {15, 2, 15, 2, {285, 29}},
-        {0, 2, 4, 2, {76, 29}},
-        {16, 0, 4, 0, {52, 20}},
-        {-3, 0, 4, 0, {52, 20}},
-        {1, 5, 1, 0, {13, 20}},
-        {2, -1, 2, 0, {26, 20}},
+        {3, 2, 3, 2, {57, 29}},  // a fare cell: 855 × 435 twips
+        {4, 0, 4, 0, {52, 20}},  // the hidden information cell: 780 × 300
+        {2, 0, 2, 0, {26, 20}},  // a clock pair: 390 × 300
+        {3, 1, 3, 1, {51, 26}},  {3, 3, 3, 3, {33, 15}},  {15, 2, 15, 2, {285, 29}}, {0, 2, 4, 2, {76, 29}},
+        {16, 0, 4, 0, {52, 20}}, {-3, 0, 4, 0, {52, 20}}, {1, 5, 1, 0, {13, 20}},    {2, -1, 2, 0, {26, 20}},
     };
     for (const Case& c : cases) {
         Y_Degit d;

@@ -17,8 +17,8 @@
 
 #include <functional>
 
-using fare::DegitValue;
 using controls::Y_Degit;
+using fare::DegitValue;
 
 namespace {
 
@@ -44,8 +44,10 @@ T* child(QDialog* d, const char* name) {
 }
 
 void click(QDialog* d, const char* button) {
-    if (auto* b = child<QPushButton>(d, button)) b->click();
-    else d->reject();
+    if (auto* b = child<QPushButton>(d, button))
+        b->click();
+    else
+        d->reject();
 }
 
 struct Shown {
@@ -81,8 +83,7 @@ struct Values {
 };
 
 std::int32_t call(QWidget* owner, std::int16_t keta, Values& v) {
-    return companion::Call_dlg100(platform::handles::forObject(owner), keta, v.zeroMode, v.shift,
-                                  v.fillZero);
+    return companion::Call_dlg100(platform::handles::forObject(owner), keta, v.zeroMode, v.shift, v.fillZero);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-using fare::DegitValue;
 using controls::degittext::Format;
 using controls::degittext::litText;
 using controls::degittext::numberOf;
 using controls::degittext::textOf;
+using fare::DegitValue;
 
 namespace {
 
@@ -29,8 +29,8 @@ struct Case {
 void expectAll(const std::vector<Case>& cases) {
     for (const Case& c : cases)
         EXPECT_EQ(litText(c.value, c.format), c.lit)
-            << describe(c.value) << " mode " << c.format.zeroMode << " fill " << c.format.fillZero
-            << " shift " << c.format.shift << " keta " << c.format.keta;
+            << describe(c.value) << " mode " << c.format.zeroMode << " fill " << c.format.fillZero << " shift "
+            << c.format.shift << " keta " << c.format.keta;
 }
 
 }  // namespace
@@ -115,11 +115,10 @@ TEST(DegitText, ZeroFillShiftAndCutting) {
 
 TEST(DegitText, WhichTextsReadAsNumbers) {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"0", 0.0},    {" 0", 0.0},   {"0 ", 0.0},    {"-1", -1.0},   {"+5", 5.0},
-        {"12", 12.0},  {"1.5", 1.5},  {".5", 0.5},    {"-.5", -0.5},  {"1e2", 100.0},
-        {"2E-1", 0.2}, {"", {}},      {" ", {}},      {"abc", {}},    {"12a", {}},
-        {"0x10", {}},  {"1,000", {}}, {"inf", {}},    {"nan", {}},    {"1e", {}},
-        {"-", {}},     {".", {}},     {"1 2", {}},    {"--1", {}},
+        {"0", 0.0},   {" 0", 0.0}, {"0 ", 0.0},   {"-1", -1.0},   {"+5", 5.0},   {"12", 12.0},
+        {"1.5", 1.5}, {".5", 0.5}, {"-.5", -0.5}, {"1e2", 100.0}, {"2E-1", 0.2}, {"", {}},
+        {" ", {}},    {"abc", {}}, {"12a", {}},   {"0x10", {}},   {"1,000", {}}, {"inf", {}},
+        {"nan", {}},  {"1e", {}},  {"-", {}},     {".", {}},      {"1 2", {}},   {"--1", {}},
     };
     for (const auto& [text, expected] : cases) {
         auto n = numberOf(DegitValue(text));

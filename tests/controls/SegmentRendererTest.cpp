@@ -23,9 +23,7 @@ struct Variant {
     int size;
 };
 
-std::string name(const Variant& v) {
-    return "style " + std::to_string(v.style) + " size " + std::to_string(v.size);
-}
+std::string name(const Variant& v) { return "style " + std::to_string(v.style) + " size " + std::to_string(v.size); }
 
 const std::vector<Variant>& everyVariant() {
     static const std::vector<Variant> all = [] {
@@ -56,8 +54,8 @@ bool lit(QRgb p) { return qRed(p) > 0; }
 }  // namespace
 
 TEST(SegmentRenderer, EveryGlyphAdvancesByOneCellAndFitsTheControlHeight) {
-    const std::vector<std::pair<int, seg::CellSize>> cells = {
-        {0, {13, 20}}, {1, {17, 26}}, {2, {19, 29}}, {3, {11, 15}}, {7, {13, 20}}, {-1, {13, 20}}};
+    const std::vector<std::pair<int, seg::CellSize>> cells = {{0, {13, 20}}, {1, {17, 26}}, {2, {19, 29}},
+                                                              {3, {11, 15}}, {7, {13, 20}}, {-1, {13, 20}}};
     for (auto [size, expected] : cells) {
         auto cell = seg::cellSize(size);
         EXPECT_EQ(cell.width, expected.width) << size;
@@ -132,7 +130,8 @@ TEST(SegmentRenderer, SegmentsAreSeparateAndCrisp) {
             // fully covered or not at all, never smeared over a half pixel.
             const bool crossbar = s == 0 || s == 3 || s == 6;
             if (crossbar) {
-                const int x = static_cast<int>(std::max_element(columnInk.begin(), columnInk.end()) - columnInk.begin());
+                const int x =
+                    static_cast<int>(std::max_element(columnInk.begin(), columnInk.end()) - columnInk.begin());
                 for (int y = 0; y < h; ++y) {
                     const auto a = one[static_cast<std::size_t>(y * w + x)];
                     EXPECT_TRUE(a == 0 || a == 255) << name(v) << " segment " << s << " row " << y << ": " << int(a);

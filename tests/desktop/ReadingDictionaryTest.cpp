@@ -27,12 +27,10 @@ protected:
     void SetUp() override {
         if (!testsupport::programReader()) GTEST_SKIP() << "no MeCab dictionary";
         // 錦町 is read ニシキマチ by the dictionary; the town says にしきちょう.
-        testsupport::writeFile(dir + "/12.hy3",
-                               consoletest::fareFileBytes(
-                                   {{"錦町", 1, {}}, {"市民プール前", 2, {}}, {"大手町", 3, {}}}));
         testsupport::writeFile(
-            dir + "/12tp.csv",
-            platform::cp932::encode("次は、錦町です。,0,0\r\n次は、市民プール前です。,0,0\r\n"));
+            dir + "/12.hy3", consoletest::fareFileBytes({{"錦町", 1, {}}, {"市民プール前", 2, {}}, {"大手町", 3, {}}}));
+        testsupport::writeFile(dir + "/12tp.csv",
+                               platform::cp932::encode("次は、錦町です。,0,0\r\n次は、市民プール前です。,0,0\r\n"));
         sim = std::make_unique<app::Simulator>([this]() -> std::unique_ptr<media::SpeechPort> {
             return std::make_unique<consoletest::RecordingVoice>(&said);
         });
@@ -40,10 +38,8 @@ protected:
         sim->options().setText2(0, dir);
         sim->options().setText2(1, dir);
         sim->setEnglishEnabled(true);
-        for (QWidget* w :
-             {static_cast<QWidget*>(&sim->display()), static_cast<QWidget*>(&sim->console())})
-            ASSERT_TRUE(xinput::waitFor(
-                [w] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+        for (QWidget* w : {static_cast<QWidget*>(&sim->display()), static_cast<QWidget*>(&sim->console())})
+            ASSERT_TRUE(xinput::waitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
         app::FrmCtl& c = sim->console();
         c.Label2(0)->setText("12");
         c.Label2(2)->setText("1");
@@ -117,13 +113,11 @@ TEST_F(ReadingDictionaryX, AnEntryAddedFromTheConsoleIsUsedEverywhere) {
     xinput::click(sim->console().lblPosition(), QPoint(20, 8), 3);
     ASSERT_TRUE(xinput::waitFor([&] { return entry.ran(); }));
     EXPECT_EQ(shownReading, "ニシキマチ");
-    EXPECT_NE(testsupport::readFile(home.dir + "/Zuv4.yomi.csv").find("錦町,にしきちょう"),
-              std::string::npos);
+    EXPECT_NE(testsupport::readFile(home.dir + "/Zuv4.yomi.csv").find("錦町,にしきちょう"), std::string::npos);
 
     EXPECT_EQ(logic.EnglishStopName(1), "Nishikicho");
     EXPECT_EQ(announce(), "次は、錦町です。 / The next stop is Nishikicho.");
-    EXPECT_EQ(testsupport::programReader()->pronunciation("次は、錦町です。"),
-              "ツギワ、ニシキチョウデス。");
+    EXPECT_EQ(testsupport::programReader()->pronunciation("次は、錦町です。"), "ツギワ、ニシキチョウデス。");
     EXPECT_EQ(routesFound("nishikicho"), 1);
     EXPECT_EQ(routesFound("にしきちょう"), 1);
     EXPECT_EQ(routesFound("otemachi"), 1);

@@ -73,8 +73,7 @@ QString run(const QString& tool, const QStringList& args) {
     while (p.state() != QProcess::NotRunning && !p.waitForFinished(5)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (t.elapsed() > 10000) {
-            ADD_FAILURE() << tool.toStdString() << " " << args.join(' ').toStdString()
-                          << " did not end";
+            ADD_FAILURE() << tool.toStdString() << " " << args.join(' ').toStdString() << " did not end";
             p.kill();
             p.waitForFinished(1000);
             return {};
@@ -83,16 +82,10 @@ QString run(const QString& tool, const QStringList& args) {
     pump(30);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
-QString xdo(const QStringList& args) {
-    return run("xdotool", args);
-}
+QString xdo(const QStringList& args) { return run("xdotool", args); }
 
-QString num(int v) {
-    return QString::number(v);
-}
-QString hex(WId id) {
-    return "0x" + QString::number(id, 16);
-}
+QString num(int v) { return QString::number(v); }
+QString hex(WId id) { return "0x" + QString::number(id, 16); }
 
 void pointAt(const QPoint& global) {
     // From a little way off, so that the window under the pointer sees it
@@ -129,25 +122,18 @@ QRect outerFromX(QWidget& w) {
 }
 
 // An X property of a window as xprop prints it ("NAME(TYPE) = value").
-QString xprop(QWidget& w, const char* name) {
-    return run("xprop", {"-id", hex(w.winId()), name}).trimmed();
-}
+QString xprop(QWidget& w, const char* name) { return run("xprop", {"-id", hex(w.winId()), name}).trimmed(); }
 
 // The window manager the suite runs under (with-wm.sh).
-QString windowManager() {
-    return qEnvironmentVariable("ZUV_WM", "openbox");
-}
+QString windowManager() { return qEnvironmentVariable("ZUV_WM", "openbox"); }
 
 // The screen less the window manager's panels (icewm's task bar).
-QRect workArea() {
-    return QGuiApplication::primaryScreen()->availableGeometry();
-}
+QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X server (run by with-wm.sh)";
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run by with-wm.sh)";
         home.emplace();
         dir = home->dir;
     }
@@ -253,8 +239,7 @@ protected:
 
 TEST_F(WindowsTest, DoubleClicksOnACellOpenItsDialogEveryTime) {
     start();
-    const QPoint cells[3] = {centreOf(d().Degit(1)), centreOf(d().Degit(12)),
-                             centreOf(d().Degit(24))};
+    const QPoint cells[3] = {centreOf(d().Degit(1)), centreOf(d().Degit(12)), centreOf(d().Degit(24))};
     for (int interval : {100, 300}) {
         for (int n = 0; n < 3; ++n) {
             const QPoint at = cells[n];
@@ -265,8 +250,7 @@ TEST_F(WindowsTest, DoubleClicksOnACellOpenItsDialogEveryTime) {
             });
             pointAt(at);
             xdo({"click", "--repeat", "2", "--delay", num(interval), "1"});
-            EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); }))
-                << "interval " << interval << " try " << n;
+            EXPECT_TRUE(pump(2000, [&] { return cancel.ran(); })) << "interval " << interval << " try " << n;
             EXPECT_TRUE(consoleDisabled);
             EXPECT_TRUE(c().isEnabled());
             // Apart, so that the next double-click is not a triple one.
@@ -283,9 +267,8 @@ TEST_F(WindowsTest, OnlyTheDisplaysOwnSurfaceMovesIt) {
 
     // A drag that starts on a cell, on a label or on the stop-name strip
     // moves nothing.
-    for (QWidget* from :
-         {static_cast<QWidget*>(d().Degit(5)), static_cast<QWidget*>(d().lblSeiriNum(3)),
-          static_cast<QWidget*>(d().ChimeiCtl())}) {
+    for (QWidget* from : {static_cast<QWidget*>(d().Degit(5)), static_cast<QWidget*>(d().lblSeiriNum(3)),
+                          static_cast<QWidget*>(d().ChimeiCtl())}) {
         drag(centreOf(from), QPoint(120, 60));
         EXPECT_EQ(outerFromX(d()).topLeft(), QPoint(200, 200)) << from->metaObject()->className();
     }
@@ -338,8 +321,7 @@ TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
     start();
     sim->busRun().setDisplayScale(2);
     app::DisplayZoom& zoom = sim->busRun().zoom();
-    ASSERT_TRUE(
-        pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
     pump(300);
     auto atUnit = [&](const QPoint& unitPoint) { return zoom.mapToGlobal(unitPoint * 2); };
 
@@ -407,8 +389,7 @@ TEST_F(WindowsTest, SavedPositionsComeBackExactlyAndTheFileKeepsTheOuterCorner) 
     start();
     // The console's corner that puts it into the bottom-right corner of the
     // work area, and one a pixel inside that.
-    const QPoint corner = workArea().bottomRight() -
-                          QPoint(outerFromX(c()).width() - 1, outerFromX(c()).height() - 1);
+    const QPoint corner = workArea().bottomRight() - QPoint(outerFromX(c()).width() - 1, outerFromX(c()).height() - 1);
     const Case cases[] = {
         {{0, 0}, {0, 0}},
         {{0, 0}, corner},
@@ -506,8 +487,7 @@ TEST_F(WindowsTest, AMagnifiedDisplaySavedOffEveryScreenComesBackOntoIt) {
     start();
     sim->busRun().setDisplayScale(2);
     app::DisplayZoom& zoom = sim->busRun().zoom();
-    ASSERT_TRUE(
-        pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(pump(3000, [&] { return zoom.windowHandle() && zoom.windowHandle()->isExposed(); }));
     exit(true);
     // Saved where a second monitor was.
     const std::string conf = settings::extraLocation().path;
@@ -515,16 +495,14 @@ TEST_F(WindowsTest, AMagnifiedDisplaySavedOffEveryScreenComesBackOntoIt) {
     for (const char* key : {"zoom_x=", "zoom_y="}) {
         const size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << key;
-        text.replace(at, text.find('\n', at) - at,
-                     std::string(key) + (key[5] == 'x' ? "1900" : "1200"));
+        text.replace(at, text.find('\n', at) - at, std::string(key) + (key[5] == 'x' ? "1900" : "1200"));
     }
     testsupport::writeFile(conf, text);
     // Started again, the magnified window is shown instead of the unit.
     sim = std::make_unique<Simulator>();
     sim->start();
     app::DisplayZoom& again = sim->busRun().zoom();
-    ASSERT_TRUE(
-        pump(3000, [&] { return again.windowHandle() && again.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(pump(3000, [&] { return again.windowHandle() && again.windowHandle()->isExposed(); }));
     pump(300);
     const QRect shown = outerFromX(again);
     EXPECT_TRUE(workArea().contains(shown)) << shown.x() << "," << shown.y();
@@ -573,15 +551,9 @@ TEST_F(WindowsTest, SliderArrowsTroughAndWheelMoveTowardsTheirEnd) {
         int to;
     };
     auto left = [](QScrollBar* s) { return s->mapToGlobal(QPoint(4, s->height() / 2)); };
-    auto right = [](QScrollBar* s) {
-        return s->mapToGlobal(QPoint(s->width() - 5, s->height() / 2));
-    };
-    auto troughRight = [](QScrollBar* s) {
-        return s->mapToGlobal(QPoint(s->width() * 3 / 4, s->height() / 2));
-    };
-    auto troughLeft = [](QScrollBar* s) {
-        return s->mapToGlobal(QPoint(s->width() / 4, s->height() / 2));
-    };
+    auto right = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() - 5, s->height() / 2)); };
+    auto troughRight = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() * 3 / 4, s->height() / 2)); };
+    auto troughLeft = [](QScrollBar* s) { return s->mapToGlobal(QPoint(s->width() / 4, s->height() / 2)); };
     auto middle = [](QScrollBar* s) { return s->mapToGlobal(s->rect().center()); };
     const int lines = QApplication::wheelScrollLines();
     const Case cases[] = {
@@ -625,8 +597,8 @@ TEST_F(WindowsTest, TheOpenPreviewNeverTakesTheConsolePastTheScreen) {
     c().picSeirikenPrev()->setPictureSize(2000, 2000);
     pump(500);
     const QRect console = outerFromX(c());
-    EXPECT_TRUE(workArea().contains(console)) << console.width() << "x" << console.height()
-                                              << " at " << console.x() << "," << console.y();
+    EXPECT_TRUE(workArea().contains(console))
+        << console.width() << "x" << console.height() << " at " << console.x() << "," << console.y();
     EXPECT_LT(c().picSeirikenPrev()->width(), 2000);
 }
 
@@ -672,8 +644,7 @@ TEST_F(WindowsTest, TheOptionsDialogClosesFromItsTitleBarAndAltF4AtOnePlace) {
         bool closed = false;
         testsupport::WhenModalShows shown([&](QDialog* d) {
             EXPECT_EQ(d, &dialog);
-            ASSERT_TRUE(pump(
-                3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+            ASSERT_TRUE(pump(3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
             pump(300);
             places.push_back(outerFromX(dialog).topLeft());
             // The window manager offers the close on the title bar.
@@ -748,8 +719,7 @@ TEST_F(WindowsTest, EverySizeKeyGoesToTheSizeItNamesOrTheLargestThatFits) {
             EXPECT_TRUE(pump(3000, [&] { return zoomShown() && zoom().geometry() == screen; }));
             EXPECT_EQ(outerFromX(zoom()), screen);
         } else if (k.scale > 1) {
-            EXPECT_TRUE(
-                pump(3000, [&] { return zoomShown() && zoom().size() == d().size() * k.scale; }));
+            EXPECT_TRUE(pump(3000, [&] { return zoomShown() && zoom().size() == d().size() * k.scale; }));
             EXPECT_TRUE(workArea().contains(outerFromX(zoom())));
             EXPECT_FALSE(d().isVisible());
         } else {
@@ -786,9 +756,7 @@ TEST_F(WindowsTest, InAWaylandSessionTheProgramComesUpOnX11) {
     zuv.start(QString::fromStdString(dir + "/Zuv4"), {});
     ASSERT_TRUE(zuv.waitForStarted());
     const bool shown = pump(15000, [] {
-        return !run("xdotool", {"search", "--onlyvisible", "--name", "集中操作盤"})
-                    .trimmed()
-                    .isEmpty();
+        return !run("xdotool", {"search", "--onlyvisible", "--name", "集中操作盤"}).trimmed().isEmpty();
     });
     EXPECT_TRUE(shown) << zuv.readAllStandardError().toStdString();
     zuv.kill();
@@ -890,7 +858,9 @@ protected:
         fs::create_directories(routes);
         for (const char* f : {"1.hy3", "1tp.csv", "12.hy3", "12tp.csv"})
             fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, routes + "/" + f);
-        start([this] { return std::unique_ptr<media::SpeechPort>(std::make_unique<consoletest::RecordingVoice>(&said)); });
+        start([this] {
+            return std::unique_ptr<media::SpeechPort>(std::make_unique<consoletest::RecordingVoice>(&said));
+        });
         sim->options().setText2(0, routes);
         sim->options().setText2(1, routes);
         pointAt(centreOf(c().Label2(0)));
@@ -907,7 +877,9 @@ protected:
     void keypadReset(const QString& route) {
         QStringList k{"r"};
         for (QChar ch : route) k << QString(ch);
-        k << "s" << "1" << "Return";
+        k << "s"
+          << "1"
+          << "Return";
         keys(k);
         ASSERT_TRUE(pump(6000, [&] { return sim->logic().state().RouteNumber == route.toStdString() && row() == 1; }));
         pump(200);
@@ -985,7 +957,8 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
     // Route 1 with a timetable, running with the lamp lit: then reset to
     // route 12, once from the route editor and once on the keypad.
     std::string times = "stop,arrival,departure\r\n";
-    for (int i = 1; i <= 6; ++i) times += std::to_string(i) + ",08:0" + std::to_string(i) + ":00,08:0" + std::to_string(i) + ":30\r\n";
+    for (int i = 1; i <= 6; ++i)
+        times += std::to_string(i) + ",08:0" + std::to_string(i) + ":00,08:0" + std::to_string(i) + ":30\r\n";
     testsupport::writeFile(routes + "/1tt.csv", times);
     const std::string run = dir + "/run";
     fs::create_directories(run);
@@ -1000,9 +973,14 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
         bool operator==(const Fields&) const = default;
     };
     auto observe = [&] {
-        return Fields{lampLit(), sim->busRun().run().running(), sim->busRun().run().timing().trip.has_value(),
-                      c().cboRunInterval()->isEnabled(), c().lblPosition()->text().toStdString(),
-                      sim->logic().state().RouteNumber, row(), sim->logic().state().RecordCount};
+        return Fields{lampLit(),
+                      sim->busRun().run().running(),
+                      sim->busRun().run().timing().trip.has_value(),
+                      c().cboRunInterval()->isEnabled(),
+                      c().lblPosition()->text().toStdString(),
+                      sim->logic().state().RouteNumber,
+                      row(),
+                      sim->logic().state().RecordCount};
     };
     auto onRouteOne = [&] {
         keypadReset("1");
@@ -1016,7 +994,8 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
 
     onRouteOne();
     // The run on the timetable shows the timetable's time of its next step.
-    EXPECT_TRUE(c().lblPosition()->text().contains(QRegularExpression(QString::fromUtf8("［運行中 あと\\d+秒 08:0\\d:\\d\\d］"))))
+    EXPECT_TRUE(c().lblPosition()->text().contains(
+        QRegularExpression(QString::fromUtf8("［運行中 あと\\d+秒 08:0\\d:\\d\\d］"))))
         << c().lblPosition()->text().toStdString();
     shot("run-timetable");
     std::string answer = "pending";
@@ -1049,7 +1028,8 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
 TEST_F(DrivingTest, TwoAndEnterInTheRouteListResetToRouteTwo) {
     // Route 1 has a stop whose name holds the digit 2.
     using consoletest::Stop;
-    testsupport::writeFile(routes + "/1.hy3", consoletest::fareFileBytes({Stop{"中央2丁目", 1, {}}, Stop{"駅", 2, {}}}));
+    testsupport::writeFile(routes + "/1.hy3",
+                           consoletest::fareFileBytes({Stop{"中央2丁目", 1, {}}, Stop{"駅", 2, {}}}));
     testsupport::writeFile(routes + "/2.hy3", consoletest::fareFileBytes({Stop{"本町", 1, {}}, Stop{"駅", 2, {}}}));
     // The list's own loop runs inside F2: typed into from a timer.
     testsupport::WhenModalShows type([&](QDialog* list) {

@@ -192,7 +192,8 @@ TEST_F(EditorWindowX, TheBoardPreviewShowsTheStopBeingEdited) {
     EXPECT_EQ(w->fareView()->model()->index(10, 2).data(Qt::BackgroundRole).value<QBrush>().color(),
               QColor::fromRgb(editor::ui::colours::kSuspicious));
     const auto problems = editor::validate(w->document().route());
-    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const editor::Problem& p) { return p.row == 11 && p.cell == 3; }));
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                            [](const editor::Problem& p) { return p.row == 11 && p.cell == 3; }));
     bool counted = false;
     for (QLabel* l : w->statusBar()->findChildren<QLabel*>())
         counted = counted || l->text().endsWith(QStringLiteral("要確認 %1").arg(problems.size()));
@@ -297,8 +298,7 @@ TEST_F(EditorWindowX, ReadingsTypedComeBackAndNoBroadcastFileIsEmptiedUnasked) {
     QApplication::clipboard()->setText(QStringLiteral("ちゅうおうえきまえ\n"));
     key("ctrl+v");
     ASSERT_TRUE(waitFor([&] { return !w->document().route().stops[0].Reading.empty(); }));
-    ASSERT_EQ(w->document().deleteAnnouncements(
-                  0, static_cast<int>(w->document().route().announcements.size()) - 1),
+    ASSERT_EQ(w->document().deleteAnnouncements(0, static_cast<int>(w->document().route().announcements.size()) - 1),
               "");
 
     QStringList buttons;
@@ -311,16 +311,14 @@ TEST_F(EditorWindowX, ReadingsTypedComeBackAndNoBroadcastFileIsEmptiedUnasked) {
         return keep;
     });
     key("ctrl+s");
-    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); }))
-        << buttons.join(",").toStdString();
+    ASSERT_TRUE(waitFor([&] { return !w->document().modified(); })) << buttons.join(",").toStdString();
     EXPECT_TRUE(buttons.contains(QStringLiteral("停留所から作成する")));
     EXPECT_TRUE(buttons.contains(QStringLiteral("空にする")));
     EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"), broadcast) << "left as it was";
 
     ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12.hy3")));
     EXPECT_EQ(w->document().route().stops[0].Reading, "ちゅうおうえきまえ");
-    EXPECT_EQ(w->stopsView()->model()->index(0, 1).data().toString(),
-              QStringLiteral("ちゅうおうえきまえ"));
+    EXPECT_EQ(w->stopsView()->model()->index(0, 1).data().toString(), QStringLiteral("ちゅうおうえきまえ"));
 }
 
 TEST_F(EditorWindowX, SavingOverABroadcastFileNotReadFromAsksFirst) {
@@ -410,14 +408,17 @@ TEST_F(EditorWindowX, OnlyChangesFromElsewhereAreNoticedAndAskedAbout) {
     anchor.moveToThread(&thread);
     thread.start();
     simlink::Server* server = nullptr;
-    QMetaObject::invokeMethod(&anchor, [&] {
-        simlink::Server::Handlers h;
-        h.folders = [this] { return simlink::Folders{dir + "/", dir + "/"}; };
-        h.reset = [](const std::string&, int, int) {};
-        server = new simlink::Server(h);
-        std::string error;
-        EXPECT_TRUE(server->listen(error)) << error;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            simlink::Server::Handlers h;
+            h.folders = [this] { return simlink::Folders{dir + "/", dir + "/"}; };
+            h.reset = [](const std::string&, int, int) {};
+            server = new simlink::Server(h);
+            std::string error;
+            EXPECT_TRUE(server->listen(error)) << error;
+        },
+        Qt::BlockingQueuedConnection);
 
     type("165");
     key("Return");
@@ -427,7 +428,8 @@ TEST_F(EditorWindowX, OnlyChangesFromElsewhereAreNoticedAndAskedAbout) {
     EXPECT_EQ(editor::openFareFile(dir + "/12.hy3").route.stops[1].Cells[1], 165) << "written into the route's folder";
     settle(800);
     EXPECT_FALSE(w->changedOnDiskBar()->isVisible()) << "our own write";
-    QMetaObject::invokeMethod(&anchor, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &anchor, [&] { delete server; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 

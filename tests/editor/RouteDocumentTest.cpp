@@ -21,7 +21,8 @@ Route smallRoute() {
         editor::Stop s;
         s.StopName = names[i];
         s.TicketNumber = static_cast<std::int16_t>(i + 1);
-        for (int j = 1; j <= i; ++j) s.Cells[static_cast<size_t>(j)] = static_cast<std::int16_t>(200 + 10 * (i + 1 - j));
+        for (int j = 1; j <= i; ++j)
+            s.Cells[static_cast<size_t>(j)] = static_cast<std::int16_t>(200 + 10 * (i + 1 - j));
         s.Cells[30] = i == 3 ? 3 : 1;
         r.stops.push_back(s);
     }
@@ -53,8 +54,14 @@ TEST(RouteDocumentTest, EveryEditIsUndoneAndRedone) {
          }},
         {"base", [](RouteDocument& d) { return d.fillBasePlusPerZone(180, 20, 0, 0, 3); }},
         {"copy down", [](RouteDocument& d) { return d.copyRowDown(1, 3, 1, 2); }},
-        {"announcement", [](RouteDocument& d) { return d.setAnnouncement(0, {"発車します。", 0, 2}); }},
-        {"insert announcement", [](RouteDocument& d) { return d.insertAnnouncement(1, {"お待たせしました。", 0, 0}); }},
+        {"announcement",
+         [](RouteDocument& d) {
+             return d.setAnnouncement(0, {"発車します。", 0, 2});
+         }},
+        {"insert announcement",
+         [](RouteDocument& d) {
+             return d.insertAnnouncement(1, {"お待たせしました。", 0, 0});
+         }},
         {"delete announcement", [](RouteDocument& d) { return d.deleteAnnouncements(0, 0); }},
         {"move announcement", [](RouteDocument& d) { return d.moveAnnouncement(1, -1); }},
         {"generate", [](RouteDocument& d) { return d.generateAnnouncements(); }},
@@ -109,7 +116,8 @@ TEST(RouteDocumentTest, RefusedEditsNameTheReasonAndChangeNothing) {
         const char* reasonHolds;
     };
     const std::vector<Case> cases = {
-        {"emoji in a name", [](RouteDocument& d) { return d.setStopName(0, "駅\xF0\x9F\x9A\x8C前"); }, "\xF0\x9F\x9A\x8C"},
+        {"emoji in a name", [](RouteDocument& d) { return d.setStopName(0, "駅\xF0\x9F\x9A\x8C前"); },
+         "\xF0\x9F\x9A\x8C"},
         {"a rare kanji", [](RouteDocument& d) { return d.setStopName(0, "\xF0\xA0\xAE\xB7野"); }, "\xF0\xA0\xAE\xB7"},
         {"beyond 16 bits", [](RouteDocument& d) { return d.setCell(1, 1, "40000"); }, "16ビット"},
         {"not a number", [](RouteDocument& d) { return d.setCell(1, 1, "12a"); }, "12a"},
@@ -117,16 +125,20 @@ TEST(RouteDocumentTest, RefusedEditsNameTheReasonAndChangeNothing) {
         {"no such stop", [](RouteDocument& d) { return d.setCell(4, 1, "1"); }, "5"},
         {"no such cell", [](RouteDocument& d) { return d.setCell(0, 151, "1"); }, "151"},
         {"paste past the last stop", [](RouteDocument& d) { return d.pasteFares(3, 1, "1\n2\n"); }, "最後の停留所"},
-        {"paste with a bad field", [](RouteDocument& d) { return d.pasteFares(1, 1, "1\t2\n3\tx\n"); }, "3行目・整理券2"},
+        {"paste with a bad field", [](RouteDocument& d) { return d.pasteFares(1, 1, "1\t2\n3\tx\n"); },
+         "3行目・整理券2"},
         {"paste past cell 150", [](RouteDocument& d) { return d.pasteFares(0, 150, "1\t2"); }, "150"},
-        {"line break in an announcement", [](RouteDocument& d) { return d.insertAnnouncement(0, {"a\nb", 0, 0}); }, "改行"},
+        {"line break in an announcement",
+         [](RouteDocument& d) {
+             return d.insertAnnouncement(0, {"a\nb", 0, 0});
+         },
+         "改行"},
         {"move past the end", [](RouteDocument& d) { return d.moveStop(3, 1); }, "5"},
-        {"fares leaving 16 bits",
-         [](RouteDocument& d) { return d.fillBasePlusPerZone(30000, 100, 0, 0, 3); }, "16ビット"},
-        {"a cap below the base fare",
-         [](RouteDocument& d) { return d.fillBasePlusPerZone(200, 10, 150, 0, 3); }, "上限"},
-        {"a sound column among the fares", [](RouteDocument& d) { return d.setSoundColumn(4); },
-         "整理券 4 番"},
+        {"fares leaving 16 bits", [](RouteDocument& d) { return d.fillBasePlusPerZone(30000, 100, 0, 0, 3); },
+         "16ビット"},
+        {"a cap below the base fare", [](RouteDocument& d) { return d.fillBasePlusPerZone(200, 10, 150, 0, 3); },
+         "上限"},
+        {"a sound column among the fares", [](RouteDocument& d) { return d.setSoundColumn(4); }, "整理券 4 番"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,12 +182,12 @@ TEST(RouteDocumentTest, NewStopsTakeTheStepSoundOfTheStopBefore) {
 
 TEST(RouteDocumentTest, SuspiciousFaresAreFound) {
     Route r = smallRoute();
-    r.stops[1].Cells[2] = 200;   // ticket 2 is issued here, not before
-    r.stops[3].Cells[1] = 215;   // below the 220 of the stop before
+    r.stops[1].Cells[2] = 200;  // ticket 2 is issued here, not before
+    r.stops[3].Cells[1] = 215;  // below the 220 of the stop before
     r.stops[2].Cells[2] = -5;
-    r.stops[3].Cells[3] = -1;    // -1 is an ordinary value
-    r.stops[3].Cells[2] = 20000; // doubled at night: 40000
-    r.stops[0].Cells[40] = 1;    // a fare for a ticket nobody holds
+    r.stops[3].Cells[3] = -1;     // -1 is an ordinary value
+    r.stops[3].Cells[2] = 20000;  // doubled at night: 40000
+    r.stops[0].Cells[40] = 1;     // a fare for a ticket nobody holds
     EXPECT_EQ(editor::cellIssue(r, 1, 2), CellIssue::NotIssued);
     EXPECT_EQ(editor::cellIssue(r, 3, 1), CellIssue::Falls);
     EXPECT_EQ(editor::cellIssue(r, 2, 2), CellIssue::Negative);
@@ -198,17 +210,14 @@ TEST(RouteDocumentTest, SuspiciousFaresAreFound) {
     wide.stops[3].Cells[3] = -1;
     EXPECT_EQ(editor::cellIssue(wide, 3, 1), CellIssue::BeyondBoard);
     EXPECT_EQ(editor::cellIssue(wide, 3, 2), CellIssue::None);
-    EXPECT_NE(editor::describeCell(wide, 3, 1).find("「200」"), std::string::npos)
-        << editor::describeCell(wide, 3, 1);
+    EXPECT_NE(editor::describeCell(wide, 3, 1).find("「200」"), std::string::npos) << editor::describeCell(wide, 3, 1);
     ASSERT_EQ(editor::validate(wide).size(), 1u);
     EXPECT_EQ(editor::validate(wide)[0].cell, 1);
     Route stored = Route{};
     stored.stops.resize(30);
-    for (int i = 0; i < 30; ++i)
-        stored.stops[static_cast<size_t>(i)].TicketNumber = static_cast<std::int16_t>(i + 1);
+    for (int i = 0; i < 30; ++i) stored.stops[static_cast<size_t>(i)].TicketNumber = static_cast<std::int16_t>(i + 1);
     stored.stops[29].Cells[25] = 1200;
-    EXPECT_EQ(editor::cellIssue(stored, 29, 25), CellIssue::None)
-        << "cells from 25 on are not on the board";
+    EXPECT_EQ(editor::cellIssue(stored, 29, 25), CellIssue::None) << "cells from 25 on are not on the board";
     r.stops.resize(302);
     r.stops[301].StopName = "\xE2\x99\xA8\xEF\xB8\x8F";  // ♨️ with a variation selector
     auto problems = editor::validate(r);
@@ -259,8 +268,7 @@ TEST(RouteDocumentTest, FillHelpers) {
     // The cap (上限): no ride pays more, however far.
     std::vector<int> capped;
     ASSERT_EQ(editor::basePlusPerZone(170, 20, 210, capped), "");
-    EXPECT_EQ(std::vector<int>(capped.begin(), capped.begin() + 6),
-              (std::vector<int>{170, 170, 190, 210, 210, 210}));
+    EXPECT_EQ(std::vector<int>(capped.begin(), capped.begin() + 6), (std::vector<int>{170, 170, 190, 210, 210, 210}));
     EXPECT_EQ(capped.back(), 210);
 
     // A series continued down from its first two rows, column by column.
@@ -321,7 +329,10 @@ TEST(RouteDocumentTest, TabSeparatedText) {
     RouteDocument d;
     d.reset(smallRoute());
     // As spreadsheets copy amounts: with separators and a yen sign; an empty field is 0.
-    ASSERT_EQ(d.pasteFares(2, 1, "1,200\t\xC2\xA5" "250\r\n\t-1\r\n"), "");
+    ASSERT_EQ(d.pasteFares(2, 1,
+                           "1,200\t\xC2\xA5"
+                           "250\r\n\t-1\r\n"),
+              "");
     EXPECT_EQ(cell(d, 2, 1), 1200);
     EXPECT_EQ(cell(d, 2, 2), 250);
     EXPECT_EQ(cell(d, 3, 1), 0);
@@ -330,8 +341,10 @@ TEST(RouteDocumentTest, TabSeparatedText) {
     EXPECT_EQ(d.route(), smallRoute()) << "one paste is one step";
 
     using C = RouteDocument::StopColumn;
-    const std::vector<C> columns = {{editor::StopField::Name}, {editor::StopField::Reading},
-                                    {editor::StopField::Ticket}, {editor::StopField::Cell, 30}};
+    const std::vector<C> columns = {{editor::StopField::Name},
+                                    {editor::StopField::Reading},
+                                    {editor::StopField::Ticket},
+                                    {editor::StopField::Cell, 30}};
     ASSERT_EQ(d.pasteStops(3, 0, columns, "終点\tしゅうてん\t9\t3\n延長\t\t10\t2\n"), "");
     EXPECT_EQ(d.route().stops.size(), 5u) << "a row beyond the last stop becomes a new stop";
     EXPECT_EQ(d.route().stops[3].StopName, "終点");

@@ -186,7 +186,13 @@ TEST_F(RouteFilesTest, ARouteWhoseBroadcastFileCannotBeReadIsNotOpened) {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"UTF-16", std::string("\xFF\xFE" "a\0,\0" "1\0,\0" "1\0\r\0\n\0", 16), "UTF-16"},
+        {"UTF-16",
+         std::string("\xFF\xFE"
+                     "a\0,\0"
+                     "1\0,\0"
+                     "1\0\r\0\n\0",
+                     16),
+         "UTF-16"},
         {"four fields", "a,1,1\r\nb,1,1,1\r\n", "2行目"},
     };
     for (const auto& c : cases) {
@@ -214,8 +220,8 @@ TEST_F(RouteFilesTest, TheBroadcastFileIsReadFromTheFolderGiven) {
     fs::create_directory(path("fare"));
     fs::copy_file(samples() + "12.hy3", path("fare/12.hy3"));
     fs::copy_file(samples() + "12tp.csv", path("12tp.csv"));
-    for (const editor::Opened& o : {editor::openFareFile(path("fare/12.hy3"), dir),
-                                    editor::openRouteInFolder(path("fare"), "12", dir)}) {
+    for (const editor::Opened& o :
+         {editor::openFareFile(path("fare/12.hy3"), dir), editor::openRouteInFolder(path("fare"), "12", dir)}) {
         ASSERT_TRUE(o.ok()) << o.error;
         EXPECT_EQ(o.route.stops.size(), 23u);
         EXPECT_EQ(o.route.announcements.size(), 23u);
@@ -305,8 +311,7 @@ TEST_F(RouteFilesTest, ABroadcastFileTheAnnouncementsDidNotComeFromIsAskedAbout)
 TEST_F(RouteFilesTest, ReadingsComeBackAfterSavingAndReopening) {
     editor::Route r = editor::openFareFile(samples() + "12.hy3").route;
     r.announcements.clear();
-    for (auto& s : r.stops)
-        s.Reading.clear();
+    for (auto& s : r.stops) s.Reading.clear();
     r.stops[0].Reading = "ちゅうおうえきまえ";
     r.stops[2].Reading = "ほんちょう";
     r.stops[2].StopName = "本町, 北口";  // a comma, which the readings file quotes
@@ -350,10 +355,8 @@ TEST_F(RouteFilesTest, ARouteOfAnyLegalSizeIsTheSameAfterReopening) {
         editor::Route r;
         r.soundColumn = editor::kDefaultSoundColumn;
         d.reset(r);
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ(d.insertStop(i), "");
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ(d.setStopName(i, "停留所" + std::to_string(i + 1)), "");
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d.insertStop(i), "");
+        for (int i = 0; i < n; ++i) ASSERT_EQ(d.setStopName(i, "停留所" + std::to_string(i + 1)), "");
         ASSERT_EQ(d.fillBasePlusPerZone(170, 10, 0, 0, n - 1), "");
         const editor::Route& made = d.route();
         EXPECT_EQ(made.stepSoundColumn(), n < 30 ? 30 : 0);

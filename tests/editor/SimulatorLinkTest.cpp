@@ -39,17 +39,20 @@ public:
     explicit OnThread(std::function<QObject*()> make) {
         anchor_.moveToThread(&thread_);
         thread_.start();
-        QMetaObject::invokeMethod(&anchor_, [&] { object_ = make(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor_, [&] { object_ = make(); }, Qt::BlockingQueuedConnection);
     }
     ~OnThread() {
-        QMetaObject::invokeMethod(&anchor_, [this] { delete object_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor_, [this] { delete object_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
     template <class F>
     auto call(F f) {
         decltype(f()) result{};
-        QMetaObject::invokeMethod(object_, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            object_, [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
 
@@ -101,7 +104,12 @@ protected:
         return server;
     }
     std::vector<std::string> resetsSoFar(std::size_t atLeast = 1) {
-        for (int i = 0; i < 100 && [&] { std::lock_guard<std::mutex> l(mutex); return resets.size() < atLeast; }(); ++i)
+        for (int i = 0; i < 100 &&
+                        [&] {
+                            std::lock_guard<std::mutex> l(mutex);
+                            return resets.size() < atLeast;
+                        }();
+             ++i)
             QThread::msleep(10);
         std::lock_guard<std::mutex> lock(mutex);
         return resets;
@@ -246,7 +254,7 @@ TEST_F(SimulatorLinkTest, TheEditorWaitsAtMostItsTimeLimitForAnAnswer) {
     const std::string path = simlink::socketFolder(error) + "/editor-link-" + std::to_string(::getpid()) + "-hostile";
     struct Case {
         const char* what;
-        int everyMs;      // a piece of the answer this often
+        int everyMs;  // a piece of the answer this often
         int pieceBytes;
         const char* reasonHolds;
     };
@@ -300,13 +308,12 @@ TEST_F(SimulatorLinkTest, TryItWritesTheRouteIntoTheChosenSimulatorAndStartsWher
         int row, cell;
         editor::TryStart start;
     } starts[] = {
-        {8, 3, {3, 9}},     // stop 9, ticket 3: reset at 3, stepped to 9
-        {8, 0, {9, 9}},     // the stop alone
-        {8, 30, {9, 9}},    // a cell not on the board
-        {2, 7, {3, 3}},     // a ticket not issued yet: seen at the stop itself
-        {22, 22, {22, 23}}, // the last stop: reached by stepping
-        {22, 23, {22, 23}},
-        {0, 1, {1, 1}},
+        {8, 3, {3, 9}},      // stop 9, ticket 3: reset at 3, stepped to 9
+        {8, 0, {9, 9}},      // the stop alone
+        {8, 30, {9, 9}},     // a cell not on the board
+        {2, 7, {3, 3}},      // a ticket not issued yet: seen at the stop itself
+        {22, 22, {22, 23}},  // the last stop: reached by stepping
+        {22, 23, {22, 23}}, {0, 1, {1, 1}},
     };
     for (const auto& c : starts) {
         SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.cell));
@@ -325,13 +332,22 @@ TEST_F(SimulatorLinkTest, TryItRefusedBeforeWritingLeavesTheSimulatorAlone) {
     testsupport::writeFile(broadcast + "/12tp.csv", "old,1,1\r\n");
     std::string asked;
     std::vector<std::string> wrote;
-    EXPECT_EQ(editor::tryOnSimulator(o.route, "12", s, {5, 5}, [&](const std::string& p) { asked = p; return false; }, &wrote), "");
+    EXPECT_EQ(editor::tryOnSimulator(
+                  o.route, "12", s, {5, 5},
+                  [&](const std::string& p) {
+                      asked = p;
+                      return false;
+                  },
+                  &wrote),
+              "");
     EXPECT_EQ(asked, broadcast + "/12tp.csv");
     EXPECT_TRUE(wrote.empty());
     EXPECT_EQ(readFile(fare + "/12.hy3"), "old fares");
     EXPECT_EQ(readFile(broadcast + "/12tp.csv"), "old,1,1\r\n");
 
-    ASSERT_EQ(editor::tryOnSimulator(o.route, "12", s, {5, 5}, [](const std::string&) { return true; }, &wrote), "");
+    ASSERT_EQ(editor::tryOnSimulator(
+                  o.route, "12", s, {5, 5}, [](const std::string&) { return true; }, &wrote),
+              "");
     EXPECT_EQ(readFile(broadcast + "/12tp.csv"), readFile(testsupport::sourceDir() + "/samples/routes/12tp.csv"));
     EXPECT_EQ(resetsSoFar(), std::vector<std::string>{"12@5>5"}) << "reset only after the files are written";
 

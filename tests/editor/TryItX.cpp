@@ -29,7 +29,10 @@ namespace {
 // What the screen shows where the widget is.
 QImage onScreen(QWidget* w) {
     const QPoint g = w->mapToGlobal(QPoint(0, 0));
-    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, g.x(), g.y(), w->width(), w->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // A digit cell drawn by a control of its own with the look of `shown`.
@@ -62,14 +65,17 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     decoyAnchor.moveToThread(&decoyThread);
     decoyThread.start();
     simlink::Server* decoyServer = nullptr;
-    QMetaObject::invokeMethod(&decoyAnchor, [&] {
-        simlink::Server::Handlers h;
-        h.folders = [decoy] { return simlink::Folders{decoy + "/", decoy + "/"}; };
-        h.reset = [](const std::string&, int, int) { ADD_FAILURE() << "the simulator not chosen was reset"; };
-        decoyServer = new simlink::Server(h);
-        std::string error;
-        EXPECT_TRUE(decoyServer->listen(error)) << error;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &decoyAnchor,
+        [&] {
+            simlink::Server::Handlers h;
+            h.folders = [decoy] { return simlink::Folders{decoy + "/", decoy + "/"}; };
+            h.reset = [](const std::string&, int, int) { ADD_FAILURE() << "the simulator not chosen was reset"; };
+            decoyServer = new simlink::Server(h);
+            std::string error;
+            EXPECT_TRUE(decoyServer->listen(error)) << error;
+        },
+        Qt::BlockingQueuedConnection);
     auto sim = std::make_unique<app::Simulator>();
     sim->start();
     sim->options().setText2(0, fare);
@@ -81,18 +87,23 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     editor.start(QCoreApplication::applicationDirPath() + "/Zuv4Editor", {QString::fromStdString(src + "/12.hy3")});
     ASSERT_TRUE(editor.waitForStarted());
     QString window;
-    ASSERT_TRUE(waitFor([&] {
-        QProcess p;
-        p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(editor.processId())});
-        p.waitForFinished();
-        window = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
-        return !window.isEmpty();
-    }, 15000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess p;
+            p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(editor.processId())});
+            p.waitForFinished();
+            window = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+            return !window.isEmpty();
+        },
+        15000));
     settle(800);  // the route is opened once the window is up
-    ASSERT_TRUE(waitFor([&] {
-        xdo({"windowactivate", "--sync", window});
-        return xdo({"getactivewindow"}) == window;
-    }, 10000)) << "the editor got the focus";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdo({"windowactivate", "--sync", window});
+            return xdo({"getactivewindow"}) == window;
+        },
+        10000))
+        << "the editor got the focus";
     settle(300);
 
     // The cursor starts on the first fare: 本町一丁目, ticket 1 (170 yen).
@@ -137,22 +148,27 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     ASSERT_TRUE(activate(&sim->console()));
     key("e");
     QString second;
-    ASSERT_TRUE(waitFor([&] {
-        QProcess p;
-        p.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8("系統 12 \\(12.hy3\\)")});
-        p.waitForFinished();
-        for (const QString& id : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-            if (id != first) second = id;
-        return !second.isEmpty();
-    }, 15000)) << "the editor started from the console shows route 12";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess p;
+            p.start("xdotool", {"search", "--onlyvisible", "--name", QString::fromUtf8("系統 12 \\(12.hy3\\)")});
+            p.waitForFinished();
+            for (const QString& id : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+                if (id != first) second = id;
+            return !second.isEmpty();
+        },
+        15000))
+        << "the editor started from the console shows route 12";
     // It has the announcements of the simulator's broadcast folder, apart from
     // the fare folder, and saves them back there: nothing is emptied or added.
     const auto bcWritten = fs::last_write_time(bc + "/12tp.csv");
     settle(800);
-    ASSERT_TRUE(waitFor([&] {
-        xdo({"windowactivate", "--sync", second});
-        return xdo({"getactivewindow"}) == second;
-    }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdo({"windowactivate", "--sync", second});
+            return xdo({"getactivewindow"}) == second;
+        },
+        10000));
     key("ctrl+s");
     settle(800);
     key("Return");  // yes, save with the cell to be checked (990 before 170)
@@ -166,7 +182,8 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
     editor.kill();
     editor.waitForFinished();
     sim.reset();
-    QMetaObject::invokeMethod(&decoyAnchor, [&] { delete decoyServer; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &decoyAnchor, [&] { delete decoyServer; }, Qt::BlockingQueuedConnection);
     decoyThread.quit();
     decoyThread.wait();
     std::remove(settings::settingsFilePath().c_str());

@@ -55,7 +55,11 @@ inline void click(QWidget* w, QPoint at = QPoint(-1, -1), int button = 1, bool t
     xdo({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
     settle(50);
     QStringList args = {"click"};
-    if (twice) args << "--repeat" << "2" << "--delay" << "80";
+    if (twice)
+        args << "--repeat"
+             << "2"
+             << "--delay"
+             << "80";
     args << QString::number(button);
     xdo(args);
     settle();

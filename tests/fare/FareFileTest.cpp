@@ -185,10 +185,16 @@ TEST_F(LoadFareFileTest, FieldsAreReadExactly) {
     std::string name = platform::cp932::encode("市立総合医療センター前");
     std::string file = le16(3) +
                        // An empty name: the record still takes 304 bytes.
-                       record("", -2, [](int j) { return j == 1 ? -1 : j == 2 ? -32768 : j == 150 ? 32767 : 0; }) +
+                       record("", -2, [](int j) { return j == 1     ? -1
+                                                         : j == 2   ? -32768
+                                                         : j == 150 ? 32767
+                                                                    : 0; }) +
                        record(name, 2, [](int j) { return j * 10; }) +
                        // A byte that is no code page 932 character reads as U+FFFD.
-                       record("A\xA0" "B", 3, [](int) { return 0; }) +
+                       record(
+                           "A\xA0"
+                           "B",
+                           3, [](int) { return 0; }) +
                        "trailing bytes are not looked at";
     write("12", file);
     ASSERT_TRUE(LoadFareFile(*table, dir, "12", 1).ok());
@@ -201,7 +207,9 @@ TEST_F(LoadFareFileTest, FieldsAreReadExactly) {
     EXPECT_EQ(table->row(2).StopName, "市立総合医療センター前");
     EXPECT_EQ(table->row(2).TicketNumber, 2);
     EXPECT_EQ(table->row(2).cell(150), 1500);
-    EXPECT_EQ(table->row(3).StopName, "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(table->row(3).StopName,
+              "A\xEF\xBF\xBD"
+              "B");
     expectEmptyFrom(*table, 4);
 }
 
@@ -261,9 +269,9 @@ TEST(EncodeFareFile, NameLengthsTakeBothBytesUnsigned) {
         rows[0].TicketNumber = 7;
         rows[0].Cells[150] = -150;
         rows[1].StopName = "次";
-        const std::string bytes =
-            le16(2) + record(std::string(length, 'x'), 7, [](int j) { return j == 150 ? -150 : 0; }) +
-            record(platform::cp932::encode("次"), 0, [](int) { return 0; });
+        const std::string bytes = le16(2) +
+                                  record(std::string(length, 'x'), 7, [](int j) { return j == 150 ? -150 : 0; }) +
+                                  record(platform::cp932::encode("次"), 0, [](int) { return 0; });
         fare::EncodeResult e = fare::encodeFareFile(rows);
         ASSERT_TRUE(e.ok()) << e.error;
         EXPECT_TRUE(e.bytes == bytes);

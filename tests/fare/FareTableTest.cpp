@@ -25,9 +25,9 @@ protected:
 TEST_F(FareTableTest, ColumnsAddressNameTicketAndCells) {
     table->SetTableItem(1, 1, std::string("市役所前"));
     table->SetTableItem(1, 2, 7LL);
-    table->SetTableItem(1, 3, 170LL);     // cell 1
-    table->SetTableItem(1, 152, -1LL);    // cell 150
-    table->SetTableItem(301, 30, 2LL);    // last row, cell 28
+    table->SetTableItem(1, 3, 170LL);   // cell 1
+    table->SetTableItem(1, 152, -1LL);  // cell 150
+    table->SetTableItem(301, 30, 2LL);  // last row, cell 28
     EXPECT_EQ(table->row(1).StopName, "市役所前");
     EXPECT_EQ(table->row(1).TicketNumber, 7);
     EXPECT_EQ(table->row(1).cell(1), 170);
@@ -57,17 +57,32 @@ TEST_F(FareTableTest, RowsAndColumnsOutsideTheTableAreIndexErrors) {
 TEST_F(FareTableTest, TextIntoANumberColumnIsConvertedOrRefused) {
     struct Case {
         const char* text;
-        int error;          // 0: stored
+        int error;  // 0: stored
         std::int16_t value;
     } cases[] = {
-        {"230", 0, 230},      {"  12 ", 0, 12},     {"-1", 0, -1},         {"+5", 0, 5},
-        {"32767", 0, 32767},  {"-32768", 0, -32768},
+        {"230", 0, 230},
+        {"  12 ", 0, 12},
+        {"-1", 0, -1},
+        {"+5", 0, 5},
+        {"32767", 0, 32767},
+        {"-32768", 0, -32768},
         // Fractions round half to even.
-        {"2.5", 0, 2},        {"3.5", 0, 4},        {"2.51", 0, 3},        {"-2.5", 0, -2},
-        {"-1.5", 0, -2},      {"32767.4", 0, 32767},
-        {"", 13, 0},          {" ", 13, 0},         {"abc", 13, 0},        {"1x", 13, 0},
-        {"-", 13, 0},         {"1 2", 13, 0},       {"1..2", 13, 0},
-        {"32768", 6, 0},      {"-32769", 6, 0},     {"32767.5", 6, 0},
+        {"2.5", 0, 2},
+        {"3.5", 0, 4},
+        {"2.51", 0, 3},
+        {"-2.5", 0, -2},
+        {"-1.5", 0, -2},
+        {"32767.4", 0, 32767},
+        {"", 13, 0},
+        {" ", 13, 0},
+        {"abc", 13, 0},
+        {"1x", 13, 0},
+        {"-", 13, 0},
+        {"1 2", 13, 0},
+        {"1..2", 13, 0},
+        {"32768", 6, 0},
+        {"-32769", 6, 0},
+        {"32767.5", 6, 0},
         {"99999999999999999999999", 6, 0},
     };
     for (const auto& c : cases) {

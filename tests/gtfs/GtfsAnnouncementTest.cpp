@@ -97,15 +97,16 @@ TEST(GtfsPlatforms, AnnouncedByTheirStationAndNamedByItWhereTheFaresAreTheSame) 
     EXPECT_EQ(d.rows[0].StopName, "川崎駅");
     EXPECT_EQ(d.rows[1].StopName, "市役所北口のりば");  // its station's platforms differ in fares
     EXPECT_EQ(d.rows[2].StopName, "港町");
-    EXPECT_EQ(d.announcements[0].text,
-              "毎度ご乗車ありがとうございます。このバスは｜港町《みなとまち》行きです。次は、｜市役所《しやくしょ》です。");
+    EXPECT_EQ(
+        d.announcements[0].text,
+        "毎度ご乗車ありがとうございます。このバスは｜港町《みなとまち》行きです。次は、｜市役所《しやくしょ》です。");
     EXPECT_TRUE(d.unreadNames.empty());
     EXPECT_EQ(d.rows[2].Cells[1], 200);
     EXPECT_EQ(d.rows[2].Cells[2], 100);
 
     // A platform with a reading of its own under a station without one keeps its name.
-    RouteData own = build(feedOf(stops, "", "stops,stop_name,ja-Hrkt,かわさきにしぐち,S1,\n",
-                                 "F1,,A,B,\nF2,,A,C,\nF1,,B,C,\n"));
+    RouteData own =
+        build(feedOf(stops, "", "stops,stop_name,ja-Hrkt,かわさきにしぐち,S1,\n", "F1,,A,B,\nF2,,A,C,\nF1,,B,C,\n"));
     EXPECT_EQ(own.rows[0].StopName, "川崎駅西口１番のりば");
     EXPECT_EQ(own.unreadNames, (std::vector<std::string>{"市役所", "港町"}));
 }

@@ -80,24 +80,9 @@ TEST(GtfsTickets, ChangeExactlyWhereTheFaresOfBoardingDiffer) {
          "F2,,A,,\nF2,,B,,\nF3,,C,,\n",
          {1, 1, 2, 2},
          {{0, 0}, {200, 0}, {200, 0}, {200, 300}}},
-        {"fares by distance: a new number at every zone",
-         "ABCD",
-         distanceFares(),
-         distanceRules(),
-         {1, 2, 3, 3},
-         {}},
-        {"a run of one zone shares its number",
-         "AABBC",
-         distanceFares(),
-         distanceRules(),
-         {1, 1, 2, 2, 2},
-         {}},
-        {"back in an earlier zone",
-         "ABA",
-         distanceFares(),
-         distanceRules(),
-         {1, 2, 2},
-         {{0, 0}, {200, 0}, {100, 200}}},
+        {"fares by distance: a new number at every zone", "ABCD", distanceFares(), distanceRules(), {1, 2, 3, 3}, {}},
+        {"a run of one zone shares its number", "AABBC", distanceFares(), distanceRules(), {1, 1, 2, 2, 2}, {}},
+        {"back in an earlier zone", "ABA", distanceFares(), distanceRules(), {1, 2, 2}, {{0, 0}, {200, 0}, {100, 200}}},
         {"within the next zone boarding there pays less",
          "ABB",
          "F1,100\nF2,200\n",
@@ -110,18 +95,12 @@ TEST(GtfsTickets, ChangeExactlyWhereTheFaresOfBoardingDiffer) {
          "F2,,A,B,\nF2,,B,B,\n",
          {1, 1, 1},
          {{0}, {200}, {200}}},
-        {"a single stop of another zone at the end",
-         "AAB",
-         distanceFares(),
-         distanceRules(),
-         {1, 1, 1},
-         {}},
+        {"a single stop of another zone at the end", "AAB", distanceFares(), distanceRules(), {1, 1, 1}, {}},
     };
     for (const Case& c : cases) {
         RouteData d = build(oneTripFeed(stopsInZones(c.zones), c.fares, c.rules));
         std::vector<int> got;
-        for (const auto& row : d.rows)
-            got.push_back(row.TicketNumber);
+        for (const auto& row : d.rows) got.push_back(row.TicketNumber);
         EXPECT_EQ(got, c.tickets) << c.what;
         EXPECT_EQ(d.ticketCount, c.tickets.back()) << c.what;
         for (std::size_t s = 0; s < c.cells.size(); ++s)
@@ -176,8 +155,7 @@ TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
         FAIL() << "no fare from A to C";
     } catch (const GtfsError& e) {
         EXPECT_EQ(e.file(), "fare_rules.txt");
-        EXPECT_NE(e.message().find("from zone \"A\" (停留所1) to zone \"C\" (停留所3)"), std::string::npos)
-            << e.what();
+        EXPECT_NE(e.message().find("from zone \"A\" (停留所1) to zone \"C\" (停留所3)"), std::string::npos) << e.what();
         EXPECT_EQ(e.message().find("contains_id"), std::string::npos) << e.what();
     }
     // Rules that price a ride by the zones it passes through are not used,
@@ -298,7 +276,7 @@ TEST(GtfsNames, WrittenAsCodePage932ReadsThemBackOrRefusedNamingTheCharacter) {
 TEST(GtfsFares, FaresOfAZoneVisitedTwiceGoByTheLengthOfTheRide) {
     struct Case {
         std::string zones;
-        std::string extraRules;  // more fares from A to B besides 200
+        std::string extraRules;                                  // more fares from A to B besides 200
         std::vector<std::pair<std::size_t, std::size_t>> cells;  // (stop, ticket), 1-based
         std::vector<int> fares;
     } cases[] = {

@@ -146,8 +146,7 @@ private:
             QWidget* pad = route->parentWidget();
             later([this, pad, forward, speed] {
                 busy_ = true;
-                for (const char* key : {"系統", "1", "2", "区間", "1"})
-                    button(pad, QString::fromUtf8(key))->click();
+                for (const char* key : {"系統", "1", "2", "区間", "1"}) button(pad, QString::fromUtf8(key))->click();
                 button(pad, QString::fromUtf8("リセット"))->click();
                 busy_ = false;
                 report(forward && forward->isEnabled() ? "reset ok" : "reset failed");
@@ -164,8 +163,7 @@ private:
             stage_ = 4;
             later([console] { console->close(); });  // asks the exit question, answered above
             return;
-        default:
-            return;
+        default: return;
         }
     }
 

@@ -15,9 +15,7 @@ using platform::text::Encoding;
 namespace fs = std::filesystem;
 
 namespace {
-BroadcastData parseUtf8(const std::string& text) {
-    return parseBroadcastData(platform::cp932::encode(text));
-}
+BroadcastData parseUtf8(const std::string& text) { return parseBroadcastData(platform::cp932::encode(text)); }
 
 std::string utf16le(const std::u16string& text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
@@ -44,8 +42,7 @@ TEST(BroadcastFile, ReadsEntriesFromCodePage932Lines) {
         std::vector<AnnouncementEntry> entries;
     };
     const Case cases[] = {
-        {"次は、市役所前です。,1,2\r\n終点です,0,3\r\n",
-         {{"次は、市役所前です。", 1, 2}, {"終点です", 0, 3}}},
+        {"次は、市役所前です。,1,2\r\n終点です,0,3\r\n", {{"次は、市役所前です。", 1, 2}, {"終点です", 0, 3}}},
         // LF alone, and a last line without its end.
         {"a,1,0\nb,0,1", {{"a", 1, 0}, {"b", 0, 1}}},
         // Quotes hold commas; "" is a quote; blanks outside quotes are dropped.
@@ -60,8 +57,7 @@ TEST(BroadcastFile, ReadsEntriesFromCodePage932Lines) {
         // Fewer than three fields: missing flags are 0.
         {"一\r\n二,1\r\n,,\r\n", {{"一", 0, 0}, {"二", 1, 0}, {"", 0, 0}}},
         // Flags that are no 16-bit decimal numbers read as 0.
-        {"a,x,1.5\r\nb,0x1, \r\nc,+1,-2\r\nd,40000,1e2\r\n",
-         {{"a", 0, 0}, {"b", 0, 0}, {"c", 1, -2}, {"d", 0, 0}}},
+        {"a,x,1.5\r\nb,0x1, \r\nc,+1,-2\r\nd,40000,1e2\r\n", {{"a", 0, 0}, {"b", 0, 0}, {"c", 1, -2}, {"d", 0, 0}}},
         {"e,32767,-32768\r\nf,32768,-32769\r\n", {{"e", 32767, -32768}, {"f", 0, 0}}},
         // Blank lines are no entries.
         {"\r\na,1,1\r\n   \r\n\r\nb,0,0\r\n\r\n", {{"a", 1, 1}, {"b", 0, 0}}},
@@ -173,7 +169,8 @@ TEST_F(BroadcastFolder, Utf8AndCodePage932FilesReadAlike) {
 
 TEST(BroadcastFile, Utf16FilesAreRefused) {
     const std::u16string text = u"次は、本町です,1,1\r\nabc,0,0\r\n";
-    for (const std::string& bytes : {utf16le(u"\uFEFF" + text), utf16be(u"\uFEFF" + text), utf16le(text), utf16be(text)}) {
+    for (const std::string& bytes :
+         {utf16le(u"\uFEFF" + text), utf16be(u"\uFEFF" + text), utf16le(text), utf16be(text)}) {
         BroadcastData d = parseBroadcastData(bytes);
         EXPECT_EQ(d.status, BroadcastStatus::Utf16);
         EXPECT_EQ(d.encoding, Encoding::Utf16);
@@ -198,8 +195,8 @@ TEST_F(BroadcastFolder, OnlyRegularFilesWithinTheLimitAreRead) {
 
     ASSERT_EQ(::mkfifo(path("3tp.csv").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", path("4tp.csv"));
-    for (const std::string& refused : {sparse("2tp.csv", kMaxBroadcastFileBytes + 1), sparse("5tp.csv", std::uintmax_t(3) << 30),
-                                       path("3tp.csv"), path("4tp.csv")}) {
+    for (const std::string& refused : {sparse("2tp.csv", kMaxBroadcastFileBytes + 1),
+                                       sparse("5tp.csv", std::uintmax_t(3) << 30), path("3tp.csv"), path("4tp.csv")}) {
         SCOPED_TRACE(refused);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(readBroadcastFile(refused).status, BroadcastStatus::CannotOpen);
@@ -219,7 +216,9 @@ TEST(BroadcastFile, CheckNamesWhatEachLineReadsAs) {
         {"次は", {"次は", 0, 0}, {"no link flag and no sound flag"}},
         {"次は,1", {"次は", 1, 0}, {"no sound flag"}},
         {"a,x,1.5", {"a", 0, 0}, {"link flag \"x\" is not a whole number", "sound flag \"1.5\" is not a whole number"}},
-        {"a,40000,99999999999", {"a", 0, 0}, {"link flag \"40000\" does not fit in 16 bits", "\"99999999999\" does not fit"}},
+        {"a,40000,99999999999",
+         {"a", 0, 0},
+         {"link flag \"40000\" does not fit in 16 bits", "\"99999999999\" does not fit"}},
         {"a,2,-1", {"a", 2, -1}, {"link flag 2 is neither 0 nor 1", "sound flag -1 is not 0 to 3"}},
         {"a,+1,4", {"a", 1, 4}, {"sound flag 4 is not 0 to 3"}},
         {"\"abc,1,1", {"abc,1,1", 0, 0}, {"quote that opens field 1 is not closed", "no link flag"}},
@@ -255,7 +254,8 @@ TEST(BroadcastFile, CheckNamesWhatEachLineReadsAs) {
     // Bytes the encoding lacks are named; a Ctrl-Z is noted with its line.
     check = checkBroadcastData("a,0,0\r\n\x82\xA0\xFF,1,1\r\nb,0,0\x1A,,,,\r\n");
     ASSERT_EQ(check.lines.size(), 3u);
-    EXPECT_EQ(check.lines[1].problems, std::vector<std::string>{"byte 0xFF is neither UTF-8 nor code page 932; it reads as \"\xEF\xBF\xBD\""});
+    EXPECT_EQ(check.lines[1].problems,
+              std::vector<std::string>{"byte 0xFF is neither UTF-8 nor code page 932; it reads as \"\xEF\xBF\xBD\""});
     EXPECT_EQ(check.endOfFileLine, 3);
     EXPECT_TRUE(checkBroadcastData(utf16le(u"\uFEFFa,1,1\r\n")).lines.empty());
 }

@@ -32,16 +32,17 @@ TEST(EnglishNamesFile, ReadsNumberedNamesSkippingCommentsAndBlanks) {
         "301,Terminal",
         "12en.csv");
     ASSERT_TRUE(n.ok()) << n.error;
-    EXPECT_EQ(n.byStop, (std::map<int, std::string>{{1, "Chuo-eki-mae"}, {3, "City Hall, East Gate"}, {301, "Terminal"}}));
+    EXPECT_EQ(n.byStop,
+              (std::map<int, std::string>{{1, "Chuo-eki-mae"}, {3, "City Hall, East Gate"}, {301, "Terminal"}}));
 }
 
 TEST(EnglishNamesFile, NamesUpToEveryLimitAreRead) {
     // Characters at the ends of each UTF-8 length (up to the last character
     // there is) and the longest name.
-    for (const std::string& name : {std::string("~"), std::string("\xC2\x80"), std::string("\xDF\xBF"),
-                                    std::string("\xE0\xA0\x80"), std::string("\xEF\xBF\xBF"),
-                                    std::string("\xF0\x90\x80\x80"), std::string("\xF4\x8F\xBF\xBF"),
-                                    std::string(kMaxEnglishTextBytes, 'a')}) {
+    for (const std::string& name :
+         {std::string("~"), std::string("\xC2\x80"), std::string("\xDF\xBF"), std::string("\xE0\xA0\x80"),
+          std::string("\xEF\xBF\xBF"), std::string("\xF0\x90\x80\x80"), std::string("\xF4\x8F\xBF\xBF"),
+          std::string(kMaxEnglishTextBytes, 'a')}) {
         SCOPED_TRACE(name.size() > 10 ? "the longest name" : name);
         EnglishNames n = parseEnglishNames("1," + name + "\n", "12en.csv");
         ASSERT_TRUE(n.ok()) << n.error;
@@ -64,10 +65,10 @@ TEST(EnglishNamesFile, MalformedLinesAreRefusedNamingTheLine) {
         {"1,A\n2,B\n1,C\n", "12en.csv, line 3: stop 1 has a name already"},
         {"1,Caf\xE9\n", "12en.csv, line 1: the name has not UTF-8"},
         {"1,\xF7\xBB\xB0\xB1p\n", "12en.csv, line 1: the name has not UTF-8"},  // beyond U+10FFFF
-        {"1,\xC0\xAF\n", "12en.csv, line 1: the name has not UTF-8"},          // overlong
-        {"1,\xED\xA0\x80\n", "12en.csv, line 1: the name has not UTF-8"},      // a surrogate
-        {"1,\xE0\x9F\xBF\n", "12en.csv, line 1: the name has not UTF-8"},      // U+07FF in three bytes
-        {"1,\xF0\x8F\xBF\xBF\n", "12en.csv, line 1: the name has not UTF-8"},  // U+FFFF in four
+        {"1,\xC0\xAF\n", "12en.csv, line 1: the name has not UTF-8"},           // overlong
+        {"1,\xED\xA0\x80\n", "12en.csv, line 1: the name has not UTF-8"},       // a surrogate
+        {"1,\xE0\x9F\xBF\n", "12en.csv, line 1: the name has not UTF-8"},       // U+07FF in three bytes
+        {"1,\xF0\x8F\xBF\xBF\n", "12en.csv, line 1: the name has not UTF-8"},   // U+FFFF in four
         {"1,Bell\x07\n", "12en.csv, line 1: the name has a control character"},
         {"1,\xEF\xBB\xBFHonmachi\n", "12en.csv, line 1: the name has a byte order mark"},
     };
@@ -149,7 +150,8 @@ TEST_F(EnglishFiles, TapeTextsFollowTheEntriesLineByLine) {
     EXPECT_EQ(tape.textOf(4), "") << "beyond the file";
     EXPECT_EQ(tape.textOf(0), "");
 
-    EXPECT_EQ(parseTapeEnglish("Fine\nBad \xFF byte\n", "12tpen.txt").error, "12tpen.txt, line 2: the text has not UTF-8");
+    EXPECT_EQ(parseTapeEnglish("Fine\nBad \xFF byte\n", "12tpen.txt").error,
+              "12tpen.txt, line 2: the text has not UTF-8");
     EXPECT_TRUE(parseTapeEnglish("Fine\nBad \xFF byte\n", "12tpen.txt").texts.empty());
 
     std::string error;

@@ -7,7 +7,6 @@
 #include "platform/Cp932.h"
 #include "tests/support/TestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +20,6 @@ double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-
 }  // namespace
 
 TEST(LongAnnouncement, A300000CharacterEntryIsSpokenWithoutHoldingTheConsole) {
@@ -30,7 +28,8 @@ TEST(LongAnnouncement, A300000CharacterEntryIsSpokenWithoutHoldingTheConsole) {
     ASSERT_TRUE(platform::audio::ensureOpen());
     std::string text;
     while (text.size() < 900'000) text += "毎度ご乗車ありがとうございます。次は、市役所前です。";
-    testsupport::writeFile(dir + "/7tp.csv", platform::cp932::encode("\"" + text + "\",0,0\r\n次は、終点です。,0,0\r\n"));
+    testsupport::writeFile(dir + "/7tp.csv",
+                           platform::cp932::encode("\"" + text + "\",0,0\r\n次は、終点です。,0,0\r\n"));
 
     media::TapePorts ports;
     media::mdlY_Tape tape(ports);

@@ -30,8 +30,8 @@ class SndApi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = testsupport::makeTempDir();
-        for (const char* name : {"a.wav", "b.WAV", "c.Wav", "d.mp3", "e.mid", "f.wave", "g.txt", "h.mid ",
-                                 "チャイム.wav"})
+        for (const char* name :
+             {"a.wav", "b.WAV", "c.Wav", "d.mp3", "e.mid", "f.wave", "g.txt", "h.mid ", "チャイム.wav"})
             testsupport::writeFile(dir_ + "/" + name, mcitest::toneWav(100, 440, 0.3));
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
@@ -56,8 +56,13 @@ TEST_F(SndApi, EachKindOfFileOpensWithItsTypeOrNotAtAll) {
     struct Case {
         std::string file, type;  // empty type: the channel is only closed
     } cases[] = {
-        {"a.wav", "waveaudio"}, {"b.WAV", "waveaudio"}, {"c.Wav", "waveaudio"}, {"d.mp3", "mpegvideo"},
-        {"e.mid", "sequencer"}, {"f.wave", ""},         {"g.txt", ""},
+        {"a.wav", "waveaudio"},
+        {"b.WAV", "waveaudio"},
+        {"c.Wav", "waveaudio"},
+        {"d.mp3", "mpegvideo"},
+        {"e.mid", "sequencer"},
+        {"f.wave", ""},
+        {"g.txt", ""},
         // The last three characters are "id " before the blank is cut.
         {"h.mid ", ""},
     };
@@ -82,7 +87,7 @@ TEST_F(SndApi, WaitedPlaysWaitThenPauseAndOthersYieldOnce) {
         int sleep;
     } cases[] = {
         {-1, 250, {"play Zuv4S2 from 0 wait"}, 250},
-        {1, 0, {"play Zuv4S2 from 0 wait"}, 0},  // any non-zero flag waits
+        {1, 0, {"play Zuv4S2 from 0 wait"}, 0},    // any non-zero flag waits
         {-1, -5, {"play Zuv4S2 from 0 wait"}, 0},  // a negative pause is none
         {0, 250, {"stop Zuv4S2", "play Zuv4S2 from 0"}, 0},
     };

@@ -56,11 +56,10 @@ protected:
     void SetUp() override {
         folder_ = testsupport::makeTempDir();
         media::TapePorts ports;
-        ports.playSound = [this](const std::string& file, const std::string& channel,
-                                 std::int16_t wait, std::int16_t pause) {
+        ports.playSound = [this](const std::string& file, const std::string& channel, std::int16_t wait,
+                                 std::int16_t pause) {
             if (soundFails_) platform::raiseError(platform::err::kFileNotFound);
-            log_.push_back("sound " + file + " " + channel + " " + std::to_string(wait) + " " +
-                           std::to_string(pause));
+            log_.push_back("sound " + file + " " + channel + " " + std::to_string(wait) + " " + std::to_string(pause));
         };
         ports.options = [this] { return options_; };
         ports.view = &view_;
@@ -233,11 +232,10 @@ TEST_F(Tape, ChimeBySoundFlagPlaysBeforeTheSpeech) {
     ready({"一,0,1", "二,0,2", "三,0,3", "四,0,0", "五,0,4"});
     options_.waitForSound = true;
     for (int i = 0; i < 5; ++i) tape_->TapeNext();
-    EXPECT_EQ(log_, (Log{"sound /s/flag1.wav S3 -1 0", "stop", "speak 一",
-                         "sound /s/flag2.mp3 S3 -1 0", "stop", "speak 二",
-                         "sound /s/flag3.mid S3 -1 0", "stop", "speak 三",
-                         "stop", "speak 四",  // flags 0 and 4: no chime
-                         "stop", "speak 五"}));
+    EXPECT_EQ(log_,
+              (Log{"sound /s/flag1.wav S3 -1 0", "stop", "speak 一", "sound /s/flag2.mp3 S3 -1 0", "stop", "speak 二",
+                   "sound /s/flag3.mid S3 -1 0", "stop", "speak 三", "stop", "speak 四",  // flags 0 and 4: no chime
+                   "stop", "speak 五"}));
     log_.clear();
     options_.waitForSound = false;
     tape_->TapeBack();  // to 四: no chime
@@ -252,9 +250,8 @@ TEST_F(Tape, AlwaysSoundIsForForwardStepsOnly) {
     tape_->TapeNext();
     tape_->TapeBack();
     tape_->TapeNext();
-    EXPECT_EQ(log_, (Log{"sound /s/always.wav S3 0 0", "stop", "speak 一",
-                         "sound /s/always.wav S3 0 0", "stop", "speak 二",
-                         "stop", "speak 一",  // 戻し to flag 0: no chime despite "always"
+    EXPECT_EQ(log_, (Log{"sound /s/always.wav S3 0 0", "stop", "speak 一", "sound /s/always.wav S3 0 0", "stop",
+                         "speak 二", "stop", "speak 一",  // 戻し to flag 0: no chime despite "always"
                          "sound /s/always.wav S3 0 0", "stop", "speak 二"}));
 }
 
@@ -348,12 +345,11 @@ TEST_F(Tape, WithEnglishOnEntriesOfTheSidecarAreSaidInEnglishAfterwards) {
         log_.clear();
         for (int i = 0; i < 4; ++i) tape_->cmdTapeNext_Click();
         tape_->cmdTapeBack_Click();
-        const Strings expected =
-            on ? Strings{"次は、市役所前です。 / The next stop is Shiyakusho-mae.", "発車します。",
-                         "次は、中央駅前です。 / The next stop is Chuo-eki-mae.", "終点です。",
-                         "次は、中央駅前です。 / The next stop is Chuo-eki-mae."}
-               : Strings{"次は、市役所前です。", "発車します。", "次は、中央駅前です。", "終点です。",
-                         "次は、中央駅前です。"};
+        const Strings expected = on ? Strings{"次は、市役所前です。 / The next stop is Shiyakusho-mae.", "発車します。",
+                                              "次は、中央駅前です。 / The next stop is Chuo-eki-mae.", "終点です。",
+                                              "次は、中央駅前です。 / The next stop is Chuo-eki-mae."}
+                                    : Strings{"次は、市役所前です。", "発車します。", "次は、中央駅前です。",
+                                              "終点です。", "次は、中央駅前です。"};
         EXPECT_EQ(spoken(), expected) << on;
     }
     EXPECT_TRUE(refused_.empty());

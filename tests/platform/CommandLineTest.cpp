@@ -40,8 +40,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWhereverTheyStand) {
     const std::string first = std::string("Zuv4Editor ") + platform::project::kVersion + "\n";
     EXPECT_EQ(version.out.substr(0, first.size()), first);
     EXPECT_NE(version.out.find("GPL-3.0-or-later"), std::string::npos);
-    EXPECT_NE(version.out.find("2009-" + std::to_string(platform::project::kBuildYear)),
-              std::string::npos);
+    EXPECT_NE(version.out.find("2009-" + std::to_string(platform::project::kBuildYear)), std::string::npos);
 }
 
 TEST(CommandLine, WhatStartsTheProgramAndWhatIsRefused) {

@@ -13,10 +13,10 @@ TEST(Cp932, RoundTripsJapaneseAndAscii) {
     } cases[] = {
         {"次は", "\x8E\x9F\x82\xCD"},
         {"ABC", "ABC"},
-        {"ｱｲ", "\xB1\xB2"},                    // half-width katakana: one byte each
+        {"ｱｲ", "\xB1\xB2"},  // half-width katakana: one byte each
         {"１２", "\x82\x50\x82\x51"},
-        {"～", "\x81\x60"},                     // the full-width tilde of code page 932
-        {"①", "\x87\x40"},                     // an NEC special character
+        {"～", "\x81\x60"},  // the full-width tilde of code page 932
+        {"①", "\x87\x40"},   // an NEC special character
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -48,7 +48,9 @@ TEST(Cp932, LongTextsConvertWholeAndInLinearTime) {
 }
 
 TEST(Cp932, UnmappableCharactersBecomeOneQuestionMarkEach) {
-    EXPECT_EQ(encode("A\xF0\x9F\x98\x80" "B"), "A?B");  // an emoji
+    EXPECT_EQ(encode("A\xF0\x9F\x98\x80"
+                     "B"),
+              "A?B");  // an emoji
     EXPECT_EQ(encode("é駅"), "?\x89\x77");
     EXPECT_FALSE(tryEncode("é").has_value());
     EXPECT_EQ(firstUnmappable("駅é前"), "é");
@@ -56,10 +58,16 @@ TEST(Cp932, UnmappableCharactersBecomeOneQuestionMarkEach) {
 }
 
 TEST(Cp932, InvalidBytesDecodeAsReplacementCharacters) {
-    EXPECT_EQ(decode("A\x82"), "A\xEF\xBF\xBD");           // lead byte cut off at the end
-    EXPECT_EQ(decode("\x82 B"), "\xEF\xBF\xBD B");         // bad trail byte read again
-    EXPECT_EQ(decode("\xA0" "A"), "\xEF\xBF\xBD" "A");      // byte with no character
-    EXPECT_EQ(decode("\x85\x40" "A"), "\xEF\xBF\xBD" "A");  // unassigned pair: one character
+    EXPECT_EQ(decode("A\x82"), "A\xEF\xBF\xBD");    // lead byte cut off at the end
+    EXPECT_EQ(decode("\x82 B"), "\xEF\xBF\xBD B");  // bad trail byte read again
+    EXPECT_EQ(decode("\xA0"
+                     "A"),
+              "\xEF\xBF\xBD"
+              "A");  // byte with no character
+    EXPECT_EQ(decode("\x85\x40"
+                     "A"),
+              "\xEF\xBF\xBD"
+              "A");  // unassigned pair: one character
 }
 
 TEST(Cp932, LeadBytes) {
@@ -75,10 +83,11 @@ TEST(Cp932, LeadBytes) {
 
 TEST(Cp932, BytesThatAreNoCharacterCanBeKeptForWritingBack) {
     const std::string cases[] = {
-        std::string("/x\x85\x40y"),          // a pair without a character
-        std::string("\x81"),                 // a lead byte cut off at the end
-        std::string("a\xFD\xFE\xFF" "b"),    // bytes code page 932 never uses
-        std::string("\x83\x5E\x83\x8C"),     // plain text: タレ
+        std::string("/x\x85\x40y"),  // a pair without a character
+        std::string("\x81"),         // a lead byte cut off at the end
+        std::string("a\xFD\xFE\xFF"
+                    "b"),                 // bytes code page 932 never uses
+        std::string("\x83\x5E\x83\x8C"),  // plain text: タレ
     };
     for (const std::string& bytes : cases) {
         std::string text = platform::cp932::decodeKeepingBytes(bytes);

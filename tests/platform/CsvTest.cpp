@@ -117,8 +117,8 @@ TEST(Csv, LineBreaksInsideQuotesCountOnceEach) {
     for (const auto& c : cases) {
         for (bool pieces : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (pieces ? ", in pieces" : ""));
-            csv::CsvReader reader = pieces ? csv::CsvReader(std::make_unique<Trickle>(c.text))
-                                           : csv::CsvReader(std::string_view(c.text));
+            csv::CsvReader reader =
+                pieces ? csv::CsvReader(std::make_unique<Trickle>(c.text)) : csv::CsvReader(std::string_view(c.text));
             std::vector<int> lines;
             int errorLine = 0;
             try {

@@ -81,9 +81,7 @@ public:
         return static_cast<int>(longest * 1000 / audio::outputRate());
     }
     // The loudest frame, as a fraction of full scale.
-    double peak() const {
-        return levels_.empty() ? 0 : *std::max_element(levels_.begin(), levels_.end()) / 32768.0;
-    }
+    double peak() const { return levels_.empty() ? 0 : *std::max_element(levels_.begin(), levels_.end()) / 32768.0; }
     // The pitch of the last `ms` milliseconds of the sound, from zero crossings.
     double hzOfLast(int ms) const {
         if (last_ < 0) return 0;
@@ -98,7 +96,7 @@ public:
 private:
     static constexpr int kSoundLevel = 300;  // about -40 dB
     std::uintmax_t start_;
-    std::vector<int> levels_;        // per frame, the larger of the channels
+    std::vector<int> levels_;         // per frame, the larger of the channels
     std::vector<std::int16_t> left_;  // the first channel
     long first_ = -1, last_ = -1;
 };

@@ -63,8 +63,8 @@ TEST_F(EnglishSpeech, TheEnglishAnnouncementFollowsTheJapaneseOneAfterAPause) {
     while (speech_->isSpeaking()) sleepRealMs(50);
     rec.finish();
     std::printf("japanese %.2f s, english %.2f s (rms %.3f); mixer: %d ms sounding, longest gap %d ms, peak %.2f\n",
-                double(japanese.size()) / rate, englishSeconds, rms(english), rec.soundingMs(),
-                rec.longestGapMs(), rec.peak());
+                double(japanese.size()) / rate, englishSeconds, rms(english), rec.soundingMs(), rec.longestGapMs(),
+                rec.peak());
     EXPECT_NEAR(rec.soundingMs(), total * 1000, 400) << "both announcements reached the mixer";
     EXPECT_GE(rec.longestGapMs(), 550) << "the pause between them";
     EXPECT_GT(rec.peak(), 0.1);

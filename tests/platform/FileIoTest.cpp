@@ -146,9 +146,8 @@ TEST_F(SafeSave, RemovesWhatAKilledSaveLeftButNotASaveInProgress) {
     ASSERT_TRUE(files::saveFile(path, "new"));
     ::close(held);
     EXPECT_EQ(testsupport::readFile(path), "new");
-    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"Zuv4.in4", "Zuv4.in4.tmpBUSY01", "Zuv4.in4.tmp",
-                                                    "Zuv4.in4.tmpABC", "Zuv4.in4.tmpAB-DEF",
-                                                    "Other.in4.tmpABCDEF"}));
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"Zuv4.in4", "Zuv4.in4.tmpBUSY01", "Zuv4.in4.tmp", "Zuv4.in4.tmpABC",
+                                                    "Zuv4.in4.tmpAB-DEF", "Other.in4.tmpABCDEF"}));
 }
 
 // Saves find the temporary files of their target by number: one still
@@ -225,7 +224,8 @@ protected:
             fs::remove_all(dir_ + folder);
             fs::create_directory(dir_ + folder);
         }
-        for (std::size_t i = 0; i + 1 < paths_.size(); ++i) testsupport::writeFile(paths_[i], "old " + std::to_string(i));
+        for (std::size_t i = 0; i + 1 < paths_.size(); ++i)
+            testsupport::writeFile(paths_[i], "old " + std::to_string(i));
     }
     std::vector<std::string> set(const std::string& which) const {
         std::vector<std::string> contents;

@@ -44,17 +44,23 @@ TEST(MalformedSound, EveryDamagedFileFailsTheOpenAndLeavesNothingBehind) {
         const char* type;
     } cases[] = {
         // Found by the sound-file fuzzer: the mixer left its source open.
-        {"fuzz-rwops.mp3", std::string("Mz\x06" "d\0\0\0\0\0\xff", 10), "mpegvideo"},
+        {"fuzz-rwops.mp3",
+         std::string("Mz\x06"
+                     "d\0\0\0\0\0\xff",
+                     10),
+         "mpegvideo"},
         // Found by the sound-file fuzzer: the mixer's ID3 reader read far
         // beyond its buffer on this tag.
-        {"fuzz-id3.mp3", testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-frame-overrun.mp3"),
+        {"fuzz-id3.mp3",
+         testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-frame-overrun.mp3"),
          "mpegvideo"},
         // Found by the sound-file fuzzer: wave data without its RIFF
         // header, whose data size the mixer reserved (4 GiB).
         {"fuzz-wave-without-riff.mp3",
-         testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/wave-without-riff.mp3"), "mpegvideo"},
-        {"fuzz-id3-ape.mp3", testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-ape-overrun.mp3"),
+         testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/wave-without-riff.mp3"),
          "mpegvideo"},
+        {"fuzz-id3-ape.mp3",
+         testsupport::readFile(testsupport::sourceDir() + "/fuzz/corpus/sound_file/id3-ape-overrun.mp3"), "mpegvideo"},
         {"text.mp3", "no sound in here\r\n", "mpegvideo"},
         {"empty.mp3", "", "mpegvideo"},
         {"cut.wav", tone.substr(0, 40), "waveaudio"},
@@ -82,8 +88,10 @@ TEST(MalformedSound, EveryDamagedFileFailsTheOpenAndLeavesNothingBehind) {
 TEST(MalformedSound, MidiChunksThatRunOutOfTheFileNeverReachTheSynthesizer) {
     // Found by the sound-file fuzzer: a chunk of size 0xFFFFFFFC sent
     // FluidSynth's reader back and forth for ever.
-    const std::string negative("MThd\0\0\0\x06\0\0\0\x01MTh\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\xfc\0\0"
-                               "\0\0d\0\0\0\x06\0\0\0\x01\0\0", 45);
+    const std::string negative(
+        "MThd\0\0\0\x06\0\0\0\x01MTh\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\xfc\0\0"
+        "\0\0d\0\0\0\x06\0\0\0\x01\0\0",
+        45);
     const std::string note = mcitest::organNoteMidi(100);
     const std::string cases[] = {negative, note + "XXXX\xff\xff\xff\xfc", note + "MTrk\0\0\x10\0\0\x90",
                                  note.substr(0, note.size() - 3)};
@@ -93,7 +101,8 @@ TEST(MalformedSound, MidiChunksThatRunOutOfTheFileNeverReachTheSynthesizer) {
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(platform::midi::render(bytes, 44100, 1).status, platform::midi::RenderStatus::BadData);
         testsupport::writeFile(dir + "/bad.mid", bytes);
-        EXPECT_EQ(mci::sendString("open \"" + dir + "/bad.mid\" type sequencer alias m wait"), mci::error::kInvalidFile);
+        EXPECT_EQ(mci::sendString("open \"" + dir + "/bad.mid\" type sequencer alias m wait"),
+                  mci::error::kInvalidFile);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
     }
     EXPECT_EQ(platform::midi::render(note, 44100, 1).status, platform::midi::RenderStatus::Ok);

@@ -181,10 +181,10 @@ TEST_F(Mci, SoundFilesBeyondWhatTheirKindAllowsAreRefusedAtOnce) {
     struct Case {
         std::string file, type;
     } cases[] = {
-        {"1gib.wav", "waveaudio"},  {"2600mb.wav", "waveaudio"}, {"17mib.wav", "mpegvideo"},
-        {"5mib.mp3", "mpegvideo"},  {"2mib.mid", "sequencer"},   {"slow-rate.wav", "waveaudio"},
-        {"pipe.wav", "waveaudio"},  {"folder.wav", "waveaudio"}, {"zero.mid", "sequencer"},
-        {"2mib.ogg", "mpegvideo"},  {"7min.mp3", "mpegvideo"},
+        {"1gib.wav", "waveaudio"}, {"2600mb.wav", "waveaudio"}, {"17mib.wav", "mpegvideo"},
+        {"5mib.mp3", "mpegvideo"}, {"2mib.mid", "sequencer"},   {"slow-rate.wav", "waveaudio"},
+        {"pipe.wav", "waveaudio"}, {"folder.wav", "waveaudio"}, {"zero.mid", "sequencer"},
+        {"2mib.ogg", "mpegvideo"}, {"7min.mp3", "mpegvideo"},
     };
     for (const Case& c : cases) {
         const long long took = msSpentOn([&] {

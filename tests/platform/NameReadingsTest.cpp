@@ -51,8 +51,7 @@ TEST(NameReadings, FilesAreBoundedAndAMissingOneIsEmpty) {
     const std::string dir = testsupport::makeTempDir();
     EXPECT_TRUE(readNameReadings(dir + "/none.csv").ok());
     std::string big;
-    while (big.size() <= kMaxNameReadingsBytes)
-        big += "# filler line of a file that is too large\n";
+    while (big.size() <= kMaxNameReadingsBytes) big += "# filler line of a file that is too large\n";
     testsupport::writeFile(dir + "/big.csv", big);
     const auto r = readNameReadings(dir + "/big.csv");
     EXPECT_FALSE(r.ok());

@@ -49,8 +49,10 @@ TEST(StoredPaths, WhatCodePage932CannotHoldIsNamedAndTildeIsHome) {
 
     testsupport::ScopedEnv home("HOME", "/home/driver/");
     const std::pair<const char*, const char*> cases[] = {
-        {"~", "/home/driver"},           {"~/zuv4-routes", "/home/driver/zuv4-routes"},
-        {"~user/x", "~user/x"},          {"/srv/~/x", "/srv/~/x"},
+        {"~", "/home/driver"},
+        {"~/zuv4-routes", "/home/driver/zuv4-routes"},
+        {"~user/x", "~user/x"},
+        {"/srv/~/x", "/srv/~/x"},
         {"", ""},
     };
     for (const auto& [typed, expanded] : cases) EXPECT_EQ(paths::expandHome(typed), expanded) << typed;

@@ -14,8 +14,7 @@
 
 using namespace platform::speech;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 TEST(SpeechSettingsFile, LivesInTheUsersConfigurationFolder) {
     testsupport::ScopedEnv home("HOME", "/home/driver");

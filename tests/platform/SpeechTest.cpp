@@ -179,4 +179,3 @@ TEST(SpeechCreation, FailsWithoutTheEngineAndSaysTheWrittenTextWithoutTheDiction
     ok->Speak("次は");
     EXPECT_FALSE(ok->lastSamples().empty());
 }
-

@@ -15,7 +15,7 @@ protected:
         ASSERT_TRUE(speech_) << "espeak-ng with its Japanese voice and MeCab";
     }
     platform::speech::VoiceSettings stored_;
-    testsupport::ScopedVoiceSettingsStore store_{{[this] { return stored_; },
-                                                  [this](const platform::speech::VoiceSettings& v) { stored_ = v; }}};
+    testsupport::ScopedVoiceSettingsStore store_{
+        {[this] { return stored_; }, [this](const platform::speech::VoiceSettings& v) { stored_ = v; }}};
     std::unique_ptr<platform::Speech> speech_;
 };

@@ -70,8 +70,7 @@ TEST_F(StopNameReading, TheUsersReadingDictionaryMendsTheRestEverywhere) {
     for (const Name& n : kNames)
         if (n.local) readings->byName[n.name] = {toKatakana(n.reading), ""};
     ScopedNameReadings mine(readings);
-    for (const Name& n : kNames)
-        expectRead(n);
+    for (const Name& n : kNames) expectRead(n);
     // Inside an announcement the name is read as alone, and a reading
     // written in the text still comes first.
     EXPECT_EQ(reader_->pronunciation("次は、錦町です。"), "ツギワ、ニシキチョウデス。");

@@ -72,15 +72,15 @@ TEST(ExtraSettingsFormat, KeysReadTheirValueOrTheirDefault) {
         bool flag;
     } cases[] = {
         {"", 1, false},
-        {"scale=3\n", 1, false},                       // before any section
-        {"[other]\nscale=3\n", 1, false},              // another section's key
-        {"[display]\nscale=2\nscale=4\n", 4, false},   // the last one counts
+        {"scale=3\n", 1, false},                      // before any section
+        {"[other]\nscale=3\n", 1, false},             // another section's key
+        {"[display]\nscale=2\nscale=4\n", 4, false},  // the last one counts
         {"[display]\nscale=99999999999999999999\n", 4, false},
         {"[display]\nscale=-99999999999999999999\n", 1, false},
         {"[display]\nscale=3x\nfullScreen=maybe\n", 1, false},
         {"[display]\nscale=+2\nfullScreen=on\n", 2, true},
         {"[ display ]\nscale=2\n", 2, false},
-        {"[dis play]\nscale=2\n", 1, false},           // not a section name: its keys are dropped
+        {"[dis play]\nscale=2\n", 1, false},  // not a section name: its keys are dropped
         {"\x01\x02\xFF garbage\n[display\nscale=2\n", 1, false},
     };
     for (const auto& c : cases) {

@@ -17,9 +17,7 @@ using settings::Options;
 
 using testsupport::errorOf;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(OptionsInitial, ValuesAfterStartUpWithoutSettingsFile) {
     testsupport::ScopedClock clock({2009, 1, 5, 10, 20, 30});
@@ -115,14 +113,12 @@ TEST(OptionsItems, ListsHoldTheirItems) {
     }
     EXPECT_EQ(o.items({OptionControl::Combo3}),
               (std::vector<std::string>{"ゴシック体", "明朝体", "漢字はゴシック、それ以外は明朝",
-                                        "漢字は明朝、それ以外はゴシック",
-                                        "英数字はゴシック、それ以外は明朝"}));
+                                        "漢字は明朝、それ以外はゴシック", "英数字はゴシック、それ以外は明朝"}));
     EXPECT_EQ(o.items({OptionControl::Combo6}),
               (std::vector<std::string>{"「次は」表示なし", "「次は」を表示（「は」が小さい）",
                                         "「次は」を表示（同じ大きさ）"}));
-    EXPECT_EQ(o.items({OptionControl::Combo5}),
-              (std::vector<std::string>{"すべてゴシック体", "「は」だけ明朝体", "すべて明朝体",
-                                        "「は」だけゴシック体"}));
+    EXPECT_EQ(o.items({OptionControl::Combo5}), (std::vector<std::string>{"すべてゴシック体", "「は」だけ明朝体",
+                                                                          "すべて明朝体", "「は」だけゴシック体"}));
     EXPECT_TRUE(o.items({OptionControl::Check1}).empty());
 }
 
@@ -132,10 +128,9 @@ TEST(OptionsValues, IndexRangeAndRefusedValuesKeepTheOldValue) {
         int last;
     };
     const Case cases[] = {
-        {{OptionControl::Combo2}, 11},    {{OptionControl::Combo4, 0}, 23},
-        {{OptionControl::Combo4, 3}, 23}, {{OptionControl::Combo4, 4}, 149},
-        {{OptionControl::Combo3}, 4},     {{OptionControl::Combo6}, 2},
-        {{OptionControl::Combo5}, 3},     {{OptionControl::Combo1}, 149},
+        {{OptionControl::Combo2}, 11},     {{OptionControl::Combo4, 0}, 23}, {{OptionControl::Combo4, 3}, 23},
+        {{OptionControl::Combo4, 4}, 149}, {{OptionControl::Combo3}, 4},     {{OptionControl::Combo6}, 2},
+        {{OptionControl::Combo5}, 3},      {{OptionControl::Combo1}, 149},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(settings::optionName(c.key));
@@ -242,17 +237,16 @@ TEST(OptionsNotify, ReportsEachRealChange) {
                                           : o.value(k)));
     });
     o.setCheck3(1, 1);
-    o.setCheck3(1, 1);         // unchanged: nothing reported
-    o.setOption4(1, true);     // off-button first, then the new one
+    o.setCheck3(1, 1);      // unchanged: nothing reported
+    o.setOption4(1, true);  // off-button first, then the new one
     o.setOption4(1, true);
     o.setText2(0, "abc");
     o.setCombo6(2);
     try {
         o.setCombo6(3);
-    } catch (const platform::RuntimeError&) {
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"Check3(1)=1", "Option4(0)=0", "Option4(1)=-1",
-                                              "Text2(0)=3", "Combo6=2"}));
+    } catch (const platform::RuntimeError&) {}
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"Check3(1)=1", "Option4(0)=0", "Option4(1)=-1", "Text2(0)=3", "Combo6=2"}));
 
     // A listener may remove itself while it runs; others still hear the change.
     int second = 0;

@@ -369,8 +369,7 @@ TEST_F(SettingsRecordLayout, BadTextCountsFail) {
         {"count -32768", Bytes().i16(-32768).s + x.bytes.substr(2), platform::err::kInvalidCall},
         {"count past the end", Bytes().i16(10).s + "abc", platform::err::kInputPastEnd},
         {"later text cut", x.bytes.substr(0, label10At + 2 + 4), platform::err::kInputPastEnd},
-        {"later text too long",
-         x.bytes.substr(0, label10At) + Bytes().i16(32767).s + x.bytes.substr(label10At + 2),
+        {"later text too long", x.bytes.substr(0, label10At) + Bytes().i16(32767).s + x.bytes.substr(label10At + 2),
          platform::err::kInputPastEnd},
     };
     for (const auto& c : cases) {

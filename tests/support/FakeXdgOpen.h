@@ -15,22 +15,19 @@ namespace testsupport {
 
 class FakeXdgOpen {
 public:
-    explicit FakeXdgOpen(int exitCode)
-        : dir_(makeTempDir()), path_("PATH", dir_ + ":/usr/bin:/bin") {
-        writeFile(dir_ + "/xdg-open", "#!/bin/sh\necho \"$1\" > \"" + dir_ + "/opened\"\nexit " +
-                                          std::to_string(exitCode) + "\n");
+    explicit FakeXdgOpen(int exitCode) : dir_(makeTempDir()), path_("PATH", dir_ + ":/usr/bin:/bin") {
+        writeFile(dir_ + "/xdg-open",
+                  "#!/bin/sh\necho \"$1\" > \"" + dir_ + "/opened\"\nexit " + std::to_string(exitCode) + "\n");
         ::chmod((dir_ + "/xdg-open").c_str(), 0755);
     }
     // What it was asked to open, once it has been run ("" before).
     std::string opened() const {
-        return std::filesystem::exists(dir_ + "/opened") ? readFile(dir_ + "/opened")
-                                                         : std::string();
+        return std::filesystem::exists(dir_ + "/opened") ? readFile(dir_ + "/opened") : std::string();
     }
     // Waits until it has been run and its end has been reported through the
     // event loop; false when it never ran.
     bool waitUntilRun() const {
-        if (!QTest::qWaitFor([this] { return std::filesystem::exists(dir_ + "/opened"); }))
-            return false;
+        if (!QTest::qWaitFor([this] { return std::filesystem::exists(dir_ + "/opened"); })) return false;
         QTest::qWait(300);
         return true;
     }

@@ -32,8 +32,8 @@ namespace {
 
 std::string sampleFeed() { return testsupport::sourceDir() + "/samples/gtfs"; }
 
-using tooltest::ToolRun;
 using tooltest::hy3Run;
+using tooltest::ToolRun;
 
 using tooltest::contents;
 
@@ -80,7 +80,8 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& file
     unsigned long dirOffset = out.size();
     out += dir;
     u32(out, 0x06054b50);
-    u16(out, 0), u16(out, 0), u16(out, static_cast<unsigned>(files.size())), u16(out, static_cast<unsigned>(files.size()));
+    u16(out, 0), u16(out, 0), u16(out, static_cast<unsigned>(files.size())),
+        u16(out, static_cast<unsigned>(files.size()));
     u32(out, dir.size()), u32(out, dirOffset), u16(out, 0);
     return out;
 }
@@ -192,8 +193,8 @@ TEST_F(GtfsFeedTest, DamagedArchivesAreRefused) {
     const std::string stops = "stop_id,stop_name\nS1,駅前\n";
     std::string good = makeZip({{"stops.txt", stops}}, true);
     ASSERT_EQ(ZipArchive("feed.zip", good).read("stops.txt"), stops);
-    std::size_t directory = static_cast<unsigned char>(good[good.size() - 6]) |
-                            (static_cast<unsigned char>(good[good.size() - 5]) << 8);
+    std::size_t directory =
+        static_cast<unsigned char>(good[good.size() - 6]) | (static_cast<unsigned char>(good[good.size() - 5]) << 8);
     std::string badCrc = good;
     badCrc[directory + 16] = static_cast<char>(badCrc[directory + 16] ^ 0x55);
     std::string badData = good;
@@ -258,7 +259,8 @@ TEST_F(GtfsFeedTest, FaultsAreReportedAndNothingIsWritten) {
         {"stop_times.txt", append("R9-0000,07:30:00,07:30:00,S01,1,0,0"), "trip_id \"R9-0000\" is not in trips.txt"},
         {"stop_times.txt", append("R1-0700,07:30:00,07:30:00,S05,3,0,0"),
          "stop_sequence 3 of trip \"R1-0700\" is given twice"},
-        {"stop_times.txt", append("R1-0700,07:30:00,07:30:00,S05,9a,0,0"), "stop_sequence \"9a\" is not a whole number"},
+        {"stop_times.txt", append("R1-0700,07:30:00,07:30:00,S05,9a,0,0"),
+         "stop_sequence \"9a\" is not a whole number"},
         {"fare_rules.txt", append("F999,,Z1,Z2,"), "fare_id \"F999\" is not in fare_attributes.txt"},
         {"fare_rules.txt", append("F170,R7,Z1,Z2,"), "route_id \"R7\" is not in routes.txt"},
         {"trips.txt", append("R7,WD,R7-0100,港町駅前,0"), "route_id \"R7\" is not in routes.txt"},
@@ -282,12 +284,14 @@ TEST_F(GtfsFeedTest, FaultsAreReportedAndNothingIsWritten) {
 
         std::string text = testsupport::readFile(path("feed/" + c.file));
         int line = c.change(text);
-        if (line < 0) fs::remove(path("feed/" + c.file));
-        else testsupport::writeFile(path("feed/" + c.file), text);
+        if (line < 0)
+            fs::remove(path("feed/" + c.file));
+        else
+            testsupport::writeFile(path("feed/" + c.file), text);
 
         ToolRun r = hy3Run({"from-gtfs", path("feed"), "--route", "R1", "--pattern", "1", "--out", path("out")});
-        std::string where = "hy3: " + path("feed") + ": " + c.file + ": " +
-                            (line > 0 ? "line " + std::to_string(line) + ": " : "");
+        std::string where =
+            "hy3: " + path("feed") + ": " + c.file + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "");
         EXPECT_EQ(r.code, hy3::kFailed) << c.message;
         EXPECT_EQ(r.err.rfind(where + c.message, 0), 0u) << r.err << "\nwanted: " << where << c.message;
         EXPECT_EQ(r.out, "");
@@ -301,8 +305,7 @@ TEST_F(GtfsFeedTest, AFailedWritePutsBackWhatWasThere) {
     // A folder where the broadcast file goes: its rename fails after the fare
     // file was already put in place.
     fs::create_directories(path("out/1tp.csv/inside"));
-    ToolRun r = hy3Run(
-        {"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out"), "--force"});
+    ToolRun r = hy3Run({"from-gtfs", sampleFeed(), "--route", "R1", "--pattern", "1", "--out", path("out"), "--force"});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_EQ(r.err.rfind("hy3: " + path("out/1tp.csv") + ": ", 0), 0u) << r.err;
     std::map<std::string, std::string> left = contents(path("out"));
@@ -480,7 +483,8 @@ TEST_F(GtfsFeedTest, RunningOutOfMemoryIsAnOrdinaryError) {
     ::close(fds[1]);
     std::string report;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

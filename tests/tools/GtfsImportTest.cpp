@@ -21,8 +21,8 @@ namespace {
 
 std::string sampleFeed() { return testsupport::sourceDir() + "/samples/gtfs"; }
 
-using tooltest::ToolRun;
 using tooltest::hy3Run;
+using tooltest::ToolRun;
 
 struct Entry {
     std::string text;
@@ -101,10 +101,10 @@ TEST_F(GtfsImportTest, WritesTheFareFileOfAPattern) {
         int ticket;
         std::vector<int> cells;  // cells 1..5
     } want[] = {
-        {"港町駅前", 1, {0, 0, 0, 0, 0}},           {"港町二丁目", 1, {170, 0, 0, 0, 0}},
-        {"潮見橋", 2, {210, 0, 0, 0, 0}},           {"一口坂", 2, {210, 170, 0, 0, 0}},
-        {"市民病院前", 3, {250, 210, 0, 0, 0}},     {"上石原", 3, {250, 210, 170, 0, 0}},
-        {"鴫野台", 4, {300, 250, 210, 0, 0}},       {"鴫野台ニュータウン", 4, {300, 250, 210, 170, 0}},
+        {"港町駅前", 1, {0, 0, 0, 0, 0}},       {"港町二丁目", 1, {170, 0, 0, 0, 0}},
+        {"潮見橋", 2, {210, 0, 0, 0, 0}},       {"一口坂", 2, {210, 170, 0, 0, 0}},
+        {"市民病院前", 3, {250, 210, 0, 0, 0}}, {"上石原", 3, {250, 210, 170, 0, 0}},
+        {"鴫野台", 4, {300, 250, 210, 0, 0}},   {"鴫野台ニュータウン", 4, {300, 250, 210, 170, 0}},
     };
     ASSERT_EQ(got.size(), std::size(want));
     for (std::size_t s = 0; s < got.size(); ++s) {
@@ -131,7 +131,8 @@ TEST_F(GtfsImportTest, AnnouncementsFollowTheBoardWithReadings) {
     ASSERT_EQ(import({"--route", "R1", "--trip", "R1-0845"}).code, 0);  // the way back
     std::vector<Entry> got = entries("1");
     std::vector<Entry> want = {
-        {"毎度ご乗車ありがとうございます。このバスは｜港町駅前《みなとまちえきまえ》行きです。次は、｜鴫野台《しぎのだい》です。",
+        {"毎度ご乗車ありがとうございます。このバスは｜港町駅前《みなとまちえきまえ》行きです。次は、｜鴫野台《しぎのだ"
+         "い》です。",
          1, 2},
         {"次は、｜上石原《かみいしはら》です。", 1, 1},
         {"次は、｜市民病院前《しみんびょういんまえ》です。", 1, 1},
@@ -166,7 +167,8 @@ TEST_F(GtfsImportTest, ArgumentsAndChoicesThatCannotBeMet) {
         std::string message;
     } cases[] = {
         {{"--route", "R1"}, hy3::kUsage, "hy3: from-gtfs: --out DIR is missing"},
-        {{"--route", "R1", "--pattern", "1", "--trip", "R1-0700", "--out", "/tmp"}, hy3::kUsage,
+        {{"--route", "R1", "--pattern", "1", "--trip", "R1-0700", "--out", "/tmp"},
+         hy3::kUsage,
          "hy3: from-gtfs: give --pattern or --trip, not both"},
         {{"--route", "R1", "--pattern", "0", "--out", "/tmp"}, hy3::kUsage, "hy3: from-gtfs: --pattern takes"},
         {{"--route", "R1", "--number", "123456", "--out", "/tmp"}, hy3::kUsage, "hy3: from-gtfs: --number takes"},
@@ -174,8 +176,11 @@ TEST_F(GtfsImportTest, ArgumentsAndChoicesThatCannotBeMet) {
         {{"--rout", "R1"}, hy3::kUsage, "hy3: from-gtfs: unknown option --rout"},
         {{"--route", "R1", "--out", "@"}, hy3::kFailed, "hy3: @: No such file or directory"},
         {{"--route", "R1", "--out", "@dir"}, hy3::kFailed, "route R1 has 3 patterns; choose one with --pattern N"},
-        {{"--route", "R1", "--pattern", "4", "--out", "@dir"}, hy3::kFailed, "route R1 has 3 patterns; there is no pattern 4"},
-        {{"--route", "R1", "--trip", "R11-0730", "--out", "@dir"}, hy3::kFailed,
+        {{"--route", "R1", "--pattern", "4", "--out", "@dir"},
+         hy3::kFailed,
+         "route R1 has 3 patterns; there is no pattern 4"},
+        {{"--route", "R1", "--trip", "R11-0730", "--out", "@dir"},
+         hy3::kFailed,
          "trips.txt: line 7: trip R11-0730 runs on route R11, not on R1"},
         {{"--route", "R9", "--out", "@dir"}, hy3::kFailed, "routes.txt: there is no route \"R9\""},
     };
@@ -183,8 +188,10 @@ TEST_F(GtfsImportTest, ArgumentsAndChoicesThatCannotBeMet) {
         std::vector<std::string> args = {"from-gtfs", sampleFeed()};
         for (std::string& a : c.args) args.push_back(a == "@" ? path("none") : a == "@dir" ? dir : a);
         std::string message = c.message;
-        if (message.find("hy3: @:") == 0) message.replace(5, 1, path("none"));
-        else if (message.find("hy3: ") != 0) message = "hy3: " + sampleFeed() + ": " + message;
+        if (message.find("hy3: @:") == 0)
+            message.replace(5, 1, path("none"));
+        else if (message.find("hy3: ") != 0)
+            message = "hy3: " + sampleFeed() + ": " + message;
         ToolRun r = hy3Run(args);
         EXPECT_EQ(r.code, c.code) << message;
         EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err << "\nwanted: " << message;

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tooltest::ToolRun;
 using tooltest::hy3Run;
+using tooltest::ToolRun;
 
 class GtfsPublishedFeedTest : public ::testing::Test {
 protected:
@@ -48,7 +48,8 @@ protected:
         fare::LoadResult read = fare::readFareFile(testsupport::readFile(path(file)), rows);
         EXPECT_TRUE(read.ok()) << read.message();
         std::vector<std::vector<int>> out;
-        for (const fare::StopRow& r : rows) out.push_back({r.TicketNumber, r.Cells[1], r.Cells[2], r.Cells[3], r.Cells[4]});
+        for (const fare::StopRow& r : rows)
+            out.push_back({r.TicketNumber, r.Cells[1], r.Cells[2], r.Cells[3], r.Cells[4]});
         return out;
     }
     std::string dir = testsupport::makeTempDir();
@@ -59,8 +60,9 @@ protected:
 TEST_F(GtfsPublishedFeedTest, ATripOfOneStopIsLeftOutOfTheWholeFeed) {
     // A trip that calls at one stop only (a run to the depot, say) is valid
     // GTFS; it cannot be a fare file, but the rest of the feed converts.
-    std::string f = feed("one", {{"trips.txt", sample("trips.txt") + "R1,WD,R1-DEPOT,,0\n"},
-                                 {"stop_times.txt", sample("stop_times.txt") + "R1-DEPOT,09:30:00,09:30:00,S01,1,0,0\n"}});
+    std::string f =
+        feed("one", {{"trips.txt", sample("trips.txt") + "R1,WD,R1-DEPOT,,0\n"},
+                     {"stop_times.txt", sample("stop_times.txt") + "R1-DEPOT,09:30:00,09:30:00,S01,1,0,0\n"}});
     ToolRun r = all(f, "out");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err,
@@ -74,16 +76,15 @@ TEST_F(GtfsPublishedFeedTest, ATripOfOneStopIsLeftOutOfTheWholeFeed) {
     ASSERT_EQ(all(feed("sample"), "plain").code, 0);
     std::map<std::string, std::string> written = tooltest::contents(path("out")),
                                        plain = tooltest::contents(path("plain"));
-    EXPECT_EQ(
-        written.extract("index.csv").mapped(),
-        "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_"
-        "long_name,"
-        "headsign,via\n"
-        "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,,港町線 "
-        "港町駅前～鴫野台ニュータウン,鴫野台ニュータウン,\n"
-        "12,R1,2,0,港町駅前,市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"
-        "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,,港町線 港町駅前～鴫野台ニュータウン,港町駅前,\n"
-        "11,R11,1,0,港町駅前,県立大学前,5,3,,大学線 港町駅前～県立大学前,県立大学,\n");
+    EXPECT_EQ(written.extract("index.csv").mapped(),
+              "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_"
+              "long_name,"
+              "headsign,via\n"
+              "1,R1,1,0,港町駅前,鴫野台ニュータウン,8,4,,港町線 "
+              "港町駅前～鴫野台ニュータウン,鴫野台ニュータウン,\n"
+              "12,R1,2,0,港町駅前,市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"
+              "13,R1,4,1,鴫野台ニュータウン,港町駅前,8,4,,港町線 港町駅前～鴫野台ニュータウン,港町駅前,\n"
+              "11,R11,1,0,港町駅前,県立大学前,5,3,,大学線 港町駅前～県立大学前,県立大学,\n");
     plain.erase("index.csv");
     EXPECT_EQ(written, plain);
 
@@ -109,16 +110,15 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
     ToolRun r = all(f, "out");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(cells("out/9.hy3"),
-              (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {1, 150, 0, 0, 0}}));
+    EXPECT_EQ(cells("out/9.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0}, {1, 150, 0, 0, 0}}));
     EXPECT_EQ(cells("out/1.hy3"), (std::vector<std::vector<int>>{{1, 0, 0, 0, 0},
-                                                                  {1, 170, 0, 0, 0},
-                                                                  {2, 210, 0, 0, 0},
-                                                                  {2, 210, 170, 0, 0},
-                                                                  {3, 250, 210, 0, 0},
-                                                                  {3, 250, 210, 170, 0},
-                                                                  {4, 300, 250, 210, 0},
-                                                                  {4, 300, 250, 210, 170}}));
+                                                                 {1, 170, 0, 0, 0},
+                                                                 {2, 210, 0, 0, 0},
+                                                                 {2, 210, 170, 0, 0},
+                                                                 {3, 250, 210, 0, 0},
+                                                                 {3, 250, 210, 170, 0},
+                                                                 {4, 300, 250, 210, 0},
+                                                                 {4, 300, 250, 210, 170}}));
 
     // An agency_id that no route names is a slip of the feed, not another
     // operator: its fare stays in use.
@@ -131,12 +131,14 @@ TEST_F(GtfsPublishedFeedTest, AFareIsForTheRoutesOfItsOwnAgency) {
 }
 
 TEST_F(GtfsPublishedFeedTest, AHeadsignEndingInYukiIsReadAsTheStopItNames) {
-    ToolRun r = all(feed("suffix", {{"trips.txt", sample("trips.txt", "R1-0900,市民病院前", "R1-0900,市民病院前行")}}), "out");
+    ToolRun r =
+        all(feed("suffix", {{"trips.txt", sample("trips.txt", "R1-0900,市民病院前", "R1-0900,市民病院前行")}}), "out");
     ASSERT_EQ(r.code, 0) << r.err;
     std::string tape = platform::cp932::decode(testsupport::readFile(path("out/12tp.csv")));
-    EXPECT_EQ(tape.substr(0, tape.find("\r\n")),
-              "\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。次は、｜港町二丁目"
-              "《みなとまちにちょうめ》です。\",1,2");
+    EXPECT_EQ(
+        tape.substr(0, tape.find("\r\n")),
+        "\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。次は、｜港町二丁目"
+        "《みなとまちにちょうめ》です。\",1,2");
 }
 
 TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWithAWarning) {
@@ -147,28 +149,29 @@ TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWi
     ToolRun r = all(feed("kana", {{"translations.txt", readings}}), "out");
     ASSERT_EQ(r.code, 0) << r.err;
     std::string tape = platform::cp932::decode(testsupport::readFile(path("out/12tp.csv")));
-    EXPECT_NE(tape.find("\"次は、｜一口坂《ヴぃらいもあらいざか》です。\",1,1\r\n\"次は、終点、市民病院前です。\",1,2\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        tape.find("\"次は、｜一口坂《ヴぃらいもあらいざか》です。\",1,1\r\n\"次は、終点、市民病院前です。\",1,2\r\n"),
+        std::string::npos)
         << tape;
     const std::string warning =
         ": the reading \"𠮷みん\" of 市民病院前 (translations.txt, line 10) holds \"𠮷\" (U+20BB7), which code page "
         "932 cannot hold; the name is read by the dictionary\n";
-    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("hy3: warning: route R1, pattern 2 (trip R1-0900)" + warning), std::string::npos) << r.err;
     EXPECT_NE(testsupport::readFile(path("out/index.csv"))
                   .find("\n12,R1,2,0,港町駅前,市民病院前,5,2,reading of 市民病院前 not written,"),
               std::string::npos);
     EXPECT_NE(r.out.find("1 stop name has no reading in the feed"), std::string::npos) << r.out;
 
     // A headsign that cannot be written gives way to the last stop.
-    r = all(feed("head", {{"trips.txt", sample("trips.txt", "R1-0900,市民病院前", "R1-0900,市民病院–前")}}), "head-out");
+    r = all(feed("head", {{"trips.txt", sample("trips.txt", "R1-0900,市民病院前", "R1-0900,市民病院–前")}}),
+            "head-out");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err,
               "hy3: warning: route R1, pattern 2 (trip R1-0900): the trip_headsign \"市民病院–前\" (trips.txt, line 6) "
               "holds \"–\" (U+2013), which code page 932 cannot hold; the departure names the last stop instead\n");
     tape = platform::cp932::decode(testsupport::readFile(path("head-out/12tp.csv")));
-    EXPECT_EQ(tape.rfind("\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。", 0), 0u)
+    EXPECT_EQ(
+        tape.rfind("\"毎度ご乗車ありがとうございます。このバスは｜市民病院前《しみんびょういんまえ》行きです。", 0), 0u)
         << tape;
 }
 
@@ -181,7 +184,8 @@ TEST_F(GtfsPublishedFeedTest, EnglishNamesAreWrittenWithoutLongVowelMarks) {
     std::string names = testsupport::readFile(path("out/1en.csv"));
     EXPECT_NE(names.find("\n2,Minatomachi Nichome\n3,ODORI Shiomibashi\n"), std::string::npos) << names;
     std::string tape = testsupport::readFile(path("out/1tpen.txt"));
-    EXPECT_EQ(tape.rfind("The next stop is Minatomachi Nichome.\nThe next stop is ODORI Shiomibashi.\n", 0), 0u) << tape;
+    EXPECT_EQ(tape.rfind("The next stop is Minatomachi Nichome.\nThe next stop is ODORI Shiomibashi.\n", 0), 0u)
+        << tape;
 }
 
 TEST_F(GtfsPublishedFeedTest, RoutesWithTheSameEndsAreToldApartByAViaStop) {
@@ -205,5 +209,6 @@ TEST_F(GtfsPublishedFeedTest, RoutesWithTheSameEndsAreToldApartByAViaStop) {
     EXPECT_NE(index.find("\n2,R2,1,0,港町駅前,鴫野台ニュータウン,4,2,,港町線 市民病院前経由,鴫野台ニュータウン,\n"),
               std::string::npos)
         << index;
-    EXPECT_NE(index.find(",市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"), std::string::npos) << index;
+    EXPECT_NE(index.find(",市民病院前,5,2,,港町線 港町駅前～鴫野台ニュータウン,市民病院前,\n"), std::string::npos)
+        << index;
 }

@@ -72,8 +72,7 @@ const char* const kTimetable =
     "4,24:20:00,24:20:00\r\n";
 const char* const kEnglishNames = "1,Ekimae Station\n2,Honmachi, Central\n4,Kita Danchi\n";
 // The next stop of entry 2 (大橋) has no English name; the arrival announces none.
-const char* const kTapeEnglish =
-    "The next stop is Honmachi, Central.\n\nThe next stop is Kita Danchi.\n\n";
+const char* const kTapeEnglish = "The next stop is Honmachi, Central.\n\nThe next stop is Kita Danchi.\n\n";
 
 class GtfsSidecarTest : public ::testing::Test {
 protected:
@@ -108,9 +107,11 @@ std::set<std::string> names(const Files& files) {
 TEST_F(GtfsSidecarTest, OnePatternWritesTimetableAndEnglishTextsBesideUntouchedFiles) {
     ToolRun plain = convert(lateFeed(), "plain", {"--route", "R5", "--pattern", "1"});
     ASSERT_EQ(plain.code, 0) << plain.err;
-    ToolRun en = convert(with(lateFeed(), "translations.txt", kTranslations), "en", {"--route", "R5", "--pattern", "1"});
+    ToolRun en =
+        convert(with(lateFeed(), "translations.txt", kTranslations), "en", {"--route", "R5", "--pattern", "1"});
     ASSERT_EQ(en.code, 0) << en.err;
-    ToolRun old = convert(with(lateFeed(), "translations.txt", kOldTranslations), "old", {"--route", "R5", "--pattern", "1"});
+    ToolRun old =
+        convert(with(lateFeed(), "translations.txt", kOldTranslations), "old", {"--route", "R5", "--pattern", "1"});
     ASSERT_EQ(old.code, 0) << old.err;
 
     Files p = contents(path("plain")), e = contents(path("en")), o = contents(path("old"));
@@ -142,7 +143,8 @@ TEST_F(GtfsSidecarTest, OnePatternWritesTimetableAndEnglishTextsBesideUntouchedF
     EXPECT_EQ(tape.textOf(3), "The next stop is Kita Danchi.");
     EXPECT_EQ(tape.textOf(2), "");
 
-    EXPECT_NE(en.out.find("wrote " + path("en") + "/5tt.csv (the timetable of trip L1)\n"), std::string::npos) << en.out;
+    EXPECT_NE(en.out.find("wrote " + path("en") + "/5tt.csv (the timetable of trip L1)\n"), std::string::npos)
+        << en.out;
     EXPECT_NE(en.out.find("5en.csv (3 English stop names)\n"), std::string::npos) << en.out;
 }
 
@@ -154,8 +156,8 @@ TEST_F(GtfsSidecarTest, TimetableComesFromTheTripConverted) {
               "3,06:10:00,06:10:00\r\n4,06:15:00,06:15:00\r\n");
 
     // No times in the feed, or none at the last stop: no timetable.
-    Files untimed = with(lateFeed(), "stop_times.txt",
-                         "trip_id,stop_id,stop_sequence\nL1,A,1\nL1,B,2\nL1,C,3\nL1,D,4\n");
+    Files untimed =
+        with(lateFeed(), "stop_times.txt", "trip_id,stop_id,stop_sequence\nL1,A,1\nL1,B,2\nL1,C,3\nL1,D,4\n");
     ASSERT_EQ(convert(untimed, "untimed", {"--route", "R5"}).code, 0);
     EXPECT_EQ(names(contents(path("untimed"))), (std::set<std::string>{"5.hy3", "5tp.csv"}));
     Files open = with(lateFeed(), "stop_times.txt",
@@ -202,9 +204,7 @@ TEST_F(GtfsSidecarTest, AllPatternsWriteTheirSidecarsAndTheIndex) {
               "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,"
               "route_long_name,"
               "headsign,via");
-    EXPECT_NE(r.out.find("2 of them with a timetable (NNNNNtt.csv), 2 with English names"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("2 of them with a timetable (NNNNNtt.csv), 2 with English names"), std::string::npos) << r.out;
 }
 
 TEST_F(GtfsSidecarTest, AnExistingSidecarIsReplacedOnlyWithForce) {

@@ -21,8 +21,8 @@ namespace {
 
 std::string fixture() { return testsupport::sourceDir() + "/tests/tools/gtfs-loops"; }
 
-using tooltest::ToolRun;
 using tooltest::hy3Run;
+using tooltest::ToolRun;
 
 using tooltest::contents;
 
@@ -37,8 +37,8 @@ protected:
         return hy3Run(args);
     }
     // Every cell of a fare file: each row's name, ticket number and cells 1..150.
-    void expectCells(const std::string& file, const std::vector<std::string>& names,
-                     const std::vector<int>& tickets, const std::vector<std::vector<int>>& cells) {
+    void expectCells(const std::string& file, const std::vector<std::string>& names, const std::vector<int>& tickets,
+                     const std::vector<std::vector<int>>& cells) {
         std::vector<fare::StopRow> rows;
         fare::LoadResult read = fare::readFareFile(testsupport::readFile(file), rows);
         ASSERT_TRUE(read.ok()) << read.message();
@@ -58,14 +58,13 @@ protected:
 const char* const kHeader =
     "number,route_id,pattern,direction_id,first_stop,last_stop,stops,tickets,warnings,route_long_"
     "name,headsign,via\n";
-const std::string kIndex =
-    std::string(kHeader) +
-    "8,2000001,1,0,駅前ターミナル,駅前南口,5,4,\"zones A→B, B→A fared by ride "
-    "length\",駅前循環,駅前南口,\n"
-    "9,2000002,1,0,駅前ターミナル,灯台,3,2,no fare A→E (written as 0),港線,,\n"
-    "10,2000003,1,0,停留所01,停留所30,30,1,,長距離線,,\n"
-    "7,2000005,1,0,駅前ターミナル,本町,2,1,,本町線,本町,\n"
-    "11,2000005,2,1,本町,駅前ターミナル,2,1,,本町線,,\n";
+const std::string kIndex = std::string(kHeader) +
+                           "8,2000001,1,0,駅前ターミナル,駅前南口,5,4,\"zones A→B, B→A fared by ride "
+                           "length\",駅前循環,駅前南口,\n"
+                           "9,2000002,1,0,駅前ターミナル,灯台,3,2,no fare A→E (written as 0),港線,,\n"
+                           "10,2000003,1,0,停留所01,停留所30,30,1,,長距離線,,\n"
+                           "7,2000005,1,0,駅前ターミナル,本町,2,1,,本町線,本町,\n"
+                           "11,2000005,2,1,本町,駅前ターミナル,2,1,,本町線,,\n";
 
 }  // namespace
 
@@ -79,11 +78,10 @@ TEST_F(GtfsWholeFeedTest, EveryPatternWithItsWarningsAndTheIndex) {
     // The loop T(A) S1(B) S2(C) S3(B) S4(A): A→B and B→A have two fares each;
     // the ride of one stop pays 210, the ride of three stops 310.
     // A new ticket number at every stop but the last, where nobody boards.
-    expectCells(path("out/8.hy3"), {"駅前ターミナル", "本町", "中央公園", "本町北", "駅前南口"},
-                {1, 2, 3, 4, 4}, {{}, {210}, {250, 210}, {310, 170, 210}, {170, 310, 250, 210}});
+    expectCells(path("out/8.hy3"), {"駅前ターミナル", "本町", "中央公園", "本町北", "駅前南口"}, {1, 2, 3, 4, 4},
+                {{}, {210}, {250, 210}, {310, 170, 210}, {170, 310, 250, 210}});
     // No fare from A to E: that cell is 0.
-    expectCells(path("out/9.hy3"), {"駅前ターミナル", "港", "灯台"}, {1, 2, 2},
-                {{}, {210}, {0, 170}});
+    expectCells(path("out/9.hy3"), {"駅前ターミナル", "港", "灯台"}, {1, 2, 2}, {{}, {210}, {0, 170}});
     // One ride from A to B and one back: the lower of the two fares.
     expectCells(path("out/7.hy3"), {"駅前ターミナル", "本町"}, {1, 1}, {{}, {210}});
     expectCells(path("out/11.hy3"), {"本町", "駅前ターミナル"}, {1, 1}, {{}, {210}});
@@ -116,26 +114,22 @@ TEST_F(GtfsWholeFeedTest, EveryPatternWithItsWarningsAndTheIndex) {
                          "駅前ターミナル → 駅前南口\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(
-        r.out.find("wrote 5 patterns as fare and broadcast files and " + path("out/index.csv") +
-                   ", 2 warnings\n0 of them with a timetable (NNNNNtt.csv), 3 with English names "
-                   "(NNNNNen.csv "
-                   "and NNNNNtpen.txt)\n32 stop names have no reading in the feed and will be read "
-                   "by the dictionary\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("wrote 5 patterns as fare and broadcast files and " + path("out/index.csv") +
+                         ", 2 warnings\n0 of them with a timetable (NNNNNtt.csv), 3 with English names "
+                         "(NNNNNen.csv "
+                         "and NNNNNtpen.txt)\n32 stop names have no reading in the feed and will be read "
+                         "by the dictionary\n"),
+              std::string::npos)
         << r.out;
 }
 
 TEST_F(GtfsWholeFeedTest, APatternWithoutItsFaresIsSkippedWithALineOfItsOwn) {
     ToolRun r = all("out", {});
     EXPECT_EQ(r.code, hy3::kSkipped) << r.err;
-    EXPECT_NE(
-        r.err.find(
-            "hy3: route 2000002, pattern 1 (trip G1): 1 of 3 zone pairs has no fare; skipped\n"),
-        std::string::npos)
+    EXPECT_NE(r.err.find("hy3: route 2000002, pattern 1 (trip G1): 1 of 3 zone pairs has no fare; skipped\n"),
+              std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("skipped 1 pattern without fares in the feed"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("skipped 1 pattern without fares in the feed"), std::string::npos) << r.out;
     // The others are written, numbered as if the skipped one were not there.
     EXPECT_EQ(testsupport::readFile(path("out/index.csv")),
               std::string(kHeader) +
@@ -148,21 +142,20 @@ TEST_F(GtfsWholeFeedTest, APatternWithoutItsFaresIsSkippedWithALineOfItsOwn) {
     // Nothing to write at all is a failure.
     r = all("none", {"--route", "2000002"});
     EXPECT_EQ(r.code, hy3::kFailed);
-    EXPECT_NE(r.err.find("no pattern chosen has its fares in the feed; nothing was written"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("no pattern chosen has its fares in the feed; nothing was written"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_empty(path("none")));
 
     // One route at a time stops, naming the zones.
-    r = hy3Run(
-        {"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out", path("none")});
+    r = hy3Run({"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out", path("none")});
     EXPECT_EQ(r.code, hy3::kFailed);
-    EXPECT_EQ(r.err, "hy3: " + fixture() +
-                         ": fare_rules.txt: no rule gives the fare on route 2000002 from zone \"A\" (駅前ターミナル) to "
-                         "zone \"E\" (灯台) (--missing-as-zero writes such cells as 0)\n");
+    EXPECT_EQ(r.err,
+              "hy3: " + fixture() +
+                  ": fare_rules.txt: no rule gives the fare on route 2000002 from zone \"A\" (駅前ターミナル) to "
+                  "zone \"E\" (灯台) (--missing-as-zero writes such cells as 0)\n");
     EXPECT_TRUE(fs::is_empty(path("none")));
-    r = hy3Run({"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out",
-                path("none"), "--missing-as-zero"});
+    r = hy3Run(
+        {"from-gtfs", fixture(), "--route", "2000002", "--number", "9", "--out", path("none"), "--missing-as-zero"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("1 cell is written as 0"), std::string::npos) << r.err;
 }
@@ -202,8 +195,7 @@ TEST_F(GtfsWholeFeedTest, ChosenRoutesAndTheOlderFormOfReadings) {
                   "length\",駅前循環,駅前南口,\n"
                   "7,2000005,1,0,駅前ターミナル,本町,2,1,,本町線,本町,\n"
                   "9,2000005,2,1,本町,駅前ターミナル,2,1,,本町線,,\n");
-    EXPECT_NE(r.out.find("every stop name has its reading in the feed\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("every stop name has its reading in the feed\n"), std::string::npos) << r.out;
     EXPECT_EQ(all("none", {"--route", "2000001,R9"}).err,
               "hy3: " + fixture() + ": routes.txt: there is no route \"R9\" (see --list)\n");
 
@@ -220,10 +212,11 @@ TEST_F(GtfsWholeFeedTest, ChosenRoutesAndTheOlderFormOfReadings) {
     ASSERT_EQ(all("older", {"--route", "2000005,2000001"}, path("old")).code, 0);
     EXPECT_EQ(contents(path("older")), contents(path("two")));
     std::string announcements = platform::cp932::decode(testsupport::readFile(path("two/8tp.csv")));
-    EXPECT_EQ(announcements.rfind("\"毎度ご乗車ありがとうございます。このバスは｜駅前南口《えきまえみなみぐち》行きです。"
-                                  "次は、｜本町《ほんまち》です。\",1,2\r\n",
-                                  0),
-              0u)
+    EXPECT_EQ(
+        announcements.rfind("\"毎度ご乗車ありがとうございます。このバスは｜駅前南口《えきまえみなみぐち》行きです。"
+                            "次は、｜本町《ほんまち》です。\",1,2\r\n",
+                            0),
+        0u)
         << announcements;
 }
 

@@ -84,11 +84,12 @@ TEST_F(Hy3Test, BuildThenDumpReproducesTheCsv) {
     std::istringstream lines(dumped.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "1,中央駅前,1,170,0,-1,20" + [] {
-        std::string zeros;
-        for (int j = 5; j <= 150; ++j) zeros += ",0";
-        return zeros;
-    }());
+    EXPECT_EQ(
+        line, "1,中央駅前,1,170,0,-1,20" + [] {
+            std::string zeros;
+            for (int j = 5; j <= 150; ++j) zeros += ",0";
+            return zeros;
+        }());
     std::getline(lines, line);
     EXPECT_EQ(line.rfind("2,\"市立,総合\"\"医療\"\"", 0), 0u) << line;
 
@@ -126,7 +127,8 @@ TEST_F(Hy3Test, BuildErrorsNameTheLineAndWriteNothing) {
         {"ticket not a number", "1,a,1\r\n2,b,2.5\r\n", {"line 2", "ticket number", "\"2.5\""}},
         {"cell beyond 16 bits", "1,a,1,32768\n", {"line 1", "cell 1", "32768", "16 bits"}},
         {"ticket below 16 bits", "1,a,-32769\n", {"line 1", "ticket number", "-32769"}},
-        {"152 fields after the ticket number", tooManyCells + "\n",
+        {"152 fields after the ticket number",
+         tooManyCells + "\n",
          {"line 1", "152 fields", "150 cells and an English name"}},
         {"name outside code page 932", "1,駅前,1\n2,\"𠮷野町\",2\n", {"line 2", "𠮷", "U+20BB7", "code page 932"}},
         {"name that would read back changed", "1,\"東京〜大阪\",1\n", {"line 1", "U+301C", "U+FF5E"}},
@@ -188,8 +190,12 @@ TEST_F(Hy3Test, BuildReadsUtf8AndShiftJisCsvAlike) {
     } cases[] = {
         {"UTF-16", "\xFF\xFE" + std::string("1\0,\0a\0,\0001\0\n\0", 12),
          "the file is UTF-16; save it as UTF-8 or as Shift_JIS (code page 932)"},
-        {"neither", "1,a,1\n2," + platform::cp932::encode("本町") + "\xFD,2\n", "line 2: byte 0xFD is neither UTF-8 nor code page 932"},
-        {"bad UTF-8 after a BOM", "\xEF\xBB\xBF" "1,a,1\n\n3\xC3,b,2\n", "line 3: byte 0xC3 is not UTF-8"},
+        {"neither", "1,a,1\n2," + platform::cp932::encode("本町") + "\xFD,2\n",
+         "line 2: byte 0xFD is neither UTF-8 nor code page 932"},
+        {"bad UTF-8 after a BOM",
+         "\xEF\xBB\xBF"
+         "1,a,1\n\n3\xC3,b,2\n",
+         "line 3: byte 0xC3 is not UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,17 +253,20 @@ TEST_F(Hy3Test, TpCheckPrintsEveryEntryWithTheProblemsOfItsLine) {
     testsupport::writeFile(path("12tp.csv"), platform::cp932::encode("\"次は、本町です\",1,1\r\n\r\n終点,x\r\n"));
     ToolRun r = hy3Run({"tp-check", path("12tp.csv")});
     EXPECT_EQ(r.code, hy3::kFailed);
-    EXPECT_EQ(r.out, path("12tp.csv") + ": code page 932, 2 entries\n"
-                     " line  entry  link  sound  text\n"
-                     "    1      1     1      1  次は、本町です\n"
-                     "    3      2     0      0  終点\n"
-                     "                           ! no sound flag; it reads as 0\n"
-                     "                           ! the link flag \"x\" is not a whole number; it reads as 0\n"
-                     "2 problems\n");
+    EXPECT_EQ(r.out, path("12tp.csv") +
+                         ": code page 932, 2 entries\n"
+                         " line  entry  link  sound  text\n"
+                         "    1      1     1      1  次は、本町です\n"
+                         "    3      2     0      0  終点\n"
+                         "                           ! no sound flag; it reads as 0\n"
+                         "                           ! the link flag \"x\" is not a whole number; it reads as 0\n"
+                         "2 problems\n");
     EXPECT_EQ(r.err, "hy3: " + path("12tp.csv") + ": 2 problems\n");
 
     // A line of four fields: the program would read none of the file.
-    testsupport::writeFile(path("13tp.csv"), "\xEF\xBB\xBF" "a,0,0\nb,0,0,\n");
+    testsupport::writeFile(path("13tp.csv"),
+                           "\xEF\xBB\xBF"
+                           "a,0,0\nb,0,0,\n");
     r = hy3Run({"tp-check", path("13tp.csv")});
     EXPECT_EQ(r.code, hy3::kFailed);
     EXPECT_NE(r.out.find(": UTF-8, 1 entry\n"), std::string::npos) << r.out;
@@ -273,25 +282,33 @@ TEST_F(Hy3Test, TpCheckPrintsEveryEntryWithTheProblemsOfItsLine) {
     EXPECT_NE(r.out.find(": code page 932, 23 entries\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nno problems\n"), std::string::npos);
 
-    testsupport::writeFile(path("16tp.csv"), std::string("\xFF\xFE" "a\0,\0" "1\0", 8));
+    testsupport::writeFile(path("16tp.csv"), std::string("\xFF\xFE"
+                                                         "a\0,\0"
+                                                         "1\0",
+                                                         8));
     r = hy3Run({"tp-check", path("16tp.csv")});
     EXPECT_EQ(r.code, hy3::kFailed);
-    EXPECT_EQ(r.err, "hy3: " + path("16tp.csv") + ": the file is UTF-16; a broadcast file is code page 932 (Shift_JIS) or UTF-8\n");
+    EXPECT_EQ(r.err, "hy3: " + path("16tp.csv") +
+                         ": the file is UTF-16; a broadcast file is code page 932 (Shift_JIS) or UTF-8\n");
 }
 
 TEST_F(Hy3Test, TpBuildWritesCodePage932LinesOrNothing) {
-    const std::string source = "\xEF\xBB\xBF\"毎度ご乗車ありがとうございます。\",0,2\n次は、東雲《しののめ》通り,1,1\r\n\n\"\"\"終点\"\"\",0,0";
+    const std::string source =
+        "\xEF\xBB\xBF\"毎度ご乗車ありがとうございます。\",0,2\n次は、東雲《しののめ》通り,1,1\r\n\n\"\"\"終点\"\"\",0,"
+        "0";
     testsupport::writeFile(path("src.csv"), source);
     ToolRun r = hy3Run({"tp-build", path("src.csv"), path("12tp.csv")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // The lines as written, in code page 932 with CR LF, blank line and all.
-    EXPECT_EQ(testsupport::readFile(path("12tp.csv")),
-              platform::cp932::encode("\"毎度ご乗車ありがとうございます。\",0,2\r\n次は、東雲《しののめ》通り,1,1\r\n\r\n"
-                                      "\"\"\"終点\"\"\",0,0\r\n"));
+    EXPECT_EQ(
+        testsupport::readFile(path("12tp.csv")),
+        platform::cp932::encode("\"毎度ご乗車ありがとうございます。\",0,2\r\n次は、東雲《しののめ》通り,1,1\r\n\r\n"
+                                "\"\"\"終点\"\"\",0,0\r\n"));
     media::BroadcastData read = media::readBroadcastFile(path("12tp.csv"));
-    EXPECT_EQ(read.entries, (std::vector<media::AnnouncementEntry>{
-                                {"毎度ご乗車ありがとうございます。", 0, 2}, {"次は、東雲《しののめ》通り", 1, 1}, {"\"終点\"", 0, 0}}));
+    EXPECT_EQ(read.entries, (std::vector<media::AnnouncementEntry>{{"毎度ご乗車ありがとうございます。", 0, 2},
+                                                                   {"次は、東雲《しののめ》通り", 1, 1},
+                                                                   {"\"終点\"", 0, 0}}));
     testsupport::writeFile(path("plain"), "");
     EXPECT_EQ(fs::status(path("12tp.csv")).permissions(), fs::status(path("plain")).permissions());
     // A Shift_JIS source gives the same file.
@@ -311,7 +328,8 @@ TEST_F(Hy3Test, TpBuildWritesCodePage932LinesOrNothing) {
           "holding a comma in double quotes)",
           "line 3: no sound flag; it reads as 0"}},
         {"東京〜大阪,1,1\n𠮷野家前,0,x\n",
-         {"line 1: the text holds \"〜\" (U+301C), which code page 932 reads back as \"～\" (U+FF5E); write that instead",
+         {"line 1: the text holds \"〜\" (U+301C), which code page 932 reads back as \"～\" (U+FF5E); write that "
+          "instead",
           "line 2: the sound flag \"x\" is not a whole number; it reads as 0",
           "line 2: the text holds \"𠮷\" (U+20BB7), which code page 932 cannot hold"}},
         {"a,1,1\x1A\n", {"line 1: a Ctrl-Z, which would end the file there"}},
@@ -393,7 +411,7 @@ TEST_F(Hy3Test, TheExecutableRunsTheCommands) {
         p.start(exe, args);
         EXPECT_TRUE(p.waitForFinished(10000));
         return ToolRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                   p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+                       p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
     };
     testsupport::writeFile(path("in.csv"), "1,駅前,1,170\n2,\"本町,一丁目\",2,180\n");
     ToolRun built = exec({"build", QString::fromStdString(path("in.csv")), QString::fromStdString(path("9.hy3"))});

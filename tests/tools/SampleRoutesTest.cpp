@@ -92,7 +92,8 @@ TEST(SampleRoutes, CommittedFilesAreBuiltFromTheirSources) {
         SCOPED_TRACE(route);
         tooltest::ToolRun r = tooltest::hy3Run({"build", samplesDir() + route + ".csv", tmp + "/" + route + ".hy3"});
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(testsupport::readFile(tmp + "/" + route + ".hy3"), testsupport::readFile(samplesDir() + route + ".hy3"))
+        EXPECT_EQ(testsupport::readFile(tmp + "/" + route + ".hy3"),
+                  testsupport::readFile(samplesDir() + route + ".hy3"))
             << "run samples/routes/build.sh";
 
         // The broadcast file is its UTF-8 source in code page 932 with CR LF.

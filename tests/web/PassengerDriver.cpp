@@ -63,12 +63,10 @@ int main(int argc, char** argv) {
             return;
         }
         const auto space = line.find(' ');
-        const std::string verb = line.substr(0, space),
-                          arg = space == std::string::npos ? "" : line.substr(space + 1);
+        const std::string verb = line.substr(0, space), arg = space == std::string::npos ? "" : line.substr(space + 1);
         if (verb == "route") {
             c.CommandButton1(10)->click();
-            for (char d : arg)
-                c.CommandButton1(d - '0')->click();
+            for (char d : arg) c.CommandButton1(d - '0')->click();
             c.CommandButton1(11)->click();
             c.CommandButton1(1)->click();
             c.Command1(1)->click();
@@ -102,8 +100,7 @@ int main(int argc, char** argv) {
             answer("unknown " + verb);
             return;
         }
-        for (const std::string& m : messages.texts())
-            std::cerr << "message: " << m << "\n";
+        for (const std::string& m : messages.texts()) std::cerr << "message: " << m << "\n";
         messages.clear();
         answer("ok");
     });

@@ -77,9 +77,8 @@ TEST_F(PassengerServerTest, ServesThePageItsAssetsAndTheFontAndNothingElse) {
     const Reply font = get("/ipag.ttf");
     EXPECT_EQ(font.status, 200);
     EXPECT_GT(font.body.size(), 1000000);
-    for (const char* target :
-         {"/etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/page/index.html",
-          "/:/passenger/app.js", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"}) {
+    for (const char* target : {"/etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/page/index.html",
+                               "/:/passenger/app.js", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"}) {
         const Reply r = get(target);
         EXPECT_EQ(r.status, 404) << target;
         EXPECT_FALSE(r.body.contains("root:")) << target;
@@ -96,18 +95,11 @@ TEST_F(PassengerServerTest, RefusesHostsThatAreNotThisMachine) {
         QByteArray host;
         int status;
     } cases[] = {
-        {"127.0.0.1:" + port, 200},
-        {"localhost:" + port, 200},
-        {"localhost", 200},
-        {"[::1]:" + port, 200},
-        {"evil.example", 421},
-        {"evil.example:" + port, 421},
-        {"localhost:1", 421},
-        {"localhost.evil.example", 421},
-        {"127.0.0.1.nip.io:" + port, 421},
+        {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200},      {"localhost", 200},
+        {"[::1]:" + port, 200},     {"evil.example", 421},           {"evil.example:" + port, 421},
+        {"localhost:1", 421},       {"localhost.evil.example", 421}, {"127.0.0.1.nip.io:" + port, 421},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(get("/", c.host).status, c.status) << c.host.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(get("/", c.host).status, c.status) << c.host.toStdString();
 }
 
 TEST(PassengerServerHosts, OnTheLocalNetworkTheMachinesOwnNamesAndAddressesAreTaken) {
@@ -117,8 +109,7 @@ TEST(PassengerServerHosts, OnTheLocalNetworkTheMachinesOwnNamesAndAddressesAreTa
     const QByteArray name = QHostInfo::localHostName().toLower().toLatin1();
     QByteArray own;
     for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
-            own = a.toString().toLatin1();
+        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol) own = a.toString().toLatin1();
     const struct {
         QByteArray host;
         bool lan, loopbackOnly;
@@ -135,14 +126,11 @@ TEST(PassengerServerHosts, OnTheLocalNetworkTheMachinesOwnNamesAndAddressesAreTa
     };
     web::ServerConfig loopback;
     for (const auto& c : cases) {
-        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, lan, port), c.lan)
-            << c.host.toStdString();
-        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, loopback, port), c.loopbackOnly)
-            << c.host.toStdString();
+        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, lan, port), c.lan) << c.host.toStdString();
+        EXPECT_EQ(web::PassengerServer::hostAllowed(c.host, loopback, port), c.loopbackOnly) << c.host.toStdString();
     }
     if (!own.isEmpty()) {
-        EXPECT_TRUE(web::PassengerServer::hostAllowed(own + ":8704", lan, port))
-            << own.toStdString();
+        EXPECT_TRUE(web::PassengerServer::hostAllowed(own + ":8704", lan, port)) << own.toStdString();
         EXPECT_FALSE(web::PassengerServer::hostAllowed(own + ":8704", loopback, port));
     }
 }
@@ -152,8 +140,7 @@ TEST_F(PassengerServerTest, AnOversizedRequestIsNotAnswered) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(s.waitForConnected(2000));
-    s.write("GET / HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + QByteArray(200000, 'a') +
-            "\r\n\r\n");
+    s.write("GET / HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + QByteArray(200000, 'a') + "\r\n\r\n");
     QByteArray got;
     EXPECT_TRUE(waitFor([&] {
         got += s.readAll();
@@ -164,9 +151,8 @@ TEST_F(PassengerServerTest, AnOversizedRequestIsNotAnswered) {
 
 TEST_F(PassengerServerTest, WithATokenEveryRequestWithoutItIsForbidden) {
     start("s3cret-Token_1");
-    for (const char* target :
-         {"/", "/style.css", "/app.js", "/ipag.ttf", "/nothing", "/?token=wrong",
-          "/?token=s3cret-Token_", "/?token=s3cret-Token_12", "/?token="})
+    for (const char* target : {"/", "/style.css", "/app.js", "/ipag.ttf", "/nothing", "/?token=wrong",
+                               "/?token=s3cret-Token_", "/?token=s3cret-Token_12", "/?token="})
         EXPECT_EQ(get(target).status, 403) << target;
     const Reply page = get("/?token=s3cret-Token_1");
     EXPECT_EQ(page.status, 200);
@@ -187,10 +173,8 @@ TEST_F(PassengerServerTest, PushesTheBoardToEveryOpenPageOnceItChanges) {
 
     QWebSocket early, late, noToken;
     QStringList earlyGot, lateGot;
-    QObject::connect(&early, &QWebSocket::textMessageReceived,
-                     [&](const QString& m) { earlyGot << m; });
-    QObject::connect(&late, &QWebSocket::textMessageReceived,
-                     [&](const QString& m) { lateGot << m; });
+    QObject::connect(&early, &QWebSocket::textMessageReceived, [&](const QString& m) { earlyGot << m; });
+    QObject::connect(&late, &QWebSocket::textMessageReceived, [&](const QString& m) { lateGot << m; });
     early.open(QUrl(QString("ws://127.0.0.1:%1/live?token=t0k").arg(server.port())));
     noToken.open(QUrl(QString("ws://127.0.0.1:%1/live?token=bad").arg(server.port())));
     ASSERT_TRUE(waitFor([&] { return earlyGot.size() == 1; }));

@@ -106,18 +106,23 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::stri
             return std::nullopt;
         }
     }
-    if (o.feed.empty()) problem = "the feed (a folder or a .zip) is missing";
-    else if (o.list && o.all) problem = "give --list or --all, not both";
-    else if (o.list && (!o.out.empty() || !o.trip.empty() || o.pattern || !o.number.empty() || o.force ||
-                        o.missingAsZero))
+    if (o.feed.empty())
+        problem = "the feed (a folder or a .zip) is missing";
+    else if (o.list && o.all)
+        problem = "give --list or --all, not both";
+    else if (o.list &&
+             (!o.out.empty() || !o.trip.empty() || o.pattern || !o.number.empty() || o.force || o.missingAsZero))
         problem = "--list takes no --out, --pattern, --trip, --number, --force or --missing-as-zero";
     else if (o.all && (!o.trip.empty() || o.pattern || !o.number.empty()))
         problem = "--all takes no --pattern, --trip or --number: it numbers every pattern itself";
-    else if (!o.list && !o.all && o.route.empty()) problem = "give --list, --all, or --route ID with --out DIR";
+    else if (!o.list && !o.all && o.route.empty())
+        problem = "give --list, --all, or --route ID with --out DIR";
     else if (!o.all && o.route.find(',') != std::string::npos)
         problem = "several routes (--route ID,ID...) are converted with --all";
-    else if (!o.list && o.out.empty()) problem = "--out DIR is missing";
-    else if (o.pattern && !o.trip.empty()) problem = "give --pattern or --trip, not both";
+    else if (!o.list && o.out.empty())
+        problem = "--out DIR is missing";
+    else if (o.pattern && !o.trip.empty())
+        problem = "give --pattern or --trip, not both";
     if (!problem.empty()) return std::nullopt;
     return o;
 }
@@ -137,9 +142,9 @@ void list(const Feed& feed, const std::string& onlyRoute, std::ostream& out) {
         if (patterns.empty()) out << "  no trips\n";
         for (const Pattern& p : patterns) {
             std::size_t trips = p.trips.size();
-            out << "  pattern " << p.number << ": direction " << (p.directionId.empty() ? "-" : p.directionId)
-                << ", " << trips << (trips == 1 ? " trip, " : " trips, ") << feed.stops[p.stops.front()].name
-                << " → " << feed.stops[p.stops.back()].name << ", " << p.stops.size()
+            out << "  pattern " << p.number << ": direction " << (p.directionId.empty() ? "-" : p.directionId) << ", "
+                << trips << (trips == 1 ? " trip, " : " trips, ") << feed.stops[p.stops.front()].name << " → "
+                << feed.stops[p.stops.back()].name << ", " << p.stops.size()
                 << (p.stops.size() == 1 ? " stop" : " stops") << " (trip " << p.trips.front()->id << ")\n";
         }
     }
@@ -255,14 +260,15 @@ std::vector<OutputFile> encode(const Conversion& c, const std::string& dir, cons
     std::vector<OutputFile> files = {{dir + c.number + ".hy3", fareBytes.bytes, ""},
                                      {dir + c.number + "tp.csv", encodeBroadcastFile(c.data.announcements), ""}};
     if (c.data.times)
-        files.push_back({dir + tripTimesFileName(c.number), formatTripTimes(*c.data.times),
-                         "the timetable of trip " + trip.id});
+        files.push_back(
+            {dir + tripTimesFileName(c.number), formatTripTimes(*c.data.times), "the timetable of trip " + trip.id});
     if (!c.data.englishNames.empty()) {
         std::string names, tape, error;
         if (!media::formatEnglishNames(c.data.englishNames, names, error) ||
             !media::formatTapeEnglish(c.data.tapeEnglish, tape, error))
-            throw GtfsError("translations.txt", 0, "route " + c.route->id + ", pattern " +
-                                                       std::to_string(c.pattern.number) + ": English text " + error);
+            throw GtfsError(
+                "translations.txt", 0,
+                "route " + c.route->id + ", pattern " + std::to_string(c.pattern.number) + ": English text " + error);
         std::size_t count = c.data.englishNames.size();
         files.push_back({media::englishNamesPath(dir, c.number), names,
                          std::to_string(count) + (count == 1 ? " English stop name" : " English stop names")});
@@ -344,8 +350,8 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
     std::set<std::string> unread;  // stop names without a reading, each once
     for (const Route* r : routes) {
         for (Pattern& p : routePatterns(feed, r->id)) {
-            const std::string label = "route " + r->id + ", pattern " + std::to_string(p.number) +
-                                      " (trip " + p.trips.front()->id + ")";
+            const std::string label =
+                "route " + r->id + ", pattern " + std::to_string(p.number) + " (trip " + p.trips.front()->id + ")";
             if (p.stops.size() < 2) {
                 skipped.push_back(label + ": a single stop, " + feed.stops[p.stops.front()].name +
                                   "; no fare file can be made of it, so it is not converted");
@@ -370,13 +376,11 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
         // Each route is converted once: its own rules are not needed again.
         std::vector<FareRule>().swap(feed.fareRules[feed.routeIndex.at(r->id)]);
     }
-    for (const std::string& u : unpriced)
-        err << "hy3: " << u << '\n';
+    for (const std::string& u : unpriced) err << "hy3: " << u << '\n';
     if (all.empty())
         throw GtfsError(unpriced.empty() ? "trips.txt" : "fare_rules.txt", 0,
-                        !unpriced.empty()
-                            ? "no pattern chosen has its fares in the feed; nothing was written "
-                              "(--missing-as-zero writes missing fares as 0)"
+                        !unpriced.empty() ? "no pattern chosen has its fares in the feed; nothing was written "
+                                            "(--missing-as-zero writes missing fares as 0)"
                         : skipped.empty() ? "no route chosen has trips with stop times"
                                           : "no route chosen has a trip of two stops or more");
     assignNumbers(all);
@@ -400,13 +404,11 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
         }
         c.files.clear();
         std::string briefs;
-        for (const Warning& w : c.data.warnings)
-            briefs += (briefs.empty() ? "" : "; ") + w.brief;
+        for (const Warning& w : c.data.warnings) briefs += (briefs.empty() ? "" : "; ") + w.brief;
         index += c.number + "," + q(c.route->id) + "," + std::to_string(c.pattern.number) + "," +
-                 q(c.pattern.directionId) + "," + q(feed.stops[c.pattern.stops.front()].name) +
-                 "," + q(feed.stops[c.pattern.stops.back()].name) + "," +
-                 std::to_string(c.pattern.stops.size()) + "," + std::to_string(c.data.ticketCount) +
-                 "," + q(briefs) + "," + q(c.route->longName) + "," +
+                 q(c.pattern.directionId) + "," + q(feed.stops[c.pattern.stops.front()].name) + "," +
+                 q(feed.stops[c.pattern.stops.back()].name) + "," + std::to_string(c.pattern.stops.size()) + "," +
+                 std::to_string(c.data.ticketCount) + "," + q(briefs) + "," + q(c.route->longName) + "," +
                  q(c.pattern.trips.front()->headsign) + "," + q(via[k]) + "\n";
     }
     paths.push_back(dir + "index.csv");
@@ -422,15 +424,17 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
         }
     std::size_t routeWidth = 5;
     for (const Conversion& c : all) routeWidth = std::max(routeWidth, c.route->id.size());
-    auto pad = [](const std::string& s, std::size_t w) { return s + std::string(w > s.size() ? w - s.size() : 0, ' '); };
-    out << pad("number", 7) << pad("route", routeWidth + 2) << "pattern  direction  stops  tickets  warnings  first → last\n";
+    auto pad = [](const std::string& s, std::size_t w) {
+        return s + std::string(w > s.size() ? w - s.size() : 0, ' ');
+    };
+    out << pad("number", 7) << pad("route", routeWidth + 2)
+        << "pattern  direction  stops  tickets  warnings  first → last\n";
     for (const Conversion& c : all) {
         std::string dirText = c.pattern.directionId.empty() ? "-" : c.pattern.directionId;
         out << pad(c.number, 7) << pad(c.route->id, routeWidth + 2) << pad(std::to_string(c.pattern.number), 9)
             << pad(dirText, 11) << pad(std::to_string(c.pattern.stops.size()), 7)
             << pad(std::to_string(c.data.ticketCount), 9) << pad(std::to_string(c.data.warnings.size()), 10)
-            << feed.stops[c.pattern.stops.front()].name << " → " << feed.stops[c.pattern.stops.back()].name
-            << '\n';
+            << feed.stops[c.pattern.stops.front()].name << " → " << feed.stops[c.pattern.stops.back()].name << '\n';
     }
     out << "wrote " << all.size() << (all.size() == 1 ? " pattern" : " patterns") << " as fare and broadcast files and "
         << dir << "index.csv, " << warnings << (warnings == 1 ? " warning" : " warnings") << '\n'
@@ -506,9 +510,10 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
         } else if (patterns.size() == 1) {
             chosen = &patterns.front();
         } else {
-            throw GtfsError("", 0,
-                            "route " + route.id + " has " + std::to_string(patterns.size()) +
-                                " patterns; choose one with --pattern N or --trip ID (see --list), or convert all with --all");
+            throw GtfsError(
+                "", 0,
+                "route " + route.id + " has " + std::to_string(patterns.size()) +
+                    " patterns; choose one with --pattern N or --trip ID (see --list), or convert all with --all");
         }
         if (!headsignTrip) headsignTrip = chosen->trips.front();
 
@@ -532,7 +537,8 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
         out << "wrote " << paths[0] << " (" << c.data.rows.size() << " stops, " << c.data.ticketCount
             << (c.data.ticketCount == 1 ? " ticket number" : " ticket numbers") << ") and " << paths[1] << " ("
             << c.data.announcements.size() << " announcements)\n";
-        for (std::size_t i = 2; i < files.size(); ++i) out << "wrote " << files[i].path << " (" << files[i].what << ")\n";
+        for (std::size_t i = 2; i < files.size(); ++i)
+            out << "wrote " << files[i].path << " (" << files[i].what << ")\n";
         if (!c.data.unreadNames.empty()) out << readingsLine(unreadNames({c}));
         out.flush();
         return kOk;

@@ -94,8 +94,7 @@ int build(const std::string& csvPath, const std::string& outPath, std::ostream& 
 
 // Reads and checks a broadcast file or its source; false (with the reason
 // printed) when it cannot be read or is UTF-16.
-bool readBroadcastInput(const std::string& path, std::string& bytes, media::BroadcastCheck& check,
-                        std::ostream& err) {
+bool readBroadcastInput(const std::string& path, std::string& bytes, media::BroadcastCheck& check, std::ostream& err) {
     if (!readInput(path, media::kMaxBroadcastFileBytes, bytes, err)) return false;
     check = media::checkBroadcastData(bytes);
     if (check.encoding != platform::text::Encoding::Utf16) return true;
@@ -135,7 +134,8 @@ int checkBroadcast(const std::string& path, std::ostream& out, std::ostream& err
         problems += static_cast<int>(l.problems.size());
     }
     if (check.endOfFileLine > 0) {
-        text += "a Ctrl-Z on line " + std::to_string(check.endOfFileLine) + " ends the file; nothing after it is read\n";
+        text +=
+            "a Ctrl-Z on line " + std::to_string(check.endOfFileLine) + " ends the file; nothing after it is read\n";
         ++problems;
     }
     if (!check.readable())
@@ -166,8 +166,7 @@ int buildBroadcast(const std::string& csvPath, const std::string& outPath, std::
         constexpr std::size_t kShown = 20;
         for (std::size_t i = 0; i < errors.size() && i < kShown; ++i)
             err << "hy3: " << csvPath << ": " << errors[i] << '\n';
-        if (errors.size() > kShown)
-            err << "hy3: " << csvPath << ": " << errors.size() - kShown << " more problems\n";
+        if (errors.size() > kShown) err << "hy3: " << csvPath << ": " << errors.size() - kShown << " more problems\n";
         return kFailed;
     }
 

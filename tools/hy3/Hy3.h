@@ -8,9 +8,9 @@ namespace hy3 {
 
 // Exit codes.
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1;  // a bad file, a bad CSV, a write that failed
-inline constexpr int kUsage = 2;   // unknown command or wrong arguments
-inline constexpr int kSkipped = 3; // from-gtfs --all wrote what it could but skipped patterns it cannot price
+inline constexpr int kFailed = 1;   // a bad file, a bad CSV, a write that failed
+inline constexpr int kUsage = 2;    // unknown command or wrong arguments
+inline constexpr int kSkipped = 3;  // from-gtfs --all wrote what it could but skipped patterns it cannot price
 
 // Runs the tool with its arguments (without the program name); normal
 // output goes to `out`, messages to `err`.

@@ -87,7 +87,8 @@ std::vector<std::int16_t> finish(Samples s, double peak, double fade) {
     for (double v : s) max = std::max(max, std::abs(v));
     const double scale = max > 0 ? peak / max : 0;
     const size_t n = std::min(s.size(), static_cast<size_t>(fade * kRate));
-    for (size_t k = 0; k < n; ++k) s[s.size() - 1 - k] *= 0.5 - 0.5 * std::cos(std::numbers::pi * double(k) / double(n));
+    for (size_t k = 0; k < n; ++k)
+        s[s.size() - 1 - k] *= 0.5 - 0.5 * std::cos(std::numbers::pi * double(k) / double(n));
     std::vector<std::int16_t> pcm(s.size());
     for (size_t i = 0; i < s.size(); ++i)
         pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(s[i] * scale, -1.0, 1.0) * 32767));
@@ -214,13 +215,12 @@ std::string departureMelody() {
         int key, at, len;
     };
     // Up the C major chord, a turn through F and G, and home.
-    const N melody[] = {{72, 0, 1}, {76, 1, 1}, {79, 2, 1},  {84, 3, 1},  {81, 4, 1}, {77, 5, 1},
-                        {79, 6, 2}, {76, 8, 1}, {79, 9, 1},  {77, 10, 1}, {74, 11, 1}, {72, 12, 4}};
+    const N melody[] = {{72, 0, 1}, {76, 1, 1}, {79, 2, 1}, {84, 3, 1},  {81, 4, 1},  {77, 5, 1},
+                        {79, 6, 2}, {76, 8, 1}, {79, 9, 1}, {77, 10, 1}, {74, 11, 1}, {72, 12, 4}};
     for (const N& n : melody) t.note(0, n.key, 100, n.at * e, n.len * e);
-    const N chords[] = {{60, 0, 4},  {64, 0, 4},  {67, 0, 4},  {60, 4, 2},  {65, 4, 2},  {69, 4, 2},
-                        {59, 6, 2},  {62, 6, 2},  {67, 6, 2},  {60, 8, 2},  {64, 8, 2},  {67, 8, 2},
-                        {59, 10, 2}, {62, 10, 2}, {65, 10, 2}, {48, 12, 4}, {60, 12, 4}, {64, 12, 4},
-                        {67, 12, 4}};
+    const N chords[] = {{60, 0, 4},  {64, 0, 4},  {67, 0, 4},  {60, 4, 2},  {65, 4, 2}, {69, 4, 2},  {59, 6, 2},
+                        {62, 6, 2},  {67, 6, 2},  {60, 8, 2},  {64, 8, 2},  {67, 8, 2}, {59, 10, 2}, {62, 10, 2},
+                        {65, 10, 2}, {48, 12, 4}, {60, 12, 4}, {64, 12, 4}, {67, 12, 4}};
     for (const N& n : chords) t.note(1, n.key, 55, n.at * e, n.len * e);
     return t.bytes();
 }

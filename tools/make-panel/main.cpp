@@ -38,9 +38,7 @@ QFont gothic(int px, bool bold = false) {
     return f;
 }
 
-QRectF twips(int x, int y, int w, int h) {
-    return QRectF(x * kTwip, y * kTwip, w * kTwip, h * kTwip);
-}
+QRectF twips(int x, int y, int w, int h) { return QRectF(x * kTwip, y * kTwip, w * kTwip, h * kTwip); }
 
 // A window sunk into the face: dark glass with a shadow at the top left and a
 // light edge at the bottom right.
@@ -89,8 +87,8 @@ int main(int argc, char** argv) {
     p.drawRoundedRect(QRectF(3.5, 3.5, kWidth - 7, kHeight - 7), 5, 5);
 
     // Screw heads in the corners.
-    for (QPointF c : {QPointF(12, 12), QPointF(kWidth - 12, 12), QPointF(12, kHeight - 12),
-                      QPointF(kWidth - 12, kHeight - 12)}) {
+    for (QPointF c :
+         {QPointF(12, 12), QPointF(kWidth - 12, 12), QPointF(12, kHeight - 12), QPointF(kWidth - 12, kHeight - 12)}) {
         QRadialGradient g(c + QPointF(-1, -1), 4);
         g.setColorAt(0, QColor(235, 235, 230));
         g.setColorAt(1, QColor(140, 140, 136));
@@ -106,8 +104,8 @@ int main(int argc, char** argv) {
     sunkenWindow(p, strip, 3, QColor(34, 34, 34));
     p.setPen(QColor(30, 30, 30));
     p.setFont(gothic(21, true));
-    p.drawText(QRectF(strip.right() + 4, strip.top(), kWidth - strip.right() - 10, strip.height()),
-               Qt::AlignCenter, QString::fromUtf8("です"));
+    p.drawText(QRectF(strip.right() + 4, strip.top(), kWidth - strip.right() - 10, strip.height()), Qt::AlignCenter,
+               QString::fromUtf8("です"));
 
     // The note on children's fares, under the stop-name window.
     p.setFont(gothic(12));

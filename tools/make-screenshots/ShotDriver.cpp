@@ -34,8 +34,7 @@ QString outDir;
 [[noreturn]] void fail(const QString& what) {
     // What the screen showed, to see why.
     QGuiApplication::primaryScreen()->grabWindow(0).save(outDir + "/failed-scene.png");
-    std::fprintf(stderr, "make-screenshots: %s (the screen is in failed-scene.png)\n",
-                 qPrintable(what));
+    std::fprintf(stderr, "make-screenshots: %s (the screen is in failed-scene.png)\n", qPrintable(what));
     std::fflush(stderr);
     ::_exit(1);
 }
@@ -71,8 +70,7 @@ void press(QWidget* in, const QString& text) {
 // The window as the X server shows it, without the window manager's frame.
 void grab(QWidget* w, const QString& name, double scale = 1.0) {
     QPixmap shot = w->screen()->grabWindow(w ? w->winId() : 0);
-    if (scale != 1.0)
-        shot = shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scale != 1.0) shot = shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!shot.save(outDir + "/" + name)) fail("cannot write " + name);
 }
 
@@ -84,8 +82,7 @@ void grabScreen(const QString& name, double scale) {
 
 QWidget* displayWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().startsWith(QString::fromUtf8("カルネード")))
-            return w;
+        if (w->isVisible() && w->windowTitle().startsWith(QString::fromUtf8("カルネード"))) return w;
     fail("no display window");
 }
 
@@ -95,8 +92,8 @@ QWidget* firstOfClass(QWidget* in, const char* className) {
     for (QWidget* w : in->findChildren<QWidget*>()) {
         if (!w->isVisible() || qstrcmp(w->metaObject()->className(), className) != 0) continue;
         const QPoint at = w->mapTo(in, QPoint());
-        if (!best || std::pair(at.y(), at.x()) <
-                         std::pair(best->mapTo(in, QPoint()).y(), best->mapTo(in, QPoint()).x()))
+        if (!best ||
+            std::pair(at.y(), at.x()) < std::pair(best->mapTo(in, QPoint()).y(), best->mapTo(in, QPoint()).x()))
             best = w;
     }
     if (!best) fail(QString("no %1 in %2").arg(className, in->windowTitle()));
@@ -106,8 +103,8 @@ QWidget* firstOfClass(QWidget* in, const char* className) {
 // A double click in the middle of `w`, as the window system delivers it.
 void doubleClick(QWidget* w) {
     const QPointF at = QRectF(w->rect()).center();
-    QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at),
-                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
+                                               Qt::LeftButton, Qt::NoModifier));
 }
 
 QDialog* activeDialog() {
@@ -137,14 +134,10 @@ void next() {
     });
 }
 
-void then(int pauseMs, std::function<void()> run) {
-    steps.push_back({pauseMs, std::move(run)});
-}
+void then(int pauseMs, std::function<void()> run) { steps.push_back({pauseMs, std::move(run)}); }
 
 const QString kConsole = QString::fromUtf8("集中操作盤");
-QString u(const char* s) {
-    return QString::fromUtf8(s);
-}
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 void simulatorScene() {
     // Route 12 from its first stop, then five stops on.
@@ -170,12 +163,9 @@ void simulatorScene() {
         grab(needWindow(kConsole), "console.png");
         press(needWindow(kConsole), u("設定..."));
     });
-    const char* pages[6] = {"運賃データと　放送用データ",
-                            "パネルと整理券番号表示",
-                            "デジタル部品と情報用数字",
-                            "停名の設定",
-                            "サウンド",
-                            "　　整理券　　　プレビュー"};
+    const char* pages[6] = {
+        "運賃データと　放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字", "停名の設定", "サウンド",
+        "　　整理券　　　プレビュー"};
     for (int i = 0; i < 6; ++i) {
         then(800, [i, pages] {
             QWidget* options = needWindow(u("オプション"));
@@ -213,8 +203,7 @@ void simulatorScene() {
     // English (4 seconds later).
     then(800, [] {
         QWidget* display = displayWindow();
-        QMetaObject::invokeMethod(display, "customContextMenuRequested",
-                                  Q_ARG(QPoint, QPoint(100, 100)));
+        QMetaObject::invokeMethod(display, "customContextMenuRequested", Q_ARG(QPoint, QPoint(100, 100)));
     });
     then(500, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -230,12 +219,8 @@ void simulatorScene() {
         }
         fail("no English entry in the display's menu");
     });
-    then(1000, [] {
-        grab(firstOfClass(displayWindow(), "controls::ChimeiCtl_C2"), "english-strip-ja.png");
-    });
-    then(4500, [] {
-        grab(firstOfClass(displayWindow(), "controls::ChimeiCtl_C2"), "english-strip-en.png");
-    });
+    then(1000, [] { grab(firstOfClass(displayWindow(), "controls::ChimeiCtl_C2"), "english-strip-ja.png"); });
+    then(4500, [] { grab(firstOfClass(displayWindow(), "controls::ChimeiCtl_C2"), "english-strip-en.png"); });
     // The other entry panel, from a double click on the keypad's frame.
     then(300, [] {
         QWidget* console = needWindow(kConsole);

@@ -15,8 +15,7 @@ namespace {
 // Qt's remarks on the environment (no runtime folder) are no concern of a
 // build step; errors still show.
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "md2html: %s\n", qPrintable(text));
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "md2html: %s\n", qPrintable(text));
 }
 
 // The anchor of a heading as Markdown viewers make it: lower case, spaces
@@ -49,14 +48,12 @@ QString toHtml(const QString& markdown, const QString& title) {
         QString text = m.captured(3);
         text.remove(tag);
         out += html.mid(at, m.capturedStart() - at);
-        out += QStringLiteral(R"(<a id="%1"></a>)").arg(anchorOf(text).toHtmlEscaped()) +
-               m.captured(0);
+        out += QStringLiteral(R"(<a id="%1"></a>)").arg(anchorOf(text).toHtmlEscaped()) + m.captured(0);
         at = m.capturedEnd();
     }
     out += html.mid(at);
     out.replace(QStringLiteral("<head>"),
-                QStringLiteral("<head><title>%1</title><meta charset=\"utf-8\" />")
-                    .arg(title.toHtmlEscaped()));
+                QStringLiteral("<head><title>%1</title><meta charset=\"utf-8\" />").arg(title.toHtmlEscaped()));
     return out;
 }
 
@@ -79,13 +76,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString markdown = QString::fromUtf8(in.readAll());
-    static const QRegularExpression firstHeading(QStringLiteral("^# (.+)$"),
-                                                 QRegularExpression::MultilineOption);
+    static const QRegularExpression firstHeading(QStringLiteral("^# (.+)$"), QRegularExpression::MultilineOption);
     const auto title = firstHeading.match(markdown);
     QFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(toHtml(markdown, title.hasMatch() ? title.captured(1) : QFileInfo(in).baseName())
-                      .toUtf8()) < 0) {
+        out.write(toHtml(markdown, title.hasMatch() ? title.captured(1) : QFileInfo(in).baseName()).toUtf8()) < 0) {
         std::fprintf(stderr, "md2html: cannot write %s\n", argv[2]);
         return 1;
     }

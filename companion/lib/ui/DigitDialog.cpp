@@ -43,13 +43,8 @@ struct Sample {
 
 class DigitDialog : public QDialog {
 public:
-    DigitDialog(QWidget* owner, int keta, std::int16_t zeroMode, std::int16_t shift,
-                std::int16_t fillZero)
-        : QDialog(owner),
-          keta_(std::clamp(keta, 1, 15)),
-          zeroMode_(zeroMode),
-          shift_(shift),
-          fillZero_(fillZero) {
+    DigitDialog(QWidget* owner, int keta, std::int16_t zeroMode, std::int16_t shift, std::int16_t fillZero)
+        : QDialog(owner), keta_(std::clamp(keta, 1, 15)), zeroMode_(zeroMode), shift_(shift), fillZero_(fillZero) {
         setWindowTitle(QStringLiteral("デジタル数字の設定"));
 
         auto* zeroBox = new QGroupBox(QStringLiteral("ゼロの表示"));
@@ -159,8 +154,7 @@ private:
         const auto cell = controls::segments::cellSize(kPreviewSize);
         controls::segments::FaceStyle style;
         style.degitSize = kPreviewSize;
-        const controls::degittext::Format format{zeroMode_, fillZero_, shift_,
-                                                 static_cast<std::int16_t>(keta_)};
+        const controls::degittext::Format format{zeroMode_, fillZero_, shift_, static_cast<std::int16_t>(keta_)};
         for (std::size_t i = 0; i < samples().size(); ++i) {
             QImage face(cell.width * keta_, cell.height, QImage::Format_RGB32);
             controls::segments::drawFace(face, keta_, controls::degittext::litText(samples()[i].value, format), style);
@@ -178,12 +172,12 @@ private:
 
 }  // namespace
 
-extern "C" std::int32_t Call_dlg100(Handle32 hwnd, std::int16_t keta, std::int16_t* zeroMode,
-                                    std::int16_t* shift, std::int16_t* fillZero) {
+extern "C" std::int32_t Call_dlg100(Handle32 hwnd, std::int16_t keta, std::int16_t* zeroMode, std::int16_t* shift,
+                                    std::int16_t* fillZero) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kResultCancel;
     QWidget* owner = platform::handles::as<QWidget>(hwnd);
-    DigitDialog dialog(owner ? owner->window() : nullptr, keta, zeroMode ? *zeroMode : 0,
-                       shift ? *shift : 0, fillZero ? *fillZero : 0);
+    DigitDialog dialog(owner ? owner->window() : nullptr, keta, zeroMode ? *zeroMode : 0, shift ? *shift : 0,
+                       fillZero ? *fillZero : 0);
     const int result = dialog.exec();
     if (result == kResultCancel) return kResultCancel;
     if (zeroMode) *zeroMode = dialog.zeroMode();

@@ -53,8 +53,8 @@ public:
     void done(int result) override {
         if (result == QDialog::Accepted) {
             QStringList chosen = selectedFiles();
-            std::string problem = chosen.isEmpty() ? std::string()
-                                                   : platform::paths::storedPathProblem(chosen.first().toStdString());
+            std::string problem =
+                chosen.isEmpty() ? std::string() : platform::paths::storedPathProblem(chosen.first().toStdString());
             if (!problem.empty()) {
                 platform::showMessage(problem, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
                 return;
@@ -225,8 +225,8 @@ constexpr int kQtCustomColours = 16;
 
 }  // namespace
 
-extern "C" const char* Kv3FileDlg(Handle32 hwnd, std::int32_t /*flags: 0 = open a file*/,
-                                  const char* filter, const char* initialName, const char* title) {
+extern "C" const char* Kv3FileDlg(Handle32 hwnd, std::int32_t /*flags: 0 = open a file*/, const char* filter,
+                                  const char* initialName, const char* title) {
     thread_local std::string result;
     result.clear();
     if (!haveGui()) return result.c_str();

@@ -75,8 +75,7 @@ private:
 class FakeSound : public app::SoundPort {
 public:
     explicit FakeSound(Log& log) : log_(log) {}
-    void PlaySoundFile(const std::string& f, const std::string& ch, std::int16_t wait,
-                       std::int16_t pause) override {
+    void PlaySoundFile(const std::string& f, const std::string& ch, std::int16_t wait, std::int16_t pause) override {
         log_.push_back("Play(" + f + "," + ch + "," + std::to_string(wait) + "," + std::to_string(pause) + ")");
     }
 
@@ -133,7 +132,7 @@ public:
     std::array<std::string, 5> list2{};
     std::array<std::string, 3> list3{};
     std::map<std::string, bool> enabled;  // what the console has switched so far
-    bool lateNight = false;  // 深夜料金
+    bool lateNight = false;               // 深夜料金
     std::array<bool, 2> timeVisible{};
 
 private:
@@ -238,10 +237,9 @@ protected:
         ports.SeirikenPrev = &preview;
         ports.View = &view;
         logic = std::make_unique<app::ConsoleLogic>(options, ports);
-        logic->setSeirikenDrawer([this](const std::string& path, platform::handles::Handle hdc,
-                                        std::string& name, const std::string& date,
-                                        const std::string& time, std::int32_t r, std::int16_t ticket,
-                                        std::int16_t row, std::int16_t company) {
+        logic->setSeirikenDrawer([this](const std::string& path, platform::handles::Handle hdc, std::string& name,
+                                        const std::string& date, const std::string& time, std::int32_t r,
+                                        std::int16_t ticket, std::int16_t row, std::int16_t company) {
             draws.push_back({path, hdc, name, date, time, r, ticket, row, company});
             log.push_back("Draw");
             if (plugInRewritesName) name = "書き換え";

@@ -15,17 +15,19 @@ using farebytes::kNoFile;
 using farebytes::kZero;
 
 TEST(ConsoleEntryText, SectionRouteAndFolderTexts) {
-    const std::pair<const char*, int> sections[] = {
-        {"", 1}, {"0", 1}, {"000", 1}, {"1", 1}, {"007", 7}, {"300", 300}, {"301", 300}, {"999", 300}};
+    const std::pair<const char*, int> sections[] = {{"", 1},    {"0", 1},     {"000", 1},   {"1", 1},
+                                                    {"007", 7}, {"300", 300}, {"301", 300}, {"999", 300}};
     for (auto [text, section] : sections) EXPECT_EQ(app::startSectionOf(text), section) << text;
 
     const std::pair<const char*, const char*> routes[] = {
         {"00012", "12"}, {"", "0"}, {"0", "0"}, {"00000", "0"}, {"99999", "99999"}};
     for (auto [text, name] : routes) EXPECT_EQ(app::routeFileNameOf(text), name) << text;
 
-    const std::pair<const char*, const char*> folders[] = {
-        {"", ""}, {"/data/fare", "/data/fare/"}, {"/data/fare/", "/data/fare/"},
-        {"D:\\fare\\", "D:/fare/"}, {"D:\\fare", "D:/fare/"}};
+    const std::pair<const char*, const char*> folders[] = {{"", ""},
+                                                           {"/data/fare", "/data/fare/"},
+                                                           {"/data/fare/", "/data/fare/"},
+                                                           {"D:\\fare\\", "D:/fare/"},
+                                                           {"D:\\fare", "D:/fare/"}};
     for (auto [text, folder] : folders) EXPECT_EQ(app::dataFolder(text), folder) << text;
 }
 
@@ -84,14 +86,13 @@ TEST_F(ConsoleReset, RunsTheWholeSequenceInOrder) {
 
     resetKeypad("00012", "");
 
-    Log expected = {"Play(/snd/set.wav,S1,0,0)", "LoadBroadcastData(" + folder + "/tp/,12)",
-                    "TsugiwaMode=0", "SetChimei(系統設定)@0", "TsugiwaMode=2"};
+    Log expected = {"Play(/snd/set.wav,S1,0,0)", "LoadBroadcastData(" + folder + "/tp/,12)", "TsugiwaMode=0",
+                    "SetChimei(系統設定)@0", "TsugiwaMode=2"};
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ").lamp");
     expected.push_back("processPaints");  // the lit lamps are painted before the wait
     expected.push_back("sleep(3000)");
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ")=0");
-    for (const char* e : {"Command2(0).on", "Command2(1).on", "Check1.on", "TsugiwaMode=2"})
-        expected.push_back(e);
+    for (const char* e : {"Command2(0).on", "Command2(1).on", "Check1.on", "TsugiwaMode=2"}) expected.push_back(e);
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ")=" + std::to_string(100 + i));
     for (const char* e : {"Cls", "processPaints", "TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=1"})
         expected.push_back(e);
@@ -115,7 +116,7 @@ TEST_F(ConsoleReset, StartSectionAgainstTheRecordCount) {
         int currentIndex;
     };
     const Case cases[] = {
-        {1, "", kBeyond, 0},  {1, "1", kBeyond, 0}, {10, "9", "", 8},
+        {1, "", kBeyond, 0},    {1, "1", kBeyond, 0},  {10, "9", "", 8},
         {10, "10", kBeyond, 0}, {301, "300", "", 299}, {301, "999", "", 299},
     };
     int n = 0;
@@ -227,8 +228,7 @@ TEST_F(ConsoleReset, StartRowThatCannotBeShownFailsTheReset) {
     view.lateNight = true;
     log.clear();
     resetKeypad("2", "");
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
     EXPECT_EQ(messages.messages()[0].title, platform::kAppTitle);
     EXPECT_EQ(messages.messages()[0].icon, platform::MsgIcon::None);
     // Nothing of route 2 was taken over: no lamp test, no announcements.
@@ -274,14 +274,16 @@ TEST_F(ConsoleStep, SoundChosenByColumnOrAlways) {
     resetKeypad("1", "");
 
     struct Case {
-        int index;       // StepData's Index
+        int index;           // StepData's Index
         std::string played;  // empty: silent
     };
     const Case steps[] = {
         {1, "Play(/snd/8.wav,S2,0,0)"},   // row 2 holds 1
         {1, "Play(/snd/9.wav,S2,0,0)"},   // row 3 holds 2
         {1, "Play(/snd/10.wav,S2,0,0)"},  // row 4 holds 3
-        {1, ""}, {1, ""}, {1, ""},        // 0, 4, -1
+        {1, ""},
+        {1, ""},
+        {1, ""},                          // 0, 4, -1
         {0, ""},                          // back to row 6 (4)
         {0, ""},                          // row 5 (0)
         {0, "Play(/snd/10.wav,S2,0,0)"},  // back to row 4: same sounds both ways
@@ -324,8 +326,7 @@ TEST_F(ConsoleStep, ErrorsAreShownAndTheRowThatCannotBeShownIsNotSteppedOnto) {
     options.setTxtSelectSound(7, "/snd/step.wav");
     log.clear();
     logic->StepData(1);
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
     // Neither the position nor the board moved, and no step sound played.
     EXPECT_EQ(state().CurrentIndex, 0);
     EXPECT_TRUE(entries("Play").empty());
@@ -368,9 +369,8 @@ TEST_F(ConsoleClear, PressBlanksAndLocksReleaseRestores) {
     logic->ClearDisplay(true);
     Log expected = {"SetChimei()@" + std::to_string(chimei.mode)};
     for (int i = 1; i <= 24; ++i) expected.push_back("Degit(" + std::to_string(i) + ").blank");
-    for (const char* e : {"Timer1.off", "TimeDegit(0)=\"\"", "TimeDegit(1)=\"\"", "Frame1(0).off",
-                          "Frame1(1).off", "Command2(0).off", "Command2(1).off", "grpY_Tape.off",
-                          "Frame6.off"})
+    for (const char* e : {"Timer1.off", "TimeDegit(0)=\"\"", "TimeDegit(1)=\"\"", "Frame1(0).off", "Frame1(1).off",
+                          "Command2(0).off", "Command2(1).off", "grpY_Tape.off", "Frame6.off"})
         expected.push_back(e);
     EXPECT_EQ(log, expected);
     EXPECT_EQ(view.enabled["Check1"], true);  // 表示消去 itself stays usable
@@ -401,7 +401,6 @@ TEST_F(ConsoleClear, PressBlanksAndLocksReleaseRestores) {
     view.lateNight = true;
     logic->ClearDisplay(true);
     logic->ClearDisplay(false);
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
     EXPECT_TRUE(view.enabled["Command2(1)"]);
 }

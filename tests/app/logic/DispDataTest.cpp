@@ -18,7 +18,7 @@ TEST_F(DispData, FaresStartAtTheStartSection) {
     writeRoute("1", route(8));
     resetKeypad("1", "5");
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(cell(i), "0") << i;           // the reset's 0
+        EXPECT_EQ(cell(i), "0") << i;            // the reset's 0
         EXPECT_EQ(writesTo(i).size(), 1u) << i;  // and nothing after it
     }
     for (int i = 5; i <= 24; ++i) EXPECT_EQ(cell(i), std::to_string(500 + i)) << i;
@@ -114,8 +114,7 @@ TEST_F(DispData, FirstStopWithoutTsugiwa) {
 
     log.clear();
     logic->StepData(0);
-    EXPECT_EQ(Log(log.end() - 3, log.end()),
-              (Log{"TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=2"}));
+    EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"TsugiwaMode=0", "SetChimei(停留所1)@0", "TsugiwaMode=2"}));
     EXPECT_EQ(state().SavedTsugiwaMode, 2);
 
     // Without a selection in Combo6 the mode is -1.

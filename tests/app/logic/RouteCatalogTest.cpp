@@ -37,7 +37,7 @@ TEST(RouteCatalog, FromFareFilesWithoutIndex) {
     writeRoute(dir, "12", {"中央駅前", "本町一丁目", "北部営業所"});
     writeRoute(dir, "3", {"ﾄｳｷｮｳｴｷ", "ｼﾌﾞﾔ"});
     writeRoute(dir, "00012", {"never read"});   // a reset never reads a name with leading zeros
-    writeFile(dir + "/7.hy3", "\x01");           // damaged: left out
+    writeFile(dir + "/7.hy3", "\x01");          // damaged: left out
     writeFile(dir + "/12tp.csv", "x,1,1\r\n");  // not a fare file
     const auto routes = app::loadRouteCatalog(dir);
     ASSERT_EQ(numbers(routes), (std::vector<std::string>{"3", "12"}));
@@ -93,12 +93,8 @@ TEST(RouteCatalog, MatchKeyFoldsWidthKanaAndLongVowels) {
         const char* a;
         const char* b;
     } same[] = {
-        {"ﾄｳｷｮｳｴｷ", "とうきょうえき"},
-        {"ホンチョー", "ほんちょう"},
-        {"オーテモン", "おおてもん"},
-        {"ケーエー", "けいえい"},
-        {"ＪＲ　駅前", "jr駅前"},
-        {"１２", "12"},
+        {"ﾄｳｷｮｳｴｷ", "とうきょうえき"}, {"ホンチョー", "ほんちょう"}, {"オーテモン", "おおてもん"},
+        {"ケーエー", "けいえい"},      {"ＪＲ　駅前", "jr駅前"},     {"１２", "12"},
         {"市役所・前", "市役所前"},
     };
     for (const auto& c : same) EXPECT_EQ(app::matchKey(c.a), app::matchKey(c.b)) << c.a << " / " << c.b;
@@ -123,17 +119,15 @@ TEST(RouteFilter, NumbersNamesAndReadings) {
         const char* text;
         std::vector<int> hits;
     } cases[] = {
-        {"", {0, 1, 2}},
-        {"12", {0, 1}},           // number prefix
-        {"１", {0, 1}},           // full-width digits
-        {"2", {}},                // not a prefix of any number
-        {"駅前", {0}},            // part of a kanji name
-        {"ちゅうおう", {0}},      // kana against the reading
-        {"おおて", {2}},
-        {"ﾎﾝﾁｮｳ", {1}},          // half-width kana against a reading
-        {"とうきょう", {1}},      // kana against a half-width kana name
-        {"kita", {2}},            // route id
-        {"営業所", {0}},          // last stop
+        {"", {0, 1, 2}},     {"12", {0, 1}},  // number prefix
+        {"１", {0, 1}},                       // full-width digits
+        {"2", {}},                            // not a prefix of any number
+        {"駅前", {0}},                        // part of a kanji name
+        {"ちゅうおう", {0}},                  // kana against the reading
+        {"おおて", {2}},     {"ﾎﾝﾁｮｳ", {1}},  // half-width kana against a reading
+        {"とうきょう", {1}},                  // kana against a half-width kana name
+        {"kita", {2}},                        // route id
+        {"営業所", {0}},                      // last stop
         {"存在しない", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(filter.matching(c.text), c.hits) << c.text;

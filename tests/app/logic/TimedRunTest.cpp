@@ -54,12 +54,9 @@ public:
     void runningChanged(bool running) override { log.push_back(running ? "run" : "stop"); }
     int tapePosition() const override { return entry; }
     int announcementCount() const override { return entries; }
-    bool announcementLinked(int e) const override {
-        return linked.at(static_cast<size_t>(e - 1)) == 1;
-    }
+    bool announcementLinked(int e) const override { return linked.at(static_cast<size_t>(e - 1)) == 1; }
     int announcementMs(int e) const override {
-        return e >= 1 && e <= static_cast<int>(lengths.size()) ? lengths[static_cast<size_t>(e - 1)]
-                                                               : 0;
+        return e >= 1 && e <= static_cast<int>(lengths.size()) ? lengths[static_cast<size_t>(e - 1)] : 0;
     }
     void setTapePosition(int e) override { entry = e; }
     bool speaking() const override { return now() < speechEnds; }
@@ -115,8 +112,7 @@ TEST(TimedRun, LinkedAnnouncementsStepTheBoardOnceEachToTheTerminal) {
     EXPECT_EQ(c.log, (Log{"run", "tape1", "row2"}));
     EXPECT_EQ(t.pendingMs, 5000);  // 10 s dwell at speed x2
     t.runAll();
-    EXPECT_EQ(c.log,
-              (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
+    EXPECT_EQ(c.log, (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
     EXPECT_FALSE(run.running());
     run.start();  // at the terminal: nothing to run
     EXPECT_FALSE(run.running());
@@ -250,9 +246,7 @@ TEST(TimedRun, ZeroMinuteLegsSayEveryAnnouncementWholeAndKeepTheEndTime) {
         bool endsOnTime;
     };
     const Case cases[] = {
-        {"the slack of the last legs absorbs the announcements",
-         {6800, 4000, 4000, 4000, 4000, 4000, 3000},
-         true},
+        {"the slack of the last legs absorbs the announcements", {6800, 4000, 4000, 4000, 4000, 4000, 3000}, true},
         {"announcements longer than the whole trip", std::vector<int>(7, 100000), false},
     };
     for (const Case& k : cases) {
@@ -274,8 +268,7 @@ TEST(TimedRun, ZeroMinuteLegsSayEveryAnnouncementWholeAndKeepTheEndTime) {
         ASSERT_EQ(c.rowAt.size(), 6u);
         // Row r + 1 comes with entry r and stays until entry r + 1.
         for (size_t r = 0; r + 1 < c.rowAt.size(); ++r)
-            EXPECT_GE(c.rowAt[r + 1] - c.rowAt[r],
-                      k.lengths[r] + app::TimedRun::kAfterAnnouncementMs)
+            EXPECT_GE(c.rowAt[r + 1] - c.rowAt[r], k.lengths[r] + app::TimedRun::kAfterAnnouncementMs)
                 << k.what << ": row " << r + 2;
         const long long end = c.saidAt.back();  // arrival at the terminal
         if (k.endsOnTime)

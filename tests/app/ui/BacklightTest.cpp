@@ -135,7 +135,8 @@ TEST_F(BacklightTest, TextInAJpgShowsTheInvalidPictureMessageAndStillRecolours) 
     const platform::MessageRequest& m = messages.messages()[0];
     EXPECT_EQ(m.title, "エラー");
     EXPECT_EQ(m.icon, platform::MsgIcon::Critical);
-    EXPECT_EQ(m.text, "エラーです。\r\n\r\nエラーコード：481\u3000指定した画像の内容が不正です。この部分では扱えません。");
+    EXPECT_EQ(m.text,
+              "エラーです。\r\n\r\nエラーコード：481\u3000指定した画像の内容が不正です。この部分では扱えません。");
     EXPECT_TRUE(showsBuiltIn());
     EXPECT_EQ(labelColour(1), rgb(0x00102030));
 }

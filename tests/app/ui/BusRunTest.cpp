@@ -41,8 +41,8 @@ protected:
         const std::string samples = testsupport::sourceDir() + "/samples/routes/";
         for (const char* f : {"12.hy3", "12tp.csv", "1.hy3", "1tp.csv"})
             std::filesystem::copy_file(samples + f, folder + "/" + f);
-        sender = std::make_unique<testsupport::Scoped<&media::mdlSndAPI::setCommandSender>>(
-            [this](const std::string& c) {
+        sender =
+            std::make_unique<testsupport::Scoped<&media::mdlSndAPI::setCommandSender>>([this](const std::string& c) {
                 commands.push_back(c);
                 return 0;
             });
@@ -71,7 +71,8 @@ protected:
     int plays(const std::string& channel) const {
         int n = 0;
         // "play <program>S4 ...": the alias is the program's name and the channel.
-        for (const auto& cmd : commands) n += cmd.rfind("play ", 0) == 0 && cmd.find(channel + " ") != std::string::npos ? 1 : 0;
+        for (const auto& cmd : commands)
+            n += cmd.rfind("play ", 0) == 0 && cmd.find(channel + " ") != std::string::npos ? 1 : 0;
         return n;
     }
     // Opens the route list, types `filter`, checks what is shown and
@@ -116,8 +117,8 @@ TEST_F(BusRunTest, EveryChoiceOfTheRunsBoxesIsShownWhole) {
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.frame = box->hasFrame();
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                         QStyle::SC_ComboBoxEditField, box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         for (int i = 0; i < box->count(); ++i)
             EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
                 << box->itemText(i).toStdString() << " is cut off";
@@ -170,7 +171,8 @@ TEST_F(BusRunTest, PositionAfterResetStepsEndsAndClearedDisplay) {
 }
 
 TEST_F(BusRunTest, PositionLineShortensLongNamesAndKeepsItsEnd) {
-    const std::string first = "市立総合医療センター前南口第二バスターミナル東", second = "県立こども科学館入口西通り商店街中央";
+    const std::string first = "市立総合医療センター前南口第二バスターミナル東",
+                      second = "県立こども科学館入口西通り商店街中央";
     writeFile(folder + "/7.hy3", consoletest::fareFileBytes({{first, 1, {}}, {second, 2, {}}}));
     setRoute("7");
     click(c().Check1());
@@ -193,7 +195,8 @@ TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
     std::string bytes;
     ASSERT_EQ(fare::readFareFileBytes(folder + "/1.hy3", bytes).status, fare::LoadStatus::Loaded);
     ASSERT_EQ(fare::readFareFile(bytes, rows).status, fare::LoadStatus::Loaded);
-    for (size_t i = 0; i < rows.size(); ++i) times += std::to_string(i + 1) + ",08:00:0" + std::to_string(i) + ",08:00:0" + std::to_string(i) + "\r\n";
+    for (size_t i = 0; i < rows.size(); ++i)
+        times += std::to_string(i + 1) + ",08:00:0" + std::to_string(i) + ",08:00:0" + std::to_string(i) + "\r\n";
     ASSERT_LT(rows.size(), 10u);
     writeFile(folder + "/1tt.csv", times);
     setRoute("1");

@@ -37,10 +37,10 @@ struct Observed {
 };
 
 void PrintTo(const Observed& o, std::ostream* os) {
-    *os << "route " << o.routeNumber << " (" << o.routeFileName << ") section " << o.startSection
-        << " records " << o.recordCount << " index " << o.currentIndex << " date " << o.ticketDate
-        << " entry " << o.currentEntry << "/" << o.announcements.size() << " tape " << o.tapeEnabled
-        << o.tapeButtonsEnabled << " step " << o.stepEnabled << " clear " << o.clearEnabled << " cells";
+    *os << "route " << o.routeNumber << " (" << o.routeFileName << ") section " << o.startSection << " records "
+        << o.recordCount << " index " << o.currentIndex << " date " << o.ticketDate << " entry " << o.currentEntry
+        << "/" << o.announcements.size() << " tape " << o.tapeEnabled << o.tapeButtonsEnabled << " step "
+        << o.stepEnabled << " clear " << o.clearEnabled << " cells";
     for (const std::string& c : o.cells) *os << " " << c;
     *os << " strip " << o.strip.cacheKey();
 }
@@ -58,20 +58,17 @@ protected:
     void SetUp() override {
         dir = testsupport::makeTempDir();
         testsupport::writeFile(dir + "/7.hy3", fareFileBytes(route(12, "七番", 10)));
-        testsupport::writeFile(dir + "/7tp.csv",
-                               platform::cp932::encode("七の一,1,0\r\n七の二,1,0\r\n七の三,1,0\r\n"));
+        testsupport::writeFile(dir + "/7tp.csv", platform::cp932::encode("七の一,1,0\r\n七の二,1,0\r\n七の三,1,0\r\n"));
         testsupport::writeFile(dir + "/8.hy3", fareFileBytes(route(3, "八番", 20)));
-        testsupport::writeFile(dir + "/8tp.csv",
-                               platform::cp932::encode("八の一,1,0\r\n八の二,1,0\r\n"));
+        testsupport::writeFile(dir + "/8tp.csv", platform::cp932::encode("八の一,1,0\r\n八の二,1,0\r\n"));
         sim = std::make_unique<Simulator>([this] { return std::make_unique<consoletest::RecordingVoice>(&said); });
         sim->start();
         sim->options().setText2(0, dir);
         sim->options().setText2(1, dir);
         sim->options().setChkUseSeiriPrev(1);
-        sim->logic().setSeirikenDrawer([this](const std::string&, platform::handles::Handle,
-                                              std::string& name, const std::string& date,
-                                              const std::string&, std::int32_t route, std::int16_t ticket,
-                                              std::int16_t row, std::int16_t company) {
+        sim->logic().setSeirikenDrawer([this](const std::string&, platform::handles::Handle, std::string& name,
+                                              const std::string& date, const std::string&, std::int32_t route,
+                                              std::int16_t ticket, std::int16_t row, std::int16_t company) {
             previews.push_back({name, date, route, ticket, row, company});
         });
     }
@@ -200,8 +197,7 @@ TEST_F(ConsoleState, LateNightOverflowLeavesThePositionWithTheBoard) {
     ASSERT_EQ(cell(5), std::to_string(2 * (20 + 5)));
 
     click(c().Command2(1));
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
     EXPECT_EQ(observe(), onRow2);
     // Without the late-night fare the next → shows row 3, not row 4.
     click(c().Check2());
@@ -214,8 +210,7 @@ TEST_F(ConsoleState, LateNightOverflowLeavesThePositionWithTheBoard) {
     messages.clear();
     const Observed onRow3 = observe();
     reset("9", "3");
-    EXPECT_EQ(messages.texts(),
-              (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{platform::errorDescription(platform::err::kOverflow)}));
     EXPECT_EQ(observe(), onRow3);
 }
 

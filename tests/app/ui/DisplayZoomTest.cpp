@@ -35,33 +35,27 @@ TEST(ChangedRectTest, IsTheSmallestRectangleAroundEveryChangedPixel) {
     };
     for (const Case& k : cases) {
         QImage now = base.copy();
-        for (const QPoint& p : k.changed)
-            now.setPixel(p, qRgb(255, 0, 0));
+        for (const QPoint& p : k.changed) now.setPixel(p, qRgb(255, 0, 0));
         EXPECT_EQ(app::changedRect(base, now), k.expected) << k.what;
     }
-    EXPECT_EQ(app::changedRect(base, QImage(41, 20, QImage::Format_RGB32)), QRect(0, 0, 41, 20))
-        << "resized";
+    EXPECT_EQ(app::changedRect(base, QImage(41, 20, QImage::Format_RGB32)), QRect(0, 0, 41, 20)) << "resized";
     EXPECT_EQ(app::changedRect(QImage(), base), base.rect()) << "nothing before";
 }
 
 TEST(RepeatPixelsTest, MakesEachPixelOfThePartAnNByNBlock) {
     QImage from(9, 5, QImage::Format_RGB32);
     for (int y = 0; y < from.height(); ++y)
-        for (int x = 0; x < from.width(); ++x)
-            from.setPixel(x, y, qRgb(x * 20, y * 40, (x * y) % 256));
+        for (int x = 0; x < from.width(); ++x) from.setPixel(x, y, qRgb(x * 20, y * 40, (x * y) % 256));
     QImage block;
     // A large part first, so that the smaller ones reuse its memory.
-    for (const auto& [part, n] :
-         {std::pair{QRect(0, 0, 9, 5), 4}, std::pair{QRect(2, 1, 3, 2), 3},
-          std::pair{QRect(8, 4, 1, 1), 2}, std::pair{QRect(1, 0, 4, 5), 1}}) {
+    for (const auto& [part, n] : {std::pair{QRect(0, 0, 9, 5), 4}, std::pair{QRect(2, 1, 3, 2), 3},
+                                  std::pair{QRect(8, 4, 1, 1), 2}, std::pair{QRect(1, 0, 4, 5), 1}}) {
         ASSERT_TRUE(app::repeatPixels(from, part, n, block));
-        const QImage expected =
-            from.copy(part).scaled(part.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage expected = from.copy(part).scaled(part.size() * n, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         EXPECT_EQ(block.copy(QRect(QPoint(0, 0), part.size() * n)), expected)
             << n << "x of " << part.x() << "," << part.y();
     }
-    EXPECT_FALSE(
-        app::repeatPixels(from.convertToFormat(QImage::Format_RGB16), QRect(0, 0, 2, 2), 2, block));
+    EXPECT_FALSE(app::repeatPixels(from.convertToFormat(QImage::Format_RGB16), QRect(0, 0, 2, 2), 2, block));
 }
 
 TEST(LargestFittingTest, IsTheLargestWholeSizeInsideTheArea) {
@@ -71,9 +65,8 @@ TEST(LargestFittingTest, IsTheLargestWholeSizeInsideTheArea) {
         int expected;
     };
     const Case cases[] = {
-        {{1280, 1024}, 2}, {{1280, 800}, 2}, {{1920, 1080}, 3}, {{2560, 1440}, 4},
-        {{3840, 2160}, 4}, {{1677, 849}, 3}, {{1676, 849}, 2},  {{1677, 848}, 2},
-        {{800, 600}, 1},   {{300, 200}, 1},
+        {{1280, 1024}, 2}, {{1280, 800}, 2}, {{1920, 1080}, 3}, {{2560, 1440}, 4}, {{3840, 2160}, 4},
+        {{1677, 849}, 3},  {{1676, 849}, 2}, {{1677, 848}, 2},  {{800, 600}, 1},   {{300, 200}, 1},
     };
     for (const Case& k : cases)
         EXPECT_EQ(app::largestFitting(unit, k.area, app::DisplayZoom::kMaxScale), k.expected)
@@ -87,8 +80,7 @@ protected:
         std::remove(settings::extraLocation().path.c_str());
         sim = std::make_unique<app::Simulator>();
         sim->start();
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080))
-            << "run with screen-1920x1080.json";
+        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080)) << "run with screen-1920x1080.json";
     }
     void TearDown() override {
         sim.reset();
@@ -110,8 +102,7 @@ protected:
             return entries;
         }
         for (QAction* a : menu->actions())
-            if (a->text().contains(QString::fromUtf8("倍")))
-                entries.emplace_back(a->text(), a->isEnabled());
+            if (a->text().contains(QString::fromUtf8("倍"))) entries.emplace_back(a->text(), a->isEnabled());
         menu->close();
         return entries;
     }
@@ -127,15 +118,13 @@ TEST_F(DisplayZoomTest, SizesThatDoNotFitTheScreenAreGreyedAndGiveWayToTheLarges
         EXPECT_FALSE(entries[n - 1].first.contains(QString::fromUtf8("入りません"))) << n;
     }
     EXPECT_FALSE(entries[3].second);
-    EXPECT_TRUE(entries[3].first.contains(QString::fromUtf8("（画面に入りません）")))
-        << entries[3].first.toStdString();
+    EXPECT_TRUE(entries[3].first.contains(QString::fromUtf8("（画面に入りません）"))) << entries[3].first.toStdString();
 
     // 4x gives 3x, inside the screen's work area.
     bus().setDisplayScale(4);
     EXPECT_EQ(zoom().scale(), 3);
     EXPECT_EQ(zoom().size(), sim->display().size() * 3);
-    EXPECT_TRUE(
-        QGuiApplication::primaryScreen()->availableGeometry().contains(zoom().frameGeometry()));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(zoom().frameGeometry()));
     // Full screen is offered on any screen.
     bus().toggleFullScreen();
     EXPECT_TRUE(zoom().isFullScreenView());
@@ -166,8 +155,7 @@ TEST_F(DisplayZoomTest, ARedrawTouchesOnlyWhatChangedInTheUnit) {
     const QImage unit = sim->display().grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage shown = zoom().grab(cellShown).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage expected =
-        unit.copy(cell->geometry())
-            .scaled(cell->size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        unit.copy(cell->geometry()).scaled(cell->size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     EXPECT_EQ(shown, expected);
 }
 

@@ -87,9 +87,8 @@ protected:
         dir = testsupport::makeTempDir();
         testsupport::writeFile(dir + "/12.hy3", fareFileBytes(kStops));
         testsupport::writeFile(dir + "/12en.csv", "3,Chuo Station\n");
-        sim = std::make_unique<app::Simulator>([this]() -> std::unique_ptr<media::SpeechPort> {
-            return std::make_unique<RecordingVoice>(&said);
-        });
+        sim = std::make_unique<app::Simulator>(
+            [this]() -> std::unique_ptr<media::SpeechPort> { return std::make_unique<RecordingVoice>(&said); });
         sim->start();
         sim->options().setText2(0, dir);
         sim->options().setText2(1, dir);

@@ -59,9 +59,8 @@ protected:
         ASSERT_EQ(b.status, media::BroadcastStatus::Loaded);
         entries = b.entries;
 
-        startSimulator([this]() -> std::unique_ptr<media::SpeechPort> {
-            return std::make_unique<RecordingSpeech>(spoken);
-        });
+        startSimulator(
+            [this]() -> std::unique_ptr<media::SpeechPort> { return std::make_unique<RecordingSpeech>(spoken); });
     }
 
     app::FrmCtl& c() { return sim->console(); }

@@ -32,8 +32,7 @@ TEST_F(HelpTest, TheVersionBoxAndVersionOptionSayTheSame) {
     const std::string option = platform::commandline::versionText("Zuv4");
     const std::string years = "2009-" + std::to_string(platform::project::kBuildYear);
     const std::string version = platform::project::kVersion;
-    EXPECT_NE(box.find("バージョン：" + version + "  ServiceRelease 1\r\n"), std::string::npos)
-        << box;
+    EXPECT_NE(box.find("バージョン：" + version + "  ServiceRelease 1\r\n"), std::string::npos) << box;
     EXPECT_EQ(option.rfind("Zuv4 " + version + "\n", 0), 0u);
     for (const std::string& both : {years, std::string("GPL-3.0-or-later")}) {
         EXPECT_NE(box.find(both), std::string::npos) << both << " not in the box: " << box;
@@ -46,11 +45,9 @@ TEST_F(HelpTest, TheVersionBoxAndVersionOptionSayTheSame) {
 }
 
 TEST_F(HelpTest, EveryKeyOfTheWindowsSaysWhatItDoes) {
-    for (QWidget* w :
-         {static_cast<QWidget*>(&sim->console()), static_cast<QWidget*>(&sim->display())}) {
+    for (QWidget* w : {static_cast<QWidget*>(&sim->console()), static_cast<QWidget*>(&sim->display())}) {
         for (QShortcut* s : w->findChildren<QShortcut*>()) {
-            EXPECT_FALSE(s->whatsThis().isEmpty())
-                << s->key().toString().toStdString() << " says nothing";
+            EXPECT_FALSE(s->whatsThis().isEmpty()) << s->key().toString().toStdString() << " says nothing";
         }
     }
     const auto rows = platform::help::keysOf({&sim->console(), &sim->display()});

@@ -160,13 +160,14 @@ TEST_F(IniIoExTest, FirstRunWithoutChangesWritesTheDefaults) {
 
     const std::string bytes = testsupport::readFile(file());
     const unsigned char first[] = {
-        0x00, 0x00, 0x00, 0x00,  // folders
+        0x00, 0x00, 0x00, 0x00,                                                              // folders
         0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00,  // labels
-        0x00, 0x00, 0x00, 0x00,  // style, leading zero
-        0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // panel pictures
+        0x00, 0x00, 0x00, 0x00,                                                              // style, leading zero
+        0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                          // panel pictures
         0x80, 0x80, 0x80, 0x00, 0x96, 0x96, 0x96, 0x00, 0xF8, 0xD2, 0x72, 0x00,  // digit colours
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // information numbers
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,                                         // information numbers
         0x80, 0x80, 0x80, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,  // stop name
         0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,
     };
@@ -193,7 +194,9 @@ TEST_F(IniIoExTest, FolderTextIsWrittenAsItsByteCount) {
     start().options().setText2(0, "abc運賃");
     app::mdlIniIoEx::SaveSettings(*sim);
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_EQ(testsupport::readFile(file()).substr(0, 11), std::string("\x07\x00" "abc\x89\x5E\x92\xC0\x00\x00", 11));
+    EXPECT_EQ(testsupport::readFile(file()).substr(0, 11), std::string("\x07\x00"
+                                                                       "abc\x89\x5E\x92\xC0\x00\x00",
+                                                                       11));
 }
 
 TEST_F(IniIoExTest, EveryFieldSurvivesARestart) {
@@ -274,7 +277,8 @@ TEST_F(IniIoExTest, EveryFieldSurvivesARestart) {
         EXPECT_EQ(cell->BackColor(), again.options().Command8(0));
         EXPECT_EQ(cell->DegitForeColor(), again.options().Command8(2));
     }
-    for (int i = 0; i < 17; ++i) EXPECT_EQ(again.optionsDialog().CustomColours()[static_cast<size_t>(i)], 0x000A0B00 + i);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(again.optionsDialog().CustomColours()[static_cast<size_t>(i)], 0x000A0B00 + i);
     EXPECT_EQ(again.optionsDialog().Y_Degit1()->BackColor(), again.options().Command8(0));
     // The options were applied to the display at the end: labels hidden with
     // Check1 off, the stop-name font from Combo3.
@@ -367,8 +371,10 @@ TEST_F(IniIoExTest, ConsoleValuesTheConsoleRefusesStopTheLoad) {
     } cases[] = {
         {"speed beyond 16 bits", [](State& c) { c.frmCtl_HScroll1_0 = 40000; }, platform::err::kOverflow, 1, false},
         {"wait below 16 bits", [](State& c) { c.frmCtl_HScroll1_1 = -32769; }, platform::err::kOverflow, 700, false},
-        {"speed off the slider", [](State& c) { c.frmCtl_HScroll1_0 = 0; }, platform::err::kInvalidPropertyValue, 1, false},
-        {"wait off the slider", [](State& c) { c.frmCtl_HScroll1_1 = 3001; }, platform::err::kInvalidPropertyValue, 700, false},
+        {"speed off the slider", [](State& c) { c.frmCtl_HScroll1_0 = 0; }, platform::err::kInvalidPropertyValue, 1,
+         false},
+        {"wait off the slider", [](State& c) { c.frmCtl_HScroll1_1 = 3001; }, platform::err::kInvalidPropertyValue, 700,
+         false},
         {"preview button 2", [](State& c) { c.frmCtl_Check4 = 2; }, platform::err::kInvalidPropertyValue, 700, false},
         {"entry frame 2", [](State& c) { c.HiddenEntryFrame = 2; }, platform::err::kSubscriptOutOfRange, 700, true},
     };
@@ -414,7 +420,10 @@ TEST_F(IniIoExTest, UnreadableFilesApplyNothing) {
     } cases[] = {
         {"a text cut by the end", whole.substr(0, sound + 3), platform::err::kInputPastEnd},
         // The broadcast folder's count, after the 2 + 5 bytes of "/運賃".
-        {"a count past the end", whole.substr(0, 7) + "\xFF\x7F" "abc", platform::err::kInputPastEnd},
+        {"a count past the end",
+         whole.substr(0, 7) + "\xFF\x7F"
+                              "abc",
+         platform::err::kInputPastEnd},
         {"a negative count", whole.substr(0, 7) + std::string("\x00\x80", 2) + whole.substr(9),
          platform::err::kInvalidCall},
     };
@@ -678,7 +687,8 @@ TEST_F(IniIoExTest, ADamagedOrStrangeOtherFileGivesTheDefaultsAndLeavesThisFileA
         const char* what;
         void (*make)(const std::string&);
     } cases[] = {
-        {"binary", [](const std::string& p) { testsupport::writeFile(p, std::string("\x00\xFF\x89[speech]\nrate=300\n", 19)); }},
+        {"binary",
+         [](const std::string& p) { testsupport::writeFile(p, std::string("\x00\xFF\x89[speech]\nrate=300\n", 19)); }},
         {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
     };

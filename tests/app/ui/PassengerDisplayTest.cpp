@@ -28,8 +28,7 @@ std::vector<Stop> longRoute() {
     std::vector<Stop> stops;
     for (int k = 1; k <= kTickets; ++k) {
         Stop s{"停留所" + std::to_string(k), static_cast<std::int16_t>(k), {}};
-        for (int j = 1; j < k; ++j)
-            s.cells[j] = static_cast<std::int16_t>(10 * (k - j) + j);
+        for (int j = 1; j < k; ++j) s.cells[j] = static_cast<std::int16_t>(10 * (k - j) + j);
         stops.push_back(s);
     }
     return stops;
@@ -55,19 +54,16 @@ protected:
         click(c().CommandButton1(3));
         click(c().CommandButton1(0));
         click(c().CommandButton1(11));
-        for (char ch : section)
-            click(c().CommandButton1(ch - '0'));
+        for (char ch : section) click(c().CommandButton1(ch - '0'));
         click(c().Command1(1));
     }
     void step(int n) {
-        for (int i = 0; i < n; ++i)
-            click(c().Command2(1));
+        for (int i = 0; i < n; ++i) click(c().Command2(1));
     }
     // The page's fare texts by ticket, 1-based.
     std::vector<std::string> fares() {
         std::vector<std::string> out(1);
-        for (const web::BoardFare& f : sim->passenger().view().fares)
-            out.push_back(f.text);
+        for (const web::BoardFare& f : sim->passenger().view().fares) out.push_back(f.text);
         return out;
     }
 
@@ -104,8 +100,7 @@ TEST_F(PassengerDisplayTest, TheBoardsFaresAndStopReachThePageAsLit) {
     f = fares();
     EXPECT_EQ(sim->passenger().view().stopName, "停留所30");
     EXPECT_TRUE(sim->passenger().view().nextStops.empty());
-    for (int t = 1; t < kTickets; ++t)
-        EXPECT_EQ(f[t], std::to_string(2 * (10 * (30 - t) + t))) << t;
+    for (int t = 1; t < kTickets; ++t) EXPECT_EQ(f[t], std::to_string(2 * (10 * (30 - t) + t))) << t;
     EXPECT_EQ(f[30], "");
 }
 
@@ -136,8 +131,7 @@ TEST_F(PassengerDisplayTest, InformationNumbersAStartSectionAndTheClearedDisplay
     EXPECT_TRUE(v.cleared);
     EXPECT_EQ(v.stopName, "");
     EXPECT_TRUE(v.nextStops.empty());
-    for (const web::BoardFare& fare : v.fares)
-        EXPECT_EQ(fare.text, "") << fare.ticket;
+    for (const web::BoardFare& fare : v.fares) EXPECT_EQ(fare.text, "") << fare.ticket;
     click(c().Check1());
     EXPECT_EQ(sim->passenger().view().stopName, "停留所30");
     EXPECT_EQ(fares()[29], std::to_string(10 + 29));
@@ -186,11 +180,9 @@ TEST_F(PassengerDisplayTest, OnTheLoopbackTheAddressHasNoTokenAndTheConsoleMenuO
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8(app::PassengerDisplay::kMenuEntry));
     QStringList entries;
-    for (QAction* a : menu->actions()[0]->menu()->actions())
-        entries << a->text();
-    EXPECT_EQ(entries,
-              (QStringList{QString::fromUtf8("表示する"), QString::fromUtf8("ブラウザで開く"),
-                           QString::fromUtf8("アドレスと設定...")}));
+    for (QAction* a : menu->actions()[0]->menu()->actions()) entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QString::fromUtf8("表示する"), QString::fromUtf8("ブラウザで開く"),
+                                    QString::fromUtf8("アドレスと設定...")}));
     EXPECT_TRUE(menu->actions()[0]->menu()->actions()[0]->isChecked());
     menu->close();
 }

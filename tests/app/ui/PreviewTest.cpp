@@ -39,9 +39,7 @@ const std::string kTilde = "\xEF\xBD\x9E";  // U+FF5E
 
 using testsupport::WhenModalShows;
 
-std::string samplePlugin(const std::string& name) {
-    return testsupport::sourceDir() + "/samples/plugins/" + name;
-}
+std::string samplePlugin(const std::string& name) { return testsupport::sourceDir() + "/samples/plugins/" + name; }
 
 // One call of the drawing, as the plug-in receives it.
 struct Drawn {
@@ -52,8 +50,8 @@ struct Drawn {
 };
 
 void PrintTo(const Drawn& d, std::ostream* os) {
-    *os << "{" << d.path << ", " << d.stop << ", " << d.date << ", " << d.time << ", " << d.route << ", "
-        << d.ticket << ", " << d.row << ", " << d.company << "}";
+    *os << "{" << d.path << ", " << d.stop << ", " << d.date << ", " << d.time << ", " << d.route << ", " << d.ticket
+        << ", " << d.row << ", " << d.company << "}";
 }
 
 // The ticket the companion library draws for these arguments on a white
@@ -166,17 +164,15 @@ protected:
 
     // Records every drawing and lets the companion library draw it.
     void recordDrawings() {
-        sim->logic().setSeirikenDrawer([this](const std::string& path, platform::handles::Handle hdc,
-                                              std::string& stop, const std::string& date,
-                                              const std::string& time, std::int32_t route,
+        sim->logic().setSeirikenDrawer([this](const std::string& path, platform::handles::Handle hdc, std::string& stop,
+                                              const std::string& date, const std::string& time, std::int32_t route,
                                               std::int16_t ticket, std::int16_t row, std::int16_t company) {
             drawn.push_back({path, stop, date, time, route, ticket, row, company});
             companion::Kv4_DrawSeiriken(path, hdc, stop, date, time, route, ticket, row, company);
         });
     }
     // What the drawing of row n of route 12 should have received.
-    Drawn expectedAt(std::int16_t n, const std::string& path, const std::string& date,
-                     std::int16_t company) {
+    Drawn expectedAt(std::int16_t n, const std::string& path, const std::string& date, std::int16_t company) {
         const fare::StopRow& r = sim->logic().table().row(n);
         return {path, r.StopName, date, platform::clock::timeHhMmSs(now), 12, r.TicketNumber, n, company};
     }
@@ -202,7 +198,8 @@ TEST_F(PreviewTest, ChoosingEachSamplePluginFillsThePageTheBoxAndTheCompanyList)
         QStringList companies;
     } cases[] = {
         // Chosen one after the other: each choice replaces what the last left.
-        {"multi-company.4SP", {140, 230},
+        {"multi-company.4SP",
+         {140, 230},
          qlist({"日付の印字 ---> 可能", "時刻の印字 ---> 不可", "系統番号の印字 ---> 可能", "停名の印字 ---> 可能",
                 "バーコード印字 ---> 可能", "バーコード本数 ---> 2", "バーコード系統方式 ---> 系統番号＋往復フラグ",
                 "設定可能な系統範囲 ---> 1 " + kTilde + " 999", "停留所認識範囲 ---> 1 " + kTilde + " 99",
@@ -211,7 +208,8 @@ TEST_F(PreviewTest, ChoosingEachSamplePluginFillsThePageTheBoxAndTheCompanyList)
          "操作盤の社名一覧で選んだ事業者名を印字します（未選択のときは社名なし）。\n"
          "バーコードは ITF の 2 本で、上が系統番号＋往復フラグ、下が停留所番号です。",
          {"北辰バス", "港南交通", "市営バス", "青葉観光バス"}},
-        {"standard.4SP", {120, 220},
+        {"standard.4SP",
+         {120, 220},
          qlist({"日付の印字 ---> 可能", "時刻の印字 ---> 可能", "系統番号の印字 ---> 可能", "停名の印字 ---> 可能",
                 "バーコード印字 ---> 可能", "バーコード本数 ---> 1", "バーコード系統方式 ---> 連番式",
                 "設定可能な系統範囲 ---> 1 " + kTilde + " 999", "停留所認識範囲 ---> 1 " + kTilde + " 99",
@@ -221,7 +219,8 @@ TEST_F(PreviewTest, ChoosingEachSamplePluginFillsThePageTheBoxAndTheCompanyList)
          "下端に NW-7 のバーコード（系統 3 桁＋停留所 2 桁、モジュラス16）を付けます。\n"
          "系統 1～999、停留所 1～99 の範囲外ではバーコードを印字しません。",
          {"東西交通"}},
-        {"plain.4SP", {120, 200},
+        {"plain.4SP",
+         {120, 200},
          qlist({"日付の印字 ---> 不可", "時刻の印字 ---> 不可", "系統番号の印字 ---> 不可", "停名の印字 ---> 不可",
                 "バーコード印字 ---> 不可", "社名切り替え:---> 不可"}),
          "整理券番号だけを大きく印字する、いちばん簡単な整理券です。\n"
@@ -428,8 +427,7 @@ TEST_F(PreviewTest, OpenPanelShowsTheWholeTicketAndTheCompanyListOnScreen) {
         EXPECT_TRUE(inside.contains(list)) << list.bottom() << " " << inside.bottom();
         EXPECT_GT(list.top(), box.bottom());
         for (QWidget* w : c().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (w->isWindow() || w == c().picSeirikenPrev() || w == c().Combo1() || !w->isVisibleTo(&c()))
-                continue;
+            if (w->isWindow() || w == c().picSeirikenPrev() || w == c().Combo1() || !w->isVisibleTo(&c())) continue;
             EXPECT_FALSE(w->geometry().intersects(box)) << w->metaObject()->className();
             EXPECT_FALSE(w->geometry().intersects(list)) << w->metaObject()->className();
         }

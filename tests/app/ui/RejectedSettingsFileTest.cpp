@@ -94,7 +94,10 @@ TEST_F(RejectedSettingsFile, AnUnreadableFileAppliesNothingAndStaysAsItWas) {
     } cases[] = {
         {"a negative text count", whole.substr(0, 7) + std::string("\x00\x80", 2) + whole.substr(9),
          platform::err::kInvalidCall},
-        {"a text count past the end", whole.substr(0, 7) + "\xFF\x7F" "abc", platform::err::kInputPastEnd},
+        {"a text count past the end",
+         whole.substr(0, 7) + "\xFF\x7F"
+                              "abc",
+         platform::err::kInputPastEnd},
         {"cut inside a text", whole.substr(0, 10), platform::err::kInputPastEnd},
     };
     for (const Case& c : cases) {

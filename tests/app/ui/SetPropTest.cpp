@@ -66,7 +66,7 @@ protected:
         for (int i = 1; i <= 24; ++i) cell(d().Degit(i));
         for (int i = 0; i < 2; ++i) cell(d().TimeDegit(i));
         controls::ChimeiCtl_C2* ch = d().ChimeiCtl();
-        s.stopName = {ch->BackColor(), ch->ForeColor(),      ch->FontMode(),        ch->FontBold(),
+        s.stopName = {ch->BackColor(),   ch->ForeColor(),    ch->FontMode(),        ch->FontBold(),
                       ch->TsugiwaMode(), ch->TsugiwaColor(), ch->TsugiwaFontMode(), ch->TsugiwaBold()};
         s.picture = d().picture().cacheKey();
         return s;
@@ -78,7 +78,7 @@ protected:
         for (const settings::OptionKey& k : settings::allOptions()) {
             OptionKind kind = settings::kindOf(k.control);
             v.push_back(kind == OptionKind::Text || kind == OptionKind::DateText ? o().text(k)
-                                                                                : std::to_string(o().value(k)));
+                                                                                 : std::to_string(o().value(k)));
         }
         return v;
     }

@@ -121,7 +121,8 @@ TEST_F(SimulatorTest, MissingRouteShowsTheMessageAndKeepsTheBoard) {
     typeRoute("999", "1");
     click(c().Command1(1));
     ASSERT_EQ(messages.texts().size(), 1u);
-    EXPECT_EQ(messages.texts()[0], "指定した系統のデータがありません...\r\n  系統 999： " + routesDir() + "/999.hy3 を探しました.");
+    EXPECT_EQ(messages.texts()[0],
+              "指定した系統のデータがありません...\r\n  系統 999： " + routesDir() + "/999.hy3 を探しました.");
     EXPECT_FALSE(c().Command2(1)->isEnabled());
 }
 
@@ -131,7 +132,8 @@ TEST_F(SimulatorTest, AMissingRouteInTheCurrentFolderNamesThatFolder) {
     click(c().Command1(1));
     ASSERT_EQ(messages.texts().size(), 1u);
     const std::string here = std::filesystem::current_path().string();
-    EXPECT_EQ(messages.texts()[0], "指定した系統のデータがありません...\r\n  系統 77： " + here + "/77.hy3 を探しました.");
+    EXPECT_EQ(messages.texts()[0],
+              "指定した系統のデータがありません...\r\n  系統 77： " + here + "/77.hy3 を探しました.");
 }
 
 TEST_F(SimulatorTest, ClearDisplayLocksTheEntryAndStepping) {

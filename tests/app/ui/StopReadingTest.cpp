@@ -23,8 +23,7 @@ protected:
     }
     void writeRoute(const std::vector<std::string>& names, const std::string& announcements) {
         std::vector<consoletest::Stop> stops;
-        for (const auto& n : names)
-            stops.push_back({n, static_cast<std::int16_t>(stops.size() + 1), {}});
+        for (const auto& n : names) stops.push_back({n, static_cast<std::int16_t>(stops.size() + 1), {}});
         testsupport::writeFile(dir + "/12.hy3", consoletest::fareFileBytes(stops));
         testsupport::writeFile(dir + "/12tp.csv", platform::cp932::encode(announcements));
     }
@@ -39,13 +38,10 @@ protected:
     }
     std::vector<std::string> announceAll() {
         said.clear();
-        for (int k = 0; k < sim->tape().GetEntryCount(); ++k)
-            click(sim->console().cmdTapeNext());
+        for (int k = 0; k < sim->tape().GetEntryCount(); ++k) click(sim->console().cmdTapeNext());
         return said;
     }
-    std::string say(const std::string& text) {
-        return testsupport::programReader()->pronunciation(text);
-    }
+    std::string say(const std::string& text) { return testsupport::programReader()->pronunciation(text); }
 
     testsupport::ProgramHome home;
     testsupport::MessageRecorder messages;
@@ -58,10 +54,8 @@ TEST_F(StopReading, ADamagedDictionaryIsRefusedNamingItsLineAndChangesNothing) {
     testsupport::writeFile(path, damaged);
     writeRoute({"錦町", "大門"}, "次は、大門です。,0,0\r\n");
     start();
-    EXPECT_EQ(
-        messages.texts(),
-        std::vector<std::string>{
-            "読み辞書を読めません（使っていません）: Zuv4.yomi.csv, line 2: not kana: daimon"});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{
+                                    "読み辞書を読めません（使っていません）: Zuv4.yomi.csv, line 2: not kana: daimon"});
     EXPECT_EQ(sim->logic().EnglishStopName(1), "Nishikimachi");  // line 1 is not used either
 
     // Adding to it is refused too, and the file stays as it was.
@@ -84,8 +78,7 @@ TEST_F(StopReading, ANameIsReadTheSameAloneAndInItsAnnouncement) {
     // Alone the dictionary reads 本町 ホンマチ, in 「次は、本町です。」 ホンチョウ.
     ASSERT_EQ(say("次は、本町です。"), "ツギワ、ホンチョーデス。");
     // A reading the announcements write for a name is the name's on the strip too.
-    writeRoute({"本町", "錦町"},
-               "次は、本町です。,1,0\r\n次は、錦町《にしきちょう》です。,0,0\r\n");
+    writeRoute({"本町", "錦町"}, "次は、本町です。,1,0\r\n次は、錦町《にしきちょう》です。,0,0\r\n");
     start();
     EXPECT_EQ(say("次は、本町です。"), "ツギワ、ホンマチデス。");
     EXPECT_EQ(sim->logic().EnglishStopName(1), "Honmachi");

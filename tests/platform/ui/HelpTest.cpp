@@ -29,8 +29,7 @@ TEST(Help, TheDesktopsFailureToOpenIsToldWithThePath) {
     for (Case c : {Case{0, false}, Case{3, true}, Case{4, true}}) {
         testsupport::FakeXdgOpen xdg(c.code);
         QStringList failures;
-        help::openWithDesktop("/data/routes", "フォルダー",
-                              [&](const QString& m) { failures << m; });
+        help::openWithDesktop("/data/routes", "フォルダー", [&](const QString& m) { failures << m; });
         ASSERT_TRUE(xdg.waitUntilRun());
         EXPECT_EQ(xdg.opened(), "/data/routes\n");
         ASSERT_EQ(failures.size(), c.fails ? 1 : 0) << c.code;
@@ -52,16 +51,15 @@ TEST(Help, NoXdgOpenAtAllIsToldToo) {
 
 TEST(Help, TheGuideIsTheInstalledCopyOrTheBuildTreesInTheLocalesLanguage) {
     const std::string root = testsupport::makeTempDir();
-    for (const char* page : {"/usr/share/doc/zuv4/docs/user-guide.en.html",
-                             "/build/doc/user-guide.en.html", "/build/doc/user-guide.ja.html"}) {
+    for (const char* page : {"/usr/share/doc/zuv4/docs/user-guide.en.html", "/build/doc/user-guide.en.html",
+                             "/build/doc/user-guide.ja.html"}) {
         std::filesystem::create_directories(std::filesystem::path(root + page).parent_path());
         testsupport::writeFile(root + page, "<html></html>");
     }
     QLocale::setDefault(QLocale(QLocale::English));
     {
         testsupport::ScopedExecutablePath exe(root + "/usr/bin/Zuv4");
-        EXPECT_EQ(help::userGuidePath().toStdString(),
-                  root + "/usr/share/doc/zuv4/docs/user-guide.en.html");
+        EXPECT_EQ(help::userGuidePath().toStdString(), root + "/usr/share/doc/zuv4/docs/user-guide.en.html");
     }
     {
         testsupport::ScopedExecutablePath exe(root + "/build/bin/Zuv4");
@@ -113,8 +111,7 @@ TEST(Help, TheAboutBoxNamesVersionLicenceYearsAndGuide) {
     const QString text = help::aboutText("Zuv4 路線エディター");
     QLocale::setDefault(QLocale::system());
     for (const QString& part :
-         {QString("Zuv4 路線エディター"), QString(platform::project::kVersion),
-          QString("GPL-3.0-or-later"),
+         {QString("Zuv4 路線エディター"), QString(platform::project::kVersion), QString("GPL-3.0-or-later"),
           QString("%1–%2").arg(platform::project::kFirstYear).arg(platform::project::kBuildYear),
           QString("href=\"file://%1/doc/user-guide.en.html\"").arg(QString::fromStdString(root)),
           QString(platform::project::kHomepage)}) {

@@ -42,9 +42,7 @@ std::function<void(QDialog*)> pick(const QString& path) {
     };
 }
 
-std::string samplePlugin(const std::string& name) {
-    return testsupport::sourceDir() + "/samples/plugins/" + name;
-}
+std::string samplePlugin(const std::string& name) { return testsupport::sourceDir() + "/samples/plugins/" + name; }
 
 class FrmOptionTest : public ::testing::Test {
 protected:
@@ -75,10 +73,17 @@ TEST_F(FrmOptionTest, WindowAndPageCaptionsAreTheProgramsOwn) {
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint);
     // Buttons 0 and 5 break their captions with full-width blanks.
-    const char* buttons[6] = {"運賃データと\u3000放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字",
-                              "停名の設定", "サウンド", "\u3000\u3000整理券\u3000\u3000\u3000プレビュー"};
-    const char* frames[6] = {"運賃データと放送用データ", "パネルと整理券番号表示", "デジタル部品と情報用数字",
-                             "停名の設定", "サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）",
+    const char* buttons[6] = {"運賃データと\u3000放送用データ",
+                              "パネルと整理券番号表示",
+                              "デジタル部品と情報用数字",
+                              "停名の設定",
+                              "サウンド",
+                              "\u3000\u3000整理券\u3000\u3000\u3000プレビュー"};
+    const char* frames[6] = {"運賃データと放送用データ",
+                             "パネルと整理券番号表示",
+                             "デジタル部品と情報用数字",
+                             "停名の設定",
+                             "サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）",
                              "整理券プレビュー"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -86,7 +91,8 @@ TEST_F(FrmOptionTest, WindowAndPageCaptionsAreTheProgramsOwn) {
         EXPECT_EQ(dialog.Frame1(i)->title(), QString::fromUtf8(frames[i]));
     }
     EXPECT_EQ(dialog.Option5(1)->text(), "送り・戻し時のサウンド...");
-    EXPECT_EQ(dialog.Frame2(0)->title(), "放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。");
+    EXPECT_EQ(dialog.Frame2(0)->title(),
+              "放送前のサウンド：※音声合成放送機能が有効でない場合は以下の設定は意味を持ちません。");
     EXPECT_EQ(dialog.Combo2()->count(), 12);
     EXPECT_EQ(dialog.Combo2()->itemText(0), "1,2,3... 24 （既定の表示）");
     EXPECT_EQ(dialog.Combo2()->itemText(11), "(無地)、2,3... 24");
@@ -366,11 +372,17 @@ TEST_F(FrmOptionTest, FilePickersOfferTheirFiltersAndFillTheirTextBoxes) {
         std::string file;
     };
     const Case cases[] = {
-        {dialog.cmdSelectSound(8), dialog.txtSelectSound(8), "サウンドの選択",
-         {"Waveサウンド(*.wav) (*.wav)", "MP3サウンド(*.mp3) (*.mp3)", "MIDIシーケンス(*.mid) (*.mid)"}, "一.mid"},
+        {dialog.cmdSelectSound(8),
+         dialog.txtSelectSound(8),
+         "サウンドの選択",
+         {"Waveサウンド(*.wav) (*.wav)", "MP3サウンド(*.mp3) (*.mp3)", "MIDIシーケンス(*.mid) (*.mid)"},
+         "一.mid"},
         {dialog.cmdSelectSound(3), dialog.txtSelectSound(3), "サウンドの選択", {}, "chime.wav"},
-        {dialog.Command6(1), dialog.txtSelectPanel(1), "パネル画像の選択",
-         {"ビットマップ(*.bmp) (*.bmp)", "GIF画像(*.gif) (*.gif)", "JPEG画像(*.jpg) (*.jpg)"}, "panel.gif"},
+        {dialog.Command6(1),
+         dialog.txtSelectPanel(1),
+         "パネル画像の選択",
+         {"ビットマップ(*.bmp) (*.bmp)", "GIF画像(*.gif) (*.gif)", "JPEG画像(*.jpg) (*.jpg)"},
+         "panel.gif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -553,5 +565,4 @@ TEST_F(FrmOptionTest, PickedFoldersAndSoundsAreTheFilesOnDisk) {
     click(dialog.cmdSelectSound(0));
     EXPECT_TRUE(pickSound.ran());
     EXPECT_EQ(options.txtSelectSound(0), sound.toStdString());
-
 }
