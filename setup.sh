@@ -26,7 +26,7 @@ CONFIGURE_OPTIONS=(-DZUV_WERROR=OFF)
 
 PACKAGES=(
   # build tools and test frameworks
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # bench/run, the performance table
   python3
