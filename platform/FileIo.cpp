@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <set>
 #include <vector>
 
 namespace platform::files {
@@ -223,7 +224,7 @@ void settleTogether(const std::string& target);
 // writeTemporary for a target whose links are followed already and whose
 // unfinished save of several files, if any, is settled.
 std::string writeTemporaryFor(const std::string& target, std::string_view bytes, Failure* failure,
-                              const SaveOptions& options) {
+                              const SaveOptions& options, bool flush = true) {
     if (options.makeFolders && !makeFolders(folderOf(target), failure)) return {};
 
     // The mode of the file being replaced, or what a new file would get. A
@@ -268,7 +269,7 @@ std::string writeTemporaryFor(const std::string& target, std::string_view bytes,
     if (replacing && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
         (void)!::fchown(fd.fd, st.st_uid, st.st_gid);  // root saving a user's file keeps it theirs
     if (!writeAll(fd.fd, bytes)) return discard(errno);
-    if (::fsync(fd.fd) != 0) return discard(errno);
+    if (flush && ::fsync(fd.fd) != 0) return discard(errno);
     if (::close(fd.release()) != 0) return discard(errno);
     return temp;
 }
@@ -399,9 +400,10 @@ bool exists(const std::string& path) {
 
 // Writes a small file in place under `path` through a temporary name:
 // `path` appears whole or not at all. With `exclusive`, an existing file
-// at `path` is left alone and the call fails (EEXIST). The open file is
-// returned, locked, or -1.
-int placeSmallFile(const std::string& path, std::string_view bytes, bool exclusive) {
+// at `path` is left alone and the call fails (EEXIST). With `flush`, the
+// file and its folder are flushed to disk. The open file is returned,
+// locked, or -1.
+int placeSmallFile(const std::string& path, std::string_view bytes, bool exclusive, bool flush) {
     std::string temp;
     int fd = createTemporary(path, temp);  // locked: a live save's, not to be removed
     if (fd < 0) return -1;
@@ -412,14 +414,14 @@ int placeSmallFile(const std::string& path, std::string_view bytes, bool exclusi
         errno = e;
         return -1;
     };
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return drop();
+    if (!writeAll(fd, bytes) || (flush && ::fsync(fd) != 0)) return drop();
     if (exclusive) {
         if (::link(temp.c_str(), path.c_str()) != 0) return drop();
         ::unlink(temp.c_str());
     } else if (::rename(temp.c_str(), path.c_str()) != 0) {
         return drop();
     }
-    syncFolder(folderOf(path));
+    if (flush) syncFolder(folderOf(path));
     return fd;
 }
 
@@ -445,7 +447,8 @@ void finishJournal(const std::string& journal, char state, const std::vector<Mem
     }
     for (std::size_t i = 1; i < members.size(); ++i) ::unlink(journalBeside(members[i].target).c_str());
     ::unlink(journal.c_str());
-    if (!members.empty()) syncFolder(folderOf(journal));
+    // A journal whose removal is lost is harmless: finishing it again finds
+    // nothing left to do.
 }
 
 // Settles an unfinished save of several files that `target` belongs to,
@@ -479,6 +482,20 @@ void settleTogether(const std::string& target) {
     finishJournal(journal, state, members);
 }
 
+// Flushes the file systems that the members' folders lie on, each once.
+bool flushFileSystems(const std::vector<Member>& members) {
+    std::set<dev_t> done;
+    for (const Member& m : members) {
+        const std::string folder = folderOf(m.target);
+        Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) return false;
+        if (!done.insert(st.st_dev).second) continue;
+        if (::syncfs(fd.fd) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SaveStepHandler setSaveStepHandler(SaveStepHandler handler) {
@@ -501,7 +518,7 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
     for (const Member& m : members) settleTogether(m.target);
 
     const std::string journal = journalBeside(members.front().target);
-    Fd lock(placeSmallFile(journal, journalText(kPrepared, members), true));
+    Fd lock(placeSmallFile(journal, journalText(kPrepared, members), true, false));
     if (lock.fd < 0) return fail(failure, errno == EEXIST ? EBUSY : errno, paths.front());
     std::string pointer(kPointerMagic);
     pointer += '\0';
@@ -516,7 +533,7 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
         return fail(failure, error, paths[index]);
     };
     for (; placed < members.size(); ++placed) {
-        int fd = placeSmallFile(journalBeside(members[placed].target), pointer, false);
+        int fd = placeSmallFile(journalBeside(members[placed].target), pointer, false, false);
         if (fd < 0) return abandon(errno, placed);
         ::close(fd);
     }
@@ -524,7 +541,8 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
 
     for (std::size_t i = 0; i < members.size(); ++i) {
         Failure why;
-        members[i].temporary = writeTemporaryFor(members[i].target, i < contents.size() ? contents[i] : "", &why, {});
+        members[i].temporary =
+            writeTemporaryFor(members[i].target, i < contents.size() ? contents[i] : "", &why, {}, false);
         if (members[i].temporary.empty()) return abandon(why.error, i);
         step("written", i);
     }
@@ -534,6 +552,11 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
     for (Member& m : members)
         if (exists(m.target))
             m.kept = m.target + std::string(kKeptInfix) + m.temporary.substr(m.target.size() + kTemporaryInfix.size());
+
+    // Everything written so far (the temporary files, the pointers, their
+    // names in their folders) reaches the disk before the commit does: one
+    // flush of each file system rather than one of each file.
+    if (!flushFileSystems(members)) return abandon(errno, 0);
 
     // The commit: the journal now names every temporary file, and the set
     // is renamed into place from here on, also by whoever settles it.
@@ -558,14 +581,15 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
 
     for (std::size_t i = 0; i < members.size(); ++i) {
         step("renaming", i);
-        if (::rename(members[i].temporary.c_str(), members[i].target.c_str()) == 0) {
-            syncFolder(folderOf(members[i].target));
-            continue;
-        }
+        if (::rename(members[i].temporary.c_str(), members[i].target.c_str()) == 0) continue;
         // Put back what was already replaced.
         return rollBack(errno, i);
     }
     step("renamed");
+    // The renames reach the disk before the journal goes.
+    std::set<std::string> folders;
+    for (const Member& m : members) folders.insert(folderOf(m.target));
+    for (const std::string& f : folders) syncFolder(f);
     finishJournal(journal, kCommitted, members);
     return true;
 }
