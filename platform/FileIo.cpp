@@ -308,8 +308,9 @@ bool saveFile(const std::string& path, std::string_view bytes, Failure* failure,
 // All the new files are written to temporary files first; then a journal
 // beside the first file records which temporary file goes where and marks
 // the set committed, and only then are they renamed into place. A journal
-// is found from any file of the set: beside each of the others lies a
-// pointer to it. Whoever next reads or saves one of the files settles an
+// is found from any file of the set: beside each of the others lies the
+// journal under a second name, or a pointer to it when that file lies on
+// another file system. Whoever next reads or saves one of the files settles an
 // unfinished set first: a committed one is renamed into place (the new
 // set), an uncommitted one is dropped (the old set). The writer holds an
 // exclusive lock on the journal until it is done, so that a reader waits
@@ -445,7 +446,9 @@ void finishJournal(const std::string& journal, char state, const std::vector<Mem
         if (!m.temporary.empty()) ::unlink(m.temporary.c_str());
         if (!m.kept.empty()) ::unlink(m.kept.c_str());
     }
-    for (std::size_t i = 1; i < members.size(); ++i) ::unlink(journalBeside(members[i].target).c_str());
+    // The journal under every name it has (it may have been opened by a
+    // second one), and the pointers.
+    for (const Member& m : members) ::unlink(journalBeside(m.target).c_str());
     ::unlink(journal.c_str());
     // A journal whose removal is lost is harmless: finishing it again finds
     // nothing left to do.
@@ -533,7 +536,12 @@ bool saveFilesTogether(const std::vector<std::string>& paths, const std::vector<
         return fail(failure, error, paths[index]);
     };
     for (; placed < members.size(); ++placed) {
-        int fd = placeSmallFile(journalBeside(members[placed].target), pointer, false, false);
+        // On the journal's file system, the journal itself under a second
+        // name; elsewhere a pointer to it.
+        const std::string beside = journalBeside(members[placed].target);
+        if (::link(journal.c_str(), beside.c_str()) == 0) continue;
+        if (errno != EXDEV) return abandon(errno, placed);
+        int fd = placeSmallFile(beside, pointer, false, false);
         if (fd < 0) return abandon(errno, placed);
         ::close(fd);
     }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -215,14 +216,18 @@ class SaveTogether : public SafeSave {
 protected:
     void SetUp() override {
         SafeSave::SetUp();
-        fs::create_directory(dir_ + "/fares");
-        fs::create_directory(dir_ + "/broadcast");
-        paths_ = {dir_ + "/fares/1.hy3", dir_ + "/fares/1tt.csv", dir_ + "/broadcast/1tp.csv", dir_ + "/fares/1en.csv"};
+        folders_ = {{"fares", dir_ + "/fares"}, {"broadcast", dir_ + "/broadcast"}};
+        placeFiles();
+    }
+    void placeFiles() {
+        for (const auto& [name, folder] : folders_) fs::create_directories(folder);
+        paths_ = {folders_["fares"] + "/1.hy3", folders_["fares"] + "/1tt.csv", folders_["broadcast"] + "/1tp.csv",
+                  folders_["fares"] + "/1en.csv"};
     }
     void writeOldSet() {
-        for (const char* folder : {"/fares", "/broadcast"}) {
-            fs::remove_all(dir_ + folder);
-            fs::create_directory(dir_ + folder);
+        for (const auto& [name, folder] : folders_) {
+            fs::remove_all(folder);
+            fs::create_directory(folder);
         }
         for (std::size_t i = 0; i + 1 < paths_.size(); ++i)
             testsupport::writeFile(paths_[i], "old " + std::to_string(i));
@@ -243,11 +248,37 @@ protected:
     }
     std::set<std::string> allNames() const {
         std::set<std::string> all;
-        for (const char* folder : {"/fares", "/broadcast"})
-            for (const std::string& n : namesIn(dir_ + folder)) all.insert(folder + 1 + ("/" + n));
+        for (const auto& [name, folder] : folders_)
+            for (const std::string& n : namesIn(folder)) all.insert(name + "/" + n);
         return all;
     }
+    void expectWholeSetsWhenKilledAtEveryStep();
+
+    std::map<std::string, std::string> folders_;
     std::vector<std::string> paths_;
+};
+
+// The broadcast folder on another file system than the fare folder (a
+// tmpfs), where the journal cannot be linked and a pointer names it.
+class SaveTogetherAcrossFileSystems : public SaveTogether {
+protected:
+    void SetUp() override {
+        SaveTogether::SetUp();
+        std::string shm = "/dev/shm/zuv4-test-XXXXXX";
+        struct stat here {
+        }, there{};
+        if (::stat("/dev/shm", &there) != 0 || ::stat(dir_.c_str(), &here) != 0 || here.st_dev == there.st_dev ||
+            !::mkdtemp(shm.data()))
+            GTEST_SKIP() << "no second file system at /dev/shm";
+        other_ = shm;
+        folders_["broadcast"] = other_ + "/broadcast";
+        placeFiles();
+    }
+    void TearDown() override {
+        if (!other_.empty()) fs::remove_all(other_);
+        SaveTogether::TearDown();
+    }
+    std::string other_;
 };
 
 // Runs the save in a child process that is killed at its `n`th step; true
@@ -282,7 +313,7 @@ bool saveKilledAt(int n, const std::vector<std::string>& paths, const std::vecto
 
 }  // namespace
 
-TEST_F(SaveTogether, KilledAtAnyStepTheNextReaderFindsTheOldSetOrTheNewOneAndTheNextSaveLeavesNothing) {
+void SaveTogether::expectWholeSetsWhenKilledAtEveryStep() {
     const std::vector<std::string> oldSet = {"old 0", "old 1", "old 2", ""};
     const std::set<std::string> targets = {"fares/1.hy3", "fares/1tt.csv", "broadcast/1tp.csv", "fares/1en.csv"};
     int steps = 0;
@@ -314,6 +345,14 @@ TEST_F(SaveTogether, KilledAtAnyStepTheNextReaderFindsTheOldSetOrTheNewOneAndThe
     EXPECT_GE(steps, 12) << "prepared, four written, kept, committed, four renaming, renamed";
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
+}
+
+TEST_F(SaveTogether, KilledAtAnyStepTheNextReaderFindsTheOldSetOrTheNewOneAndTheNextSaveLeavesNothing) {
+    expectWholeSetsWhenKilledAtEveryStep();
+}
+
+TEST_F(SaveTogetherAcrossFileSystems, KilledAtAnyStepTheNextReaderFindsTheOldSetOrTheNewOne) {
+    expectWholeSetsWhenKilledAtEveryStep();
 }
 
 TEST_F(SaveTogether, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
