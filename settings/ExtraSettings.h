@@ -107,6 +107,9 @@ ExtraLoadResult loadExtra();  // at extraLocation()
 SaveResult saveExtra(const ExtraSettings& extra, const std::string& path, bool makeFolders = false);
 SaveResult saveExtra(const ExtraSettings& extra);  // at extraLocation()
 
+// Whether the bytes are well-formed UTF-8 (the file must be, to be read).
+bool isUtf8(std::string_view s);
+
 // Where Zuv4.conf is read and written: Zuv4.in4's rules with its name.
 SettingsLocation extraLocation();
 

@@ -1,6 +1,7 @@
 #include "editor/ui/EditorWindow.h"
 
 #include "editor/model/TryIt.h"
+#include "editor/model/RecentFiles.h"
 #include "fare/FareCsv.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIo.h"
@@ -238,6 +239,9 @@ void EditorWindow::buildActions() {
     QAction* openRoute =
         add(file, QStringLiteral("系統番号で開く(&R)..."), QKeySequence("Ctrl+R"), [this] { openRouteDialog(); });
     add(file, QStringLiteral("GTFS-JP から開く(&G)..."), {}, [this] { openGtfsDialog(); });
+    recentMenu_ = file->addMenu(QStringLiteral("最近使ったファイル(&J)"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    fillRecentMenu();
     file->addSeparator();
     QAction* saveA = add(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { save(); });
     add(file, QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, [this] { saveAs(); });
@@ -413,6 +417,7 @@ bool EditorWindow::openPath(const QString& path, const QString& broadcastFolder)
     // A fare file is saved where it was; a CSV or a lone broadcast file asks.
     const bool fareFile = path.endsWith(".hy3", Qt::CaseInsensitive);
     adopt(std::move(o), fareFile ? QFileInfo(path).absolutePath() : QString(), fareFile ? broadcastFolder : QString());
+    rememberFile(QFileInfo(path).absoluteFilePath().toStdString());
     return true;
 }
 
@@ -425,7 +430,9 @@ bool EditorWindow::openRoute(const QString& typedFolder, const QString& number, 
         QMessageBox::warning(this, title(), q(o.error));
         return false;
     }
+    const std::string opened = o.farePath.empty() ? o.broadcastPath : o.farePath;
     adopt(std::move(o), QFileInfo(folder).absoluteFilePath(), broadcastFolder);
+    rememberFile(QFileInfo(q(opened)).absoluteFilePath().toStdString());
     return true;
 }
 
@@ -504,6 +511,46 @@ void EditorWindow::openGtfsDialog() {
     openGtfs(feed, p.routeId, p.pattern);
 }
 
+void EditorWindow::fillRecentMenu() {
+    recentMenu_->clear();
+    const RecentFiles list = loadRecentFiles();
+    int n = 0;
+    for (const std::string& p : list.paths()) {
+        const QFileInfo info(q(p));
+        QString text = QStringLiteral("&%1 %2  (%3)").arg(++n).arg(info.fileName(), info.absolutePath());
+        text.replace('&', "&&").replace(0, 2, QStringLiteral("&"));  // only the number is a shortcut
+        const bool there = platform::paths::fileExists(p);
+        if (!there) text += QStringLiteral("  見つかりません");
+        QAction* a = recentMenu_->addAction(text);
+        a->setEnabled(there);
+        a->setToolTip(q(p));
+        connect(a, &QAction::triggered, this, [this, path = q(p)] { openRecent(path); });
+    }
+    if (n == 0) recentMenu_->addAction(QStringLiteral("（履歴はありません）"))->setEnabled(false);
+    recentMenu_->addSeparator();
+    QAction* clear = recentMenu_->addAction(QStringLiteral("履歴を消去(&C)"));
+    clear->setEnabled(n > 0);
+    connect(clear, &QAction::triggered, this, [this] {
+        const std::string e = updateRecentFiles([](RecentFiles& l) { l.clear(); });
+        showMessage(e.empty() ? QStringLiteral("最近使ったファイルの履歴を消去しました") : q(e), !e.empty());
+    });
+}
+
+void EditorWindow::openRecent(const QString& path) {
+    // Gone since the menu was shown: taken off the list, with a word why.
+    if (!platform::paths::fileExists(path.toStdString())) {
+        updateRecentFiles([&](RecentFiles& l) { l.remove(path.toStdString()); });
+        QMessageBox::warning(this, title(), QStringLiteral("%1 が見つかりません。履歴から外しました。").arg(path));
+        return;
+    }
+    openPath(path);
+}
+
+void EditorWindow::rememberFile(const std::string& path) {
+    const std::string e = updateRecentFiles([&](RecentFiles& l) { l.add(path); });
+    if (!e.empty()) showMessage(q(e), true);
+}
+
 bool EditorWindow::save() {
     if (saveFolder_.isEmpty() || number_->text().isEmpty()) return saveAs();
     int suspicious = 0;
@@ -537,6 +584,7 @@ bool EditorWindow::save() {
         if (!p.empty() && platform::paths::fileExists(p)) known_[p] = fileBytes(p, exists);
     }
     sourcePath_ = q(farePath);
+    rememberFile(QFileInfo(q(farePath)).absoluteFilePath().toStdString());
     doc_.markSaved();
     watchFiles();
     diskBar_->hide();

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
@@ -70,6 +71,7 @@ public:
     QWidget* changedOnDiskBar() const { return diskBar_; }
     BoardPreview* boardPreview() const { return preview_; }
     QString lastMessage() const { return lastMessage_; }
+    QMenu* recentMenu() const { return recentMenu_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -121,6 +123,11 @@ private:
     // The selected stop's typed reading into the user's reading dictionary.
     void addToReadingDictionary();
     void openDialog();
+    // 最近使ったファイル: the list read again each time the menu opens.
+    void fillRecentMenu();
+    void openRecent(const QString& path);
+    // The file opened or saved put at the front of the list.
+    void rememberFile(const std::string& path);
     void openRouteDialog();
     void openGtfsDialog();
     void exportCsv();
@@ -146,6 +153,7 @@ private:
     int tryRow_ = 1;      // the stop try it steps on to
     std::string target_;  // the socket of the simulator chosen for try it
     QLabel* problems_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QWidget* diskBar_ = nullptr;
     QLabel* diskText_ = nullptr;
 

@@ -4,6 +4,7 @@
 // file changed on disk. Runs under tests/desktop/with-wm.sh.
 #include "editor/ui/EditorWindow.h"
 
+#include "editor/model/RecentFiles.h"
 #include "editor/model/RouteFiles.h"
 #include "platform/NameReadings.h"
 #include "simlink/SimulatorLink.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -83,6 +85,15 @@ protected:
             click(pick(box));
         });
     }
+    // ファイル > 最近使ったファイル opened from the keyboard.
+    void openRecentMenu() {
+        ASSERT_TRUE(activate(w.get()));
+        key("alt+f");
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        key("j");
+        ASSERT_TRUE(waitFor([&] { return w->recentMenu()->isVisible(); }));
+        settle(100);
+    }
     // A screenshot of the whole screen when ZUV_SCREENSHOT_DIR names a folder.
     void screenshot(const char* name) {
         const char* out = std::getenv("ZUV_SCREENSHOT_DIR");
@@ -92,6 +103,9 @@ protected:
     }
 
     std::string dir = testsupport::makeTempDir();
+    // Zuv4.conf (the recent files) goes beside the program: a folder of its own.
+    std::string home = testsupport::makeTempDir();
+    testsupport::ScopedExecutablePath exe{home + "/Zuv4Editor"};
     std::unique_ptr<EditorWindow> w;
 };
 
@@ -593,6 +607,55 @@ TEST_F(EditorWindowX, AStopsReadingGoesIntoTheReadingDictionaryInOneAction) {
     key("ctrl+shift+y");
     EXPECT_NE(w->lastMessage().indexOf(QStringLiteral("読みを入力して")), -1) << w->lastMessage().toStdString();
     platform::reading::setNameReadings(nullptr);
+}
+
+// ファイル > 最近使ったファイル, driven by the keyboard as a user would.
+TEST_F(EditorWindowX, RecentFilesReopenNewestFirstAndMarkTheGone) {
+    const std::string other = testsupport::makeTempDir();
+    fs::copy_file(dir + "/12.hy3", other + "/7.hy3");
+    ASSERT_TRUE(w->openPath(QString::fromStdString(other + "/7.hy3")));
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12tp.csv")));
+    ASSERT_TRUE(w->openPath(QString::fromStdString(other + "/7.hy3")));
+    const std::string conf = testsupport::readFile(home + "/Zuv4.conf");
+    EXPECT_NE(
+        conf.find("[recent_files]\nfile1=" + other + "/7.hy3\nfile2=" + dir + "/12tp.csv\nfile3=" + dir + "/12.hy3\n"),
+        std::string::npos)
+        << conf;
+
+    // The menu as the file has it: name and folder, newest first.
+    ASSERT_TRUE(activate(w.get()));
+    openRecentMenu();
+    QStringList texts;
+    for (QAction* a : w->recentMenu()->actions()) texts << a->text();
+    EXPECT_EQ(texts.value(0), QStringLiteral("&1 7.hy3  (%1)").arg(QString::fromStdString(other)));
+    EXPECT_EQ(texts.value(1), QStringLiteral("&2 12tp.csv  (%1)").arg(QString::fromStdString(dir)));
+    EXPECT_EQ(texts.last(), QStringLiteral("履歴を消去(&C)"));
+    screenshot("editor-recent-files");
+
+    // Choosing one opens it; with unsaved changes it asks as 開く does.
+    key("3");
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle().contains("12.hy3"); })) << w->windowTitle().toStdString();
+    EXPECT_EQ(editor::loadRecentFiles().paths().front(), dir + "/12.hy3");
+    ASSERT_EQ(w->document().setCell(2, 1, "180"), "");
+    answerNextBox([](QMessageBox* b) { return b->button(QMessageBox::Discard); });
+    emit w->recentMenu()->aboutToShow();
+    w->recentMenu()->actions().value(2)->trigger();  // 12tp.csv, behind 12.hy3 and 7.hy3
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle().contains("12tp.csv"); })) << w->windowTitle().toStdString();
+    EXPECT_FALSE(w->document().modified());
+
+    // A file gone since: shown, but not to be chosen.
+    fs::remove(other + "/7.hy3");
+    emit w->recentMenu()->aboutToShow();
+    QAction* gone = w->recentMenu()->actions().value(2);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_TRUE(gone->text().contains(QStringLiteral("見つかりません"))) << gone->text().toStdString();
+    EXPECT_FALSE(gone->isEnabled());
+
+    // 履歴を消去 empties the list in Zuv4.conf and in the menu.
+    w->recentMenu()->actions().last()->trigger();
+    ASSERT_TRUE(waitFor([&] { return editor::loadRecentFiles().paths().empty(); }));
+    EXPECT_EQ(testsupport::readFile(home + "/Zuv4.conf").find(dir), std::string::npos);
+    fs::remove_all(other);
 }
 
 // Qt's own texts in Japanese, as the program sets itself up: the standard
