@@ -6,6 +6,10 @@
 
 namespace settings::keys {
 
+// [recent_files]: the route editor's recent files (file1 the newest). The
+// editor keeps it; the simulator writes it back as the file on disk has it.
+inline constexpr std::string_view kRecentFilesSection = "recent_files";
+
 namespace sp = platform::speech;
 
 // [speech]: the announcements' voice (調整 of the tape group).

@@ -110,6 +110,12 @@ void ExtraSettings::setRaw(std::string_view section, std::string_view name, std:
     lines_.insert(last.base(), std::move(l));
 }
 
+void ExtraSettings::takeSection(const ExtraSettings& from, std::string_view section) {
+    std::erase_if(lines_, [&](const Line& l) { return l.section == section && l.kind != Line::Other; });
+    for (const Line& l : from.lines_)
+        if (l.section == section && l.kind == Line::Value) setRaw(section, l.key, l.value);
+}
+
 bool ExtraSettings::get(const BoolKey& key) const {
     const std::string* v = find(key.section, key.name);
     if (!v) return key.fallback;

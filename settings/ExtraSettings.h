@@ -70,6 +70,11 @@ public:
     bool has(std::string_view section, std::string_view name) const;
     bool hasSection(std::string_view section) const;
 
+    // Replaces the lines of `section` with those `from` holds of it (none
+    // when it has none): a section another program keeps up to date is
+    // written as the file on disk has it.
+    void takeSection(const ExtraSettings& from, std::string_view section);
+
     bool operator==(const ExtraSettings&) const = default;
 
 private:

@@ -8,6 +8,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
+#include "settings/ExtraKeys.h"
 #include "settings/ExtraSettings.h"
 #include "settings/ui/FrmOption.h"
 #include "settings/OptionFields.h"
@@ -161,7 +162,12 @@ SettingsRecord currentRecord(Simulator& sim) {
 void SaveSettings(Simulator& sim) {
     settings::SaveResult saved = settings::save(currentRecord(sim));
     if (!saved.ok) showFailure(saved.errorNumber, saved.description);
-    settings::SaveResult extraSaved = settings::saveExtra(sim.extraSettings());
+    // The editor's recent files as the file has them now: an editor may have
+    // added some since the simulator read it.
+    settings::ExtraSettings extra = sim.extraSettings();
+    const settings::ExtraLoadResult onDisk = settings::loadExtra();
+    if (onDisk.readable) extra.takeSection(onDisk.settings, settings::keys::kRecentFilesSection);
+    settings::SaveResult extraSaved = settings::saveExtra(extra);
     if (!extraSaved.ok) showFailure(extraSaved.errorNumber, extraSaved.description);
 }
 

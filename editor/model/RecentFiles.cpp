@@ -1,5 +1,7 @@
 #include "editor/model/RecentFiles.h"
 
+#include "settings/ExtraKeys.h"
+
 #include "platform/AppPaths.h"
 
 #include <algorithm>
@@ -8,7 +10,7 @@ namespace editor {
 
 namespace {
 
-constexpr std::string_view kSection = "recent_files";
+constexpr std::string_view kSection = settings::keys::kRecentFilesSection;
 
 // The key of the n-th entry (1-based): file1 .. file8.
 std::string keyName(std::size_t n) { return "file" + std::to_string(n); }

@@ -631,6 +631,25 @@ TEST_F(IniIoExTest, InstalledProgramStartsAtTheInstalledSamples) {
     EXPECT_EQ(namesIn(bin), (std::set<std::string>{"Zuv4.in4", "Zuv4.conf"}));
 }
 
+// The route editor keeps its recent files in Zuv4.conf while the simulator
+// runs: the simulator's exit writes them as the file has them then.
+TEST_F(IniIoExTest, RecentFilesTheEditorAddedMeanwhileSurviveTheExit) {
+    testsupport::writeFile(conf(), "[recent_files]\nfile1=/old/1.hy3\n");
+    start();
+    adjustRate(260);
+    testsupport::writeFile(conf(), "[recent_files]\nfile1=/new/2.hy3\nfile2=/old/1.hy3\n");
+    exitProgram();
+    const std::string written = testsupport::readFile(conf());
+    EXPECT_NE(written.find("[recent_files]\nfile1=/new/2.hy3\nfile2=/old/1.hy3\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("rate=260\n"), std::string::npos) << written;
+
+    // Emptied by the editor meanwhile: emptied.
+    start();
+    testsupport::writeFile(conf(), "[speech]\nrate=260\n");
+    exitProgram();
+    EXPECT_EQ(testsupport::readFile(conf()).find("recent_files"), std::string::npos);
+}
+
 // Zuv4.conf, the settings beyond this file, goes with it.
 TEST_F(IniIoExTest, VoiceSettingsAndUnknownKeysOfTheOtherFileSurviveARestart) {
     testsupport::writeFile(conf(), "# mine\n[later]\nfeature=on\n");
