@@ -4,7 +4,6 @@
 // scrolling name under 5 % of one processor.
 #include "controls/ChimeiCtl_C2.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -137,12 +136,3 @@ void ScrollCpu(benchmark::State& state) {
 BENCHMARK(ScrollCpu)->Arg(0)->Arg(1500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

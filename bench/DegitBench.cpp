@@ -3,8 +3,6 @@
 // them. Target: well under 20 µs a cell.
 #include "controls/Y_Degit.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,13 +73,3 @@ void BM_LampTestBoard(benchmark::State& state) {
 BENCHMARK(BM_LampTestBoard);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,2 +1,2 @@
 # Redrawing the seven-segment digit controls of the fare board.
-zuv_add_bench(controls_degit_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/DegitBench.cpp LIBS controls)
+zuv_add_bench(controls_degit_bench WINDOWS SOURCES ${CMAKE_CURRENT_LIST_DIR}/DegitBench.cpp LIBS controls)

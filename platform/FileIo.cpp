@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace platform::files {
@@ -132,14 +134,20 @@ bool removeIfAbandoned(const std::string& path) {
 // (createTemporary) are found by their numbers at every save.
 void removeAbandonedTemporaries(const std::string& target) {
     const std::string folder = folderOf(target);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return;
+    // A folder is told by its device, inode and time of birth: a folder
+    // made anew may get the inode of one removed before.
+    struct statx sx {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO | STATX_BTIME, &sx) != 0) return;
+    const std::uint64_t born =
+        (sx.stx_mask & STATX_BTIME) ? std::uint64_t(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec : 0;
+    using FolderId = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
+    const FolderId id{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, born};
     static std::mutex mutex;
-    static std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, std::vector<std::string>>> scanned;
+    static std::map<FolderId, std::unordered_map<std::string, std::vector<std::string>>> scanned;
     std::vector<std::string> candidates;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto [it, fresh] = scanned.try_emplace({st.st_dev, st.st_ino});
+        auto [it, fresh] = scanned.try_emplace(id);
         if (fresh)
             if (DIR* dir = ::opendir(folder.c_str())) {
                 while (dirent* e = ::readdir(dir)) {

@@ -120,6 +120,20 @@ TEST_F(SafeSave, RefusesWhatItMustNotReplaceAndNamesWhatFailed) {
     EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"Zuv4.in4", "link", "folder", "file"}));
 }
 
+TEST_F(SafeSave, AFolderMadeAnewIsLookedAtAgainForWhatAKilledSaveLeft) {
+    // Saved into once, removed and made again (often with the same inode):
+    // a leftover of the new folder still goes at its first save.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string folder = dir_ + "/again";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        testsupport::writeFile(folder + "/Zuv4.in4.tmpAb12Cd", "half");
+        ASSERT_TRUE(files::saveFile(folder + "/Zuv4.in4", "new"));
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"Zuv4.in4"}));
+    }
+}
+
 TEST_F(SafeSave, RemovesWhatAKilledSaveLeftButNotASaveInProgress) {
     const std::string path = dir_ + "/Zuv4.in4";
     testsupport::writeFile(path, "old");

@@ -11,6 +11,7 @@ page is read through Chromium's WebDriver. Every wait is bounded.
 the simulator's CPU with 50 pages open, and prints the figures.
 """
 import argparse
+import atexit
 import json
 import os
 import shutil
@@ -381,7 +382,22 @@ class Load(unittest.TestCase):
         self.assertLess(cpu, 5.0)
 
 
+def private_folders():
+    """Gives the simulators and the browsers of this run a home, configuration
+    and temporary folder of their own, removed at the end: nothing is left in
+    /tmp or the user's ~/.config, whatever is killed on the way."""
+    root = tempfile.mkdtemp(prefix="zuv-web-run-")
+    atexit.register(shutil.rmtree, root, True)
+    for name, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "home/.config"), ("XDG_CACHE_HOME", "home/.cache"),
+                      ("XDG_DATA_HOME", "home/.local/share"), ("TMPDIR", "tmp")):
+        path = os.path.join(root, sub)
+        os.makedirs(path, exist_ok=True)
+        os.environ[name] = path
+    tempfile.tempdir = os.environ["TMPDIR"]
+
+
 if __name__ == "__main__":
+    private_folders()
     p = argparse.ArgumentParser()
     p.add_argument("--driver", required=True)
     p.add_argument("--hy3", required=True)
