@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -78,10 +79,11 @@ bool tokenMatches(const QUrlQuery& query, const QString& token) {
 
 }  // namespace
 
-// Takes connections while fewer than the limit are open; any more are closed.
+// Takes connections while fewer than the limit are open; any more are
+// closed, and so is one not answered in time.
 class PassengerServer::Listener : public QTcpServer {
 public:
-    explicit Listener(int limit) : limit_(limit) {}
+    Listener(int limit, int firstAnswerMs) : limit_(limit), firstAnswerMs_(firstAnswerMs) {}
 
 protected:
     void incomingConnection(qintptr handle) override {
@@ -105,12 +107,20 @@ protected:
             *pending += socket->bytesAvailable();
             if (*pending > kMaxRequestBytes) socket->abort();
         });
-        connect(socket, &QTcpSocket::bytesWritten, this, [pending] { *pending = 0; });
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::bytesWritten, this, [pending, answered] {
+            *pending = 0;
+            *answered = true;
+        });
+        QTimer::singleShot(firstAnswerMs_, socket, [socket, answered] {
+            if (!*answered) socket->abort();
+        });
         addPendingConnection(socket);
     }
 
 private:
     int limit_;
+    int firstAnswerMs_;
     int open_ = 0;
 };
 
@@ -179,7 +189,7 @@ bool PassengerServer::start(const ServerConfig& config, QString* error) {
     stop();
     config_ = config;
     http_ = std::make_unique<Http>(*this);
-    listener_ = new Listener(std::max(1, config.maxConnections));
+    listener_ = new Listener(std::max(1, config.maxConnections), std::max(1, config.firstAnswerMs));
     if (!listener_->listen(config.address, config.port)) {
         if (error) *error = listener_->errorString();
         delete listener_;

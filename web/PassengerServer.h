@@ -28,6 +28,10 @@ struct ServerConfig {
     quint16 port = 0;                                // 0: any free port
     QString token;                                   // required when not empty
     int maxConnections = 200;
+    // A connection that has not been answered this long after it opened
+    // (a client that never finishes its request) is closed, so that silent
+    // clients cannot hold every place.
+    int firstAnswerMs = 10000;
     // Host names taken besides localhost and the machine's own names and
     // addresses.
     QStringList extraHosts;

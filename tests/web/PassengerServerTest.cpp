@@ -220,6 +220,30 @@ TEST_F(PassengerServerTest, ClosesConnectionsBeyondTheLimit) {
     EXPECT_TRUE(fresh.readAll().startsWith("HTTP/1.1 200"));
 }
 
+TEST_F(PassengerServerTest, AConnectionThatNeverFinishesItsRequestIsClosedInTime) {
+    web::ServerConfig c;
+    c.maxConnections = 1;
+    c.firstAnswerMs = 300;
+    ASSERT_TRUE(server.start(c));
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    silent.write("GET / HTTP/1.1\r\nHost: local");  // and no more
+    EXPECT_TRUE(waitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    // Its place is free again; an answered connection stays open.
+    QTcpSocket page;
+    ASSERT_TRUE(waitFor([&] {
+        if (page.state() == QAbstractSocket::UnconnectedState)
+            page.connectToHost(QHostAddress::LocalHost, server.port());
+        page.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        return page.bytesAvailable() > 0;
+    }));
+    QEventLoop pause;
+    QTimer::singleShot(500, &pause, &QEventLoop::quit);
+    pause.exec();
+    EXPECT_EQ(page.state(), QAbstractSocket::ConnectedState);
+}
+
 TEST_F(PassengerServerTest, APortInUseIsReportedAndNewTokensDiffer) {
     start();
     web::PassengerServer second;
