@@ -178,7 +178,8 @@ class PassengerPage(unittest.TestCase):
             b = board(self.d)
             self.assertEqual(b["next"], [stop_name(r) for r in range(row + 1, row + 4)])
             self.assertEqual(b["route"], "30")
-            self.assertIn(stop_name(TICKETS), b["headsign"])
+            # The last stop with 行 right after it, as a Japanese headsign is written.
+            self.assertEqual(b["headsign"], stop_name(TICKETS) + "行")
         # Row 3: tickets 1 and 2 pay, every other cell is dark; all 30 across the pages.
         seen, pages = all_fares(self.d)
         self.assertEqual(seen, expected_fares(3))

@@ -41,7 +41,7 @@
   function render() {
     document.body.classList.toggle("cleared", board.cleared || !board.routeSet);
     el("route").textContent = board.route;
-    el("headsign").textContent = board.headsign ? board.headsign + " 行" : "";
+    el("headsign").textContent = board.headsign ? board.headsign + "行" : "";
     el("lamp").classList.toggle("on", board.lamp);
     el("next").replaceChildren(...board.next.map((s) => {
       const li = document.createElement("li");
