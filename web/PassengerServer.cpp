@@ -79,11 +79,17 @@ bool tokenMatches(const QUrlQuery& query, const QString& token) {
 
 }  // namespace
 
+// The mark of a connection that became a page's update stream: it is no
+// longer an HTTP connection with deadlines.
+constexpr const char* kStreamProperty = "zuvUpdateStream";
+
 // Takes connections while fewer than the limit are open; any more are
-// closed, and so is one not answered in time.
+// closed, and so is one not answered in time or idle too long after its
+// answers.
 class PassengerServer::Listener : public QTcpServer {
 public:
-    Listener(int limit, int firstAnswerMs) : limit_(limit), firstAnswerMs_(firstAnswerMs) {}
+    Listener(int limit, int firstAnswerMs, int idleMs)
+        : limit_(limit), firstAnswerMs_(firstAnswerMs), idleMs_(idleMs) {}
 
 protected:
     void incomingConnection(qintptr handle) override {
@@ -99,21 +105,27 @@ protected:
         }
         ++open_;
         connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        // One deadline at a time: the answer's, from the opening or from the
+        // first bytes of the next request, then the idle time's from the
+        // last bytes of an answer. Whichever runs out closes the connection.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            if (!socket->property(kStreamProperty).toBool()) socket->abort();
+        });
+        deadline->start(firstAnswerMs_);
         // Bytes received since the last answer: a request larger than any
         // page sends ends its connection. Connected before the server
         // reads, so it sees every byte first.
         auto pending = std::make_shared<qint64>(0);
-        connect(socket, &QTcpSocket::readyRead, this, [socket, pending] {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending, deadline] {
+            if (*pending == 0) deadline->start(firstAnswerMs_);
             *pending += socket->bytesAvailable();
             if (*pending > kMaxRequestBytes) socket->abort();
         });
-        auto answered = std::make_shared<bool>(false);
-        connect(socket, &QTcpSocket::bytesWritten, this, [pending, answered] {
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, pending, deadline] {
             *pending = 0;
-            *answered = true;
-        });
-        QTimer::singleShot(firstAnswerMs_, socket, [socket, answered] {
-            if (!*answered) socket->abort();
+            deadline->start(idleMs_);
         });
         addPendingConnection(socket);
     }
@@ -121,6 +133,7 @@ protected:
 private:
     int limit_;
     int firstAnswerMs_;
+    int idleMs_;
     int open_ = 0;
 };
 
@@ -144,8 +157,11 @@ protected:
         else if (request.method() != QHttpServerRequest::Method::Get &&
                  request.method() != QHttpServerRequest::Method::Head)
             refusal = Status::MethodNotAllowed;
-        else if (path == "/live" && request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
-            return true;  // the update stream: the WebSocket server takes the connection over
+        else if (path == "/live" && request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+            // The update stream: the WebSocket server takes the connection over.
+            socket->setProperty(kStreamProperty, true);
+            return true;
+        }
         QHttpServerResponder r = makeResponder(request, socket);
         if (refusal != Status::Ok) {
             r.write(refusal);
@@ -189,7 +205,8 @@ bool PassengerServer::start(const ServerConfig& config, QString* error) {
     stop();
     config_ = config;
     http_ = std::make_unique<Http>(*this);
-    listener_ = new Listener(std::max(1, config.maxConnections), std::max(1, config.firstAnswerMs));
+    listener_ =
+        new Listener(std::max(1, config.maxConnections), std::max(1, config.firstAnswerMs), std::max(1, config.idleMs));
     if (!listener_->listen(config.address, config.port)) {
         if (error) *error = listener_->errorString();
         delete listener_;

@@ -7,7 +7,9 @@
 // this machine (a page of another site that a DNS name points here gets
 // 421), and when a token is required its `token` query item must match
 // (403 otherwise). Requests are small GETs (a longer URL or a body is
-// refused), and connections beyond maxConnections are closed at once.
+// refused), and connections beyond maxConnections are closed at once; a
+// connection not answered in time, or left idle after its answers, is
+// closed too.
 #include "web/BoardView.h"
 
 #include <QByteArray>
@@ -32,6 +34,10 @@ struct ServerConfig {
     // (a client that never finishes its request) is closed, so that silent
     // clients cannot hold every place.
     int firstAnswerMs = 10000;
+    // A connection kept open after its answer (HTTP keep-alive) with no
+    // further request is closed after this long, so that its place comes
+    // back; the update stream of a page stays open.
+    int idleMs = 15000;
     // Host names taken besides localhost and the machine's own names and
     // addresses.
     QStringList extraHosts;

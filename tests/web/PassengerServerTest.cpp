@@ -2,6 +2,7 @@
 // serves, what it refuses, and the board it pushes to open pages.
 #include "web/PassengerServer.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
@@ -60,6 +61,13 @@ protected:
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         if (!done()) loop.exec();
         return done();
+    }
+
+    // Runs events for that long.
+    static void pause(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     web::PassengerServer server;
@@ -238,10 +246,57 @@ TEST_F(PassengerServerTest, AConnectionThatNeverFinishesItsRequestIsClosedInTime
         page.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
         return page.bytesAvailable() > 0;
     }));
-    QEventLoop pause;
-    QTimer::singleShot(500, &pause, &QEventLoop::quit);
-    pause.exec();
+    pause(500);
     EXPECT_EQ(page.state(), QAbstractSocket::ConnectedState);
+}
+
+// Keep-alive: an answered connection that asks nothing more gives its place
+// back after the idle time; one that goes on asking, and a page's update
+// stream, stay.
+TEST_F(PassengerServerTest, AnIdleKeptAliveConnectionIsClosedButNotAPagesUpdates) {
+    web::ServerConfig c;
+    c.maxConnections = 2;
+    c.firstAnswerMs = 300;
+    c.idleMs = 300;
+    ASSERT_TRUE(server.start(c));
+    QWebSocket page;
+    QStringList got;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString& m) { got << m; });
+    page.open(QUrl(QString("ws://127.0.0.1:%1/live").arg(server.port())));
+    ASSERT_TRUE(waitFor([&] { return server.pageCount() == 1; }));
+
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(kept.waitForConnected(2000));
+    auto ask = [&](QTcpSocket& s) {
+        s.write("GET /style.css HTTP/1.1\r\nHost: localhost\r\nConnection: keep-alive\r\n\r\n");
+        QByteArray answer;
+        const bool answered = waitFor([&] {
+            answer += s.readAll();
+            return answer.contains("#stop");
+        });
+        return answered && answer.startsWith("HTTP/1.1 200");
+    };
+    QElapsedTimer asking;
+    asking.start();
+    while (asking.elapsed() < 900) {  // three idle times, asking every 150 ms
+        ASSERT_TRUE(ask(kept));
+        pause(150);
+    }
+    EXPECT_EQ(kept.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(waitFor([&] { return kept.state() == QAbstractSocket::UnconnectedState; }));
+
+    // Its place is free again; the page, idle as long, still gets the board.
+    QTcpSocket fresh;
+    fresh.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(fresh.waitForConnected(2000));
+    EXPECT_TRUE(ask(fresh));
+    EXPECT_EQ(page.state(), QAbstractSocket::ConnectedState);
+    web::BoardView v;
+    v.stopName = "本町";
+    server.publish(v);
+    EXPECT_TRUE(waitFor([&] { return got.size() == 1; }));
+    EXPECT_EQ(server.pageCount(), 1);
 }
 
 TEST_F(PassengerServerTest, APortInUseIsReportedAndNewTokensDiffer) {
