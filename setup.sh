@@ -33,8 +33,9 @@ PACKAGES=(
   # windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the passenger display for browsers: its server, the QR code of its
-  # address, and the headless browser that tests the page
-  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-driver python3-selenium
+  # address, the headless browser that tests the page and the reader that
+  # decodes the QR code in the tests
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-driver python3-selenium zbar-tools
   # Qt's own dialog texts in Japanese
   qt6-translations-l10n
   # sound: SDL2 mixer with MIDI through FluidSynth and a General MIDI SoundFont

@@ -9,12 +9,21 @@
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 using consoletest::fareFileBytes;
 using consoletest::Stop;
@@ -32,6 +41,27 @@ std::vector<Stop> longRoute() {
         stops.push_back(s);
     }
     return stops;
+}
+
+// The status of one GET of `target` sent to `address`, with that Host
+// header; 0 when nothing came back within five seconds. The server answers
+// on this thread: events run while it waits.
+int statusOf(const QHostAddress& address, quint16 port, const QByteArray& target, const QByteArray& host) {
+    QTcpSocket s;
+    QByteArray answer;
+    QEventLoop loop;
+    QObject::connect(&s, &QTcpSocket::connected, &loop, [&] {
+        s.write("GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    });
+    QObject::connect(&s, &QTcpSocket::readyRead, &loop, [&] {
+        answer += s.readAll();
+        if (answer.contains("\r\n")) loop.quit();
+    });
+    QObject::connect(&s, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    s.connectToHost(address, port);
+    loop.exec();
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
 }
 
 class PassengerDisplayTest : public ::testing::Test {
@@ -185,6 +215,64 @@ TEST_F(PassengerDisplayTest, OnTheLoopbackTheAddressHasNoTokenAndTheConsoleMenuO
                                     QString::fromUtf8("アドレスと設定...")}));
     EXPECT_TRUE(menu->actions()[0]->menu()->actions()[0]->isChecked());
     menu->close();
+}
+
+// On the local network: listening on every address, reached over the
+// loopback and over the machine's other address, the token and the Host
+// rule kept on both; the dialog's QR code reads back as the address it shows.
+TEST_F(PassengerDisplayTest, OnTheLocalNetworkEveryAddressNeedsTheTokenAndTheQrCodeReadsAsTheAddress) {
+    app::PassengerDisplay& p = sim->passenger();
+    p.setPort(0);
+    p.setLan(true);
+    ASSERT_TRUE(p.setEnabled(true));
+    const quint16 port = p.server().port();
+    EXPECT_EQ(p.server().config().address, QHostAddress(QHostAddress::Any));
+    const QByteArray token = "/?token=" + QUrl::toPercentEncoding(p.token());
+    QList<QHostAddress> addresses{QHostAddress(QHostAddress::LocalHost)};
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol) {
+            addresses << a;
+            break;
+        }
+    if (addresses.size() == 1) std::cout << "[ NOTE ] no address but the loopback: tried over 127.0.0.1 alone\n";
+    for (const QHostAddress& a : addresses) {
+        const QByteArray host = a.toString().toLatin1() + ":" + QByteArray::number(port);
+        SCOPED_TRACE(host.toStdString());
+        EXPECT_EQ(statusOf(a, port, "/", host), 403);
+        EXPECT_EQ(statusOf(a, port, "/?token=wrong", host), 403);
+        EXPECT_EQ(statusOf(a, port, token, host), 200);
+        EXPECT_EQ(statusOf(a, port, "/app.js" + token.mid(1), host), 200);
+        EXPECT_EQ(statusOf(a, port, token, "localhost:" + QByteArray::number(port)), 200);
+        EXPECT_EQ(statusOf(a, port, token, "evil.example:" + QByteArray::number(port)), 421);
+        EXPECT_EQ(statusOf(a, port, token, a.toString().toLatin1() + ":1"), 421);
+    }
+    if (addresses.size() > 1) {
+        EXPECT_TRUE(p.networkAddress().startsWith("http://" + addresses[1].toString() + ":"));
+    }
+
+    // The dialog as a user opens it: what the QR code holds is the address shown.
+    QString shown;
+    QImage code;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->findChild<QLabel*>("address")->text();
+        code = dialog->findChild<QLabel*>("qr")->pixmap().toImage();
+        dialog->reject();
+    });
+    p.showDialog(&c());
+    EXPECT_EQ(shown, p.networkAddress());
+    EXPECT_TRUE(shown.contains(p.token()));
+    ASSERT_FALSE(code.isNull());
+    const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+    if (zbarimg.isEmpty()) GTEST_SKIP() << "zbarimg (Debian's zbar-tools, which setup.sh installs) is missing";
+    const QString png = QString::fromStdString(dir) + "/qr.png";
+    ASSERT_TRUE(code.save(png));
+    QProcess zbar;
+    zbar.start(zbarimg, {"--raw", "-q", png});
+    ASSERT_TRUE(zbar.waitForFinished(10000));
+    EXPECT_EQ(zbar.exitCode(), 0) << zbar.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), shown);
 }
 
 }  // namespace
