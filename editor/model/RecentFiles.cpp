@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::string_view kSection = settings::keys::kRecentFilesSection;
 
-// The key of the n-th entry (1-based): file1 .. file8.
+// The keys of the n-th entry (1-based): file1 .. file8 and its folder.
 std::string keyName(std::size_t n) { return "file" + std::to_string(n); }
+std::string folderKeyName(std::size_t n) { return "broadcast_folder" + std::to_string(n); }
 
 settings::SettingsLocation where() { return settings::settingsFileLocation("Zuv4.conf"); }
 
@@ -31,41 +32,57 @@ RecentFiles RecentFiles::read(const settings::ExtraSettings& extra) {
     for (std::size_t n = 1; n <= kMaxRecentFiles; ++n) {
         const std::string name = keyName(n);
         const std::string path = extra.get(settings::TextKey{kSection, name, ""});
-        if (storable(path) && std::find(list.paths_.begin(), list.paths_.end(), path) == list.paths_.end())
+        if (storable(path) && std::find(list.paths_.begin(), list.paths_.end(), path) == list.paths_.end()) {
+            const std::string folder = extra.get(settings::TextKey{kSection, folderKeyName(n), ""});
             list.paths_.push_back(path);
+            list.folders_.push_back(storable(folder) ? folder : std::string());
+        }
     }
     return list;
 }
 
 void RecentFiles::write(settings::ExtraSettings& extra) const {
-    // Keys past the list are emptied, so a shorter list leaves no old entry.
-    for (std::size_t n = 1; n <= kMaxRecentFiles; ++n) {
-        const std::string name = keyName(n);
-        const settings::TextKey key{kSection, name, ""};
-        if (n <= paths_.size())
-            extra.set(key, paths_[n - 1]);
-        else if (extra.has(kSection, name))
-            extra.set(key, "");
+    // The section is written anew, each entry's folder after its file, so a
+    // shorter list leaves no old entry or folder behind; a folder is written
+    // only where there is one.
+    settings::ExtraSettings section;
+    for (std::size_t n = 1; n <= paths_.size(); ++n) {
+        section.set(settings::TextKey{kSection, keyName(n), ""}, paths_[n - 1]);
+        if (!folders_[n - 1].empty()) section.set(settings::TextKey{kSection, folderKeyName(n), ""}, folders_[n - 1]);
     }
+    extra.takeSection(section, kSection);
 }
 
-bool RecentFiles::add(const std::string& path) {
+bool RecentFiles::add(const std::string& path, const std::string& broadcastFolder) {
     if (!storable(path)) return false;
     remove(path);
     paths_.insert(paths_.begin(), path);
-    if (paths_.size() > kMaxRecentFiles) paths_.resize(kMaxRecentFiles);
+    folders_.insert(folders_.begin(), storable(broadcastFolder) ? broadcastFolder : std::string());
+    if (paths_.size() > kMaxRecentFiles) {
+        paths_.resize(kMaxRecentFiles);
+        folders_.resize(kMaxRecentFiles);
+    }
     return true;
 }
 
-void RecentFiles::remove(const std::string& path) { std::erase(paths_, path); }
+void RecentFiles::remove(const std::string& path) {
+    for (std::size_t i = paths_.size(); i-- > 0;)
+        if (paths_[i] == path) {
+            paths_.erase(paths_.begin() + static_cast<std::ptrdiff_t>(i));
+            folders_.erase(folders_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+}
+
+std::string RecentFiles::broadcastFolder(const std::string& path) const {
+    const auto it = std::find(paths_.begin(), paths_.end(), path);
+    return it == paths_.end() ? std::string() : folders_[static_cast<std::size_t>(it - paths_.begin())];
+}
 
 std::vector<std::string> RecentFiles::dropMissing() {
     std::vector<std::string> gone;
-    std::erase_if(paths_, [&](const std::string& p) {
-        if (platform::paths::fileExists(p)) return false;
-        gone.push_back(p);
-        return true;
-    });
+    for (const std::string& p : paths_)
+        if (!platform::paths::fileExists(p)) gone.push_back(p);
+    for (const std::string& p : gone) remove(p);
     return gone;
 }
 
@@ -79,7 +96,7 @@ std::string updateRecentFiles(const std::function<void(RecentFiles&)>& change) {
     if (!loaded.readable) return "設定ファイル " + at.readPath + " を読めないため、履歴を記録しませんでした";
     RecentFiles list = RecentFiles::read(loaded.settings);
     change(list);
-    if (list.paths() == RecentFiles::read(loaded.settings).paths()) return {};
+    if (list == RecentFiles::read(loaded.settings)) return {};
     list.write(loaded.settings);
     settings::SaveResult saved = settings::saveExtra(loaded.settings, at.path, at.inConfigFolder);
     return saved.ok ? std::string() : saved.message();

@@ -417,7 +417,7 @@ bool EditorWindow::openPath(const QString& path, const QString& broadcastFolder)
     // A fare file is saved where it was; a CSV or a lone broadcast file asks.
     const bool fareFile = path.endsWith(".hy3", Qt::CaseInsensitive);
     adopt(std::move(o), fareFile ? QFileInfo(path).absolutePath() : QString(), fareFile ? broadcastFolder : QString());
-    rememberFile(QFileInfo(path).absoluteFilePath().toStdString());
+    rememberFile(QFileInfo(path).absoluteFilePath().toStdString(), fareFile ? broadcastFolder : QString());
     return true;
 }
 
@@ -430,9 +430,10 @@ bool EditorWindow::openRoute(const QString& typedFolder, const QString& number, 
         QMessageBox::warning(this, title(), q(o.error));
         return false;
     }
-    const std::string opened = o.farePath.empty() ? o.broadcastPath : o.farePath;
+    const bool fareFile = !o.farePath.empty();
+    const std::string opened = fareFile ? o.farePath : o.broadcastPath;
     adopt(std::move(o), QFileInfo(folder).absoluteFilePath(), broadcastFolder);
-    rememberFile(QFileInfo(q(opened)).absoluteFilePath().toStdString());
+    rememberFile(QFileInfo(q(opened)).absoluteFilePath().toStdString(), fareFile ? broadcastFolder : QString());
     return true;
 }
 
@@ -524,7 +525,9 @@ void EditorWindow::fillRecentMenu() {
         QAction* a = recentMenu_->addAction(text);
         a->setEnabled(there);
         a->setToolTip(q(p));
-        connect(a, &QAction::triggered, this, [this, path = q(p)] { openRecent(path); });
+        const QString folder = q(list.broadcastFolder(p));
+        if (!folder.isEmpty()) a->setToolTip(QStringLiteral("%1\n放送ファイル: %2").arg(q(p), folder));
+        connect(a, &QAction::triggered, this, [this, path = q(p), folder] { openRecent(path, folder); });
     }
     if (n == 0) recentMenu_->addAction(QStringLiteral("（履歴はありません）"))->setEnabled(false);
     recentMenu_->addSeparator();
@@ -536,18 +539,21 @@ void EditorWindow::fillRecentMenu() {
     });
 }
 
-void EditorWindow::openRecent(const QString& path) {
+void EditorWindow::openRecent(const QString& path, const QString& broadcastFolder) {
     // Gone since the menu was shown: taken off the list, with a word why.
     if (!platform::paths::fileExists(path.toStdString())) {
         updateRecentFiles([&](RecentFiles& l) { l.remove(path.toStdString()); });
         QMessageBox::warning(this, title(), QStringLiteral("%1 が見つかりません。履歴から外しました。").arg(path));
         return;
     }
-    openPath(path);
+    openPath(path, broadcastFolder);
 }
 
-void EditorWindow::rememberFile(const std::string& path) {
-    const std::string e = updateRecentFiles([&](RecentFiles& l) { l.add(path); });
+void EditorWindow::rememberFile(const std::string& path, const QString& broadcastFolder) {
+    // A folder apart from the fare file's is kept with it, as an absolute path.
+    const QString folder = broadcastFolder.isEmpty() ? QString() : QFileInfo(broadcastFolder).absoluteFilePath();
+    const bool apart = !folder.isEmpty() && QDir(folder) != QFileInfo(q(path)).absoluteDir();
+    const std::string e = updateRecentFiles([&](RecentFiles& l) { l.add(path, apart ? folder.toStdString() : ""); });
     if (!e.empty()) showMessage(q(e), true);
 }
 
@@ -584,7 +590,7 @@ bool EditorWindow::save() {
         if (!p.empty() && platform::paths::fileExists(p)) known_[p] = fileBytes(p, exists);
     }
     sourcePath_ = q(farePath);
-    rememberFile(QFileInfo(q(farePath)).absoluteFilePath().toStdString());
+    rememberFile(QFileInfo(q(farePath)).absoluteFilePath().toStdString(), broadcastFolder_);
     doc_.markSaved();
     watchFiles();
     diskBar_->hide();

@@ -125,9 +125,11 @@ private:
     void openDialog();
     // 最近使ったファイル: the list read again each time the menu opens.
     void fillRecentMenu();
-    void openRecent(const QString& path);
-    // The file opened or saved put at the front of the list.
-    void rememberFile(const std::string& path);
+    void openRecent(const QString& path, const QString& broadcastFolder);
+    // The file opened or saved put at the front of the list, with the
+    // broadcast folder it was opened or saved with when that is not the
+    // file's own.
+    void rememberFile(const std::string& path, const QString& broadcastFolder = {});
     void openRouteDialog();
     void openGtfsDialog();
     void exportCsv();

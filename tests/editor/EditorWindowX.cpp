@@ -658,6 +658,36 @@ TEST_F(EditorWindowX, RecentFilesReopenNewestFirstAndMarkTheGone) {
     fs::remove_all(other);
 }
 
+// A fare file opened with a broadcast folder of its own (as the simulator
+// starts the editor) reopens from the list with it: the announcements are
+// there, and a save writes them back there, not beside the fare file.
+TEST_F(EditorWindowX, ARecentFareFileReopensWithItsBroadcastFolder) {
+    const std::string fares = testsupport::makeTempDir(), bc = testsupport::makeTempDir();
+    fs::copy_file(dir + "/12.hy3", fares + "/12.hy3");
+    fs::copy_file(dir + "/12tp.csv", bc + "/12tp.csv");
+    const std::size_t announcements = w->document().route().announcements.size();
+    ASSERT_GT(announcements, 0u);
+    ASSERT_TRUE(w->openPath(QString::fromStdString(fares + "/12.hy3"), QString::fromStdString(bc)));
+    ASSERT_TRUE(w->openPath(QString::fromStdString(dir + "/12tp.csv")));
+    EXPECT_NE(
+        testsupport::readFile(home + "/Zuv4.conf").find("file2=" + fares + "/12.hy3\nbroadcast_folder2=" + bc + "\n"),
+        std::string::npos)
+        << testsupport::readFile(home + "/Zuv4.conf");
+
+    openRecentMenu();
+    EXPECT_TRUE(w->recentMenu()->actions().value(1)->toolTip().contains(QString::fromStdString(bc)));
+    key("2");
+    ASSERT_TRUE(waitFor([&] { return w->windowTitle().contains("12.hy3"); })) << w->windowTitle().toStdString();
+    EXPECT_EQ(w->document().route().announcements.size(), announcements);
+    typeFareAndSave();
+    EXPECT_FALSE(fs::exists(fares + "/12tp.csv")) << "the announcements stay in their own folder";
+    EXPECT_EQ(testsupport::readFile(bc + "/12tp.csv"), testsupport::readFile(dir + "/12tp.csv"));
+    // Saved, the entry keeps its folder.
+    EXPECT_EQ(editor::loadRecentFiles().broadcastFolder(fares + "/12.hy3"), bc);
+    fs::remove_all(fares);
+    fs::remove_all(bc);
+}
+
 // Qt's own texts in Japanese, as the program sets itself up: the standard
 // buttons of a question and the file dialog's labels. (Last in the suite:
 // the translations stay installed.)

@@ -64,6 +64,37 @@ TEST(RecentFiles, RoundTripsThroughTheSettingsKeepingTheRest) {
     EXPECT_EQ(RecentFiles::read(typed).paths(), (Paths{"/r/1.hy3", "/r/4.hy3"}));
 }
 
+TEST(RecentFiles, AFareFilesBroadcastFolderIsKeptWithItsEntry) {
+    // Written before folders were kept: every entry reads, without one.
+    settings::ExtraSettings extra = settings::ExtraSettings::parse("[recent_files]\nfile1=/r/1.hy3\nfile2=/r/2.hy3\n");
+    RecentFiles list = RecentFiles::read(extra);
+    EXPECT_EQ(list.paths(), (Paths{"/r/1.hy3", "/r/2.hy3"}));
+    EXPECT_EQ(list.broadcastFolder("/r/1.hy3"), "");
+
+    list.add("/r/3.hy3", "/bc/three");
+    list.add("/r/2.hy3", "/bc/two");     // to the front, with its folder
+    list.add("/r/4.hy3", "/bc/\nfour");  // a folder the file cannot keep: none
+    list.write(extra);
+    RecentFiles back = RecentFiles::read(settings::ExtraSettings::parse(extra.format()));
+    EXPECT_EQ(back.paths(), (Paths{"/r/4.hy3", "/r/2.hy3", "/r/3.hy3", "/r/1.hy3"}));
+    EXPECT_EQ(back.broadcastFolder("/r/2.hy3"), "/bc/two");
+    EXPECT_EQ(back.broadcastFolder("/r/3.hy3"), "/bc/three");
+    EXPECT_EQ(back.broadcastFolder("/r/4.hy3"), "");
+    EXPECT_EQ(back.broadcastFolder("/r/1.hy3"), "");
+    EXPECT_EQ(back, list);
+
+    // Reopened without the folder, the entry loses it; an entry gone takes
+    // its folder along, so none passes to the entry moving up.
+    back.add("/r/2.hy3");
+    back.remove("/r/4.hy3");
+    back.write(extra);
+    const RecentFiles last = RecentFiles::read(settings::ExtraSettings::parse(extra.format()));
+    EXPECT_EQ(last.paths(), (Paths{"/r/2.hy3", "/r/3.hy3", "/r/1.hy3"}));
+    EXPECT_EQ(last.broadcastFolder("/r/2.hy3"), "");
+    EXPECT_EQ(last.broadcastFolder("/r/3.hy3"), "/bc/three");
+    EXPECT_EQ(extra.format().find("/bc/two"), std::string::npos) << extra.format();
+}
+
 TEST(RecentFiles, EntriesWhoseFileIsGoneAreDropped) {
     const std::string dir = testsupport::makeTempDir();
     testsupport::writeFile(dir + "/1.hy3", "x");
