@@ -6,9 +6,9 @@
 #include "app/ui/Simulator.h"
 #include "controls/PropertyBag.h"
 #include "editor/model/RouteFiles.h"
-#include "settings/SettingsFile.h"
 #include "simlink/SimulatorLink.h"
 #include "tests/editor/XInput.h"
+#include "tests/support/ProgramHome.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace xinput;
@@ -46,7 +46,36 @@ QImage cellFor(const controls::Y_Degit& shown, long long value) {
     return ref.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The programs' files of a folder (Zuv4, Zuv4Editor and what they keep
+// beside themselves, Zuv4.in4, Zuv4.conf ...) with their sizes and times.
+std::map<std::string, std::string> stateOf(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind("Zuv4", 0) != 0) continue;
+        std::error_code ec;
+        out[e.path().filename().string()] = std::to_string(e.is_regular_file(ec) ? e.file_size(ec) : 0) + " " +
+                                            std::to_string(e.last_write_time(ec).time_since_epoch().count());
+    }
+    return out;
+}
+
+// The programs live in a folder of their own for the run, so that the
+// settings and recent files they keep beside themselves stay out of the
+// build: the simulator through the executable's path, the editor as a copy
+// (a hard link where it can) with the library it loads from beside itself.
+void installEditor(const std::string& from, const std::string& to) {
+    for (const char* f : {"Zuv4Editor", "libzuv4platform.so"}) {
+        std::error_code ec;
+        fs::create_hard_link(from + "/" + f, to + "/" + f, ec);
+        if (ec) fs::copy_file(from + "/" + f, to + "/" + f);
+    }
+}
+
 TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
+    const std::string built = QCoreApplication::applicationDirPath().toStdString();
+    const auto builtBefore = stateOf(built);
+    testsupport::ProgramHome program;
+    installEditor(built, program.dir);
     const std::string dir = testsupport::makeTempDir();
     const std::string src = dir + "/src", fare = dir + "/fare", bc = dir + "/bc", run = dir + "/run";
     for (const std::string& d : {src, fare, bc, run}) fs::create_directories(d);
@@ -55,7 +84,6 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
         fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, src + "/" + f);
     ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
 
-    std::remove(settings::settingsFilePath().c_str());
     testsupport::MessageRecorder messages;
     // Another simulator of this user runs too, listed first: the user picks.
     const std::string decoy = dir + "/decoy";
@@ -84,7 +112,7 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
 
     QProcess editor;
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(QCoreApplication::applicationDirPath() + "/Zuv4Editor", {QString::fromStdString(src + "/12.hy3")});
+    editor.start(QString::fromStdString(program.dir + "/Zuv4Editor"), {QString::fromStdString(src + "/12.hy3")});
     ASSERT_TRUE(editor.waitForStarted());
     QString window;
     ASSERT_TRUE(waitFor(
@@ -186,8 +214,11 @@ TEST(TryItX, TheBoardShowsTheFareTypedIntoTheEditor) {
         &decoyAnchor, [&] { delete decoyServer; }, Qt::BlockingQueuedConnection);
     decoyThread.quit();
     decoyThread.wait();
-    std::remove(settings::settingsFilePath().c_str());
     fs::remove_all(dir);
+    // The editors kept their recent files in the run's program folder, and
+    // nothing of the build's changed.
+    EXPECT_NE(testsupport::readFile(program.dir + "/Zuv4.conf").find("[recent_files]"), std::string::npos);
+    EXPECT_EQ(stateOf(built), builtBefore);
 }
 
 }  // namespace
