@@ -1,6 +1,7 @@
 // 路線一覧 on a folder of 1,000 routes of 20 stops (names from a pool of
 // 3,000, as a real operator's feed converted by hy3 from-gtfs --all, with an
-// index.csv of 10,980 lines, most of them patterns not converted): what
+// index.csv of 10,980 lines, most of them patterns not converted, and an
+// English stop-name file for every route): what
 // opening the list costs when the reading index is kept, and what building
 // that index costs (done once, in the background).
 #include "app/ui/RouteListDialog.h"
@@ -48,6 +49,9 @@ struct LargeFolder {
             }
             const fare::EncodeResult bytes = fare::encodeFareFile(rows);
             std::ofstream(dir + "/" + std::to_string(r) + ".hy3", std::ios::binary) << bytes.bytes;
+            // Every route has its English stop names, searched too.
+            std::ofstream english(dir + "/" + std::to_string(r) + "en.csv", std::ios::binary);
+            for (int s = 1; s <= kStops; ++s) english << s << ",Stop " << (r * 7 + s * 13) % kNames << " Mae\n";
         }
         for (int r = 1; r <= kIndexLines; ++r)
             index += std::to_string(r) + ",R" + std::to_string(r) + "," + nameOf(r % kNames) + "," +

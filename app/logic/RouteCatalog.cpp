@@ -3,6 +3,7 @@
 #include "fare/FareFile.h"
 #include "platform/FileIo.h"
 #include "gtfs/GtfsCsv.h"
+#include "media/EnglishNames.h"
 
 #include <QList>
 #include <QString>
@@ -159,6 +160,9 @@ std::vector<RouteEntry> loadRouteCatalog(const std::string& folder) {
         if (auto found = index.find(number); found != index.end()) e = found->second;
         if (!describeFromFareFile(it->path(), e) && !e.fromIndex) continue;
         e.number = number;
+        // A file that breaks its rules gives nothing, as on the board.
+        for (auto& [stop, name] : media::readEnglishNames(media::englishNamesPath(dir.string(), number)).byStop)
+            e.englishNames.push_back(std::move(name));
         routes.push_back(std::move(e));
     }
     std::sort(routes.begin(), routes.end(), [](const RouteEntry& a, const RouteEntry& b) {
@@ -182,13 +186,14 @@ RouteFilter::RouteFilter(std::vector<RouteEntry> routes, ReadingOf readingOf) : 
     };
     for (const RouteEntry& r : routes_) {
         // "\n" keeps a match from running across two names.
-        Keys k{r.number, {}, {}, matchKey(r.routeId)};
+        Keys k{r.number, {}, {}, {}, matchKey(r.routeId)};
         std::vector<std::string> names = {r.firstStop, r.lastStop};
         names.insert(names.end(), r.stopNames.begin(), r.stopNames.end());
         for (const std::string& name : names) {
             k.names += matchKey(name) + "\n";
             k.readings += readingKey(name) + "\n";
         }
+        for (const std::string& name : r.englishNames) k.english += matchKey(name) + "\n";
         keys_.push_back(std::move(k));
     }
 }
@@ -206,7 +211,8 @@ std::vector<int> RouteFilter::matching(std::string_view filter) const {
             exact.push_back(at);
         else if (key.empty() || (digits && k.number.rfind(key, 0) == 0))
             numbers.push_back(at);
-        else if (contains(k.names, key) || contains(k.readings, key) || contains(k.routeId, key))
+        else if (contains(k.names, key) || contains(k.readings, key) || contains(k.english, key) ||
+                 contains(k.routeId, key))
             named.push_back(at);
     }
     exact.insert(exact.end(), numbers.begin(), numbers.end());

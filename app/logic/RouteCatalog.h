@@ -6,7 +6,8 @@
 // index.csv into the folder, its lines give the first and last stop, the
 // number of stops, the route's long name, the headsign and a via stop (which
 // tells routes with the same ends apart); any other route is described from
-// its fare file.
+// its fare file. The English stop names of NNNNNen.csv beside a fare file
+// are searched too.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ struct RouteEntry {
     int stops = 0;
     std::string routeId;  // from index.csv, empty otherwise
     bool fromIndex = false;
-    std::vector<std::string> stopNames;   // every stop of the fare file, in order
-    std::string longName, headsign, via;  // from index.csv, empty otherwise
+    std::vector<std::string> stopNames;     // every stop of the fare file, in order
+    std::string longName, headsign, via;    // from index.csv, empty otherwise
+    std::vector<std::string> englishNames;  // from NNNNNen.csv, empty otherwise
 };
 
 // The routes of `folder` (empty: the current folder), by route number.
@@ -41,8 +43,8 @@ using ReadingOf = std::function<std::string(std::string_view)>;
 
 // True when the route matches the filter text: an empty filter matches
 // everything; digits match route numbers starting with them; any text
-// matches when it is part of the name or reading of a stop of the route
-// (the first and last stop at least), or of the route id.
+// matches when it is part of the name, reading or English name of a stop of
+// the route (the first and last stop at least), or of the route id.
 bool routeMatches(const RouteEntry& route, std::string_view filter, const ReadingOf& readingOf = {});
 
 // Caches readings and filters a catalog; readings are asked once per name.
@@ -57,7 +59,7 @@ public:
 
 private:
     struct Keys {
-        std::string number, names, readings, routeId;
+        std::string number, names, readings, english, routeId;
     };
     std::vector<RouteEntry> routes_;
     std::vector<Keys> keys_;

@@ -10,6 +10,14 @@ namespace app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool endsWith(const std::string& s, std::string_view end) {
+    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
 RouteIndex::~RouteIndex() {
     if (worker_.joinable()) worker_.join();
 }
@@ -20,8 +28,7 @@ std::string RouteIndex::signatureOf(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool fare = name.size() > 4 && name.compare(name.size() - 4, 4, ".hy3") == 0;
-        if (!fare && name != "index.csv") continue;
+        if (!endsWith(name, ".hy3") && !endsWith(name, "en.csv") && name != "index.csv") continue;
         std::error_code e;
         const auto size = it->file_size(e);
         const auto time = it->last_write_time(e).time_since_epoch().count();

@@ -2,7 +2,7 @@
 // The route list's index of a fare folder: its routes with the reading of
 // every stop name, built once in the background and kept, so that opening
 // 路線一覧 costs a look at the folder and no more while the folder's fare
-// files and index.csv stay as they were.
+// files, English stop-name files and index.csv stay as they were.
 #include "app/logic/RouteCatalog.h"
 
 #include <condition_variable>
@@ -26,8 +26,8 @@ public:
     void build(const std::string& folder, ReadingOf reading);
     // Waits until no build is under way.
     void wait();
-    // The kept index when it is of `folder` as it is now (no fare file or
-    // index.csv added, removed or changed since it was built, and read with
+    // The kept index when it is of `folder` as it is now (no fare file,
+    // English stop-name file or index.csv added, removed or changed since it was built, and read with
     // the user's reading dictionary in use now); else null.
     std::shared_ptr<const RouteFilter> current(const std::string& folder) const;
     // The index of `folder`: the kept one, the one being built once it is
@@ -36,7 +36,7 @@ public:
 
 private:
     // What tells the folder's routes apart: the names, sizes and times of
-    // its fare files and of index.csv.
+    // its fare files, English stop-name files and index.csv.
     static std::string signatureOf(const std::string& folder);
 
     mutable std::mutex mutex_;

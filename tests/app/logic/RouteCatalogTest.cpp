@@ -84,6 +84,30 @@ TEST(RouteCatalog, IndexGivesNamesForTheFilesItLists) {
     EXPECT_FALSE(app::loadRouteCatalog(dir)[0].fromIndex);
 }
 
+TEST(RouteCatalog, TheEnglishNamesOfARouteAreSearchedToo) {
+    const std::string dir = testsupport::makeTempDir();
+    writeRoute(dir, "12", {"中央駅前", "本町一丁目", "北部営業所"});
+    writeRoute(dir, "3", {"市役所", "大手門"});
+    writeRoute(dir, "4", {"県立図書館", "公園"});
+    writeFile(dir + "/12en.csv", "# English\n1,Chuo Station\n3, Hokubu Depot \n");
+    writeFile(dir + "/3en.csv", "1,City Hall\n2\n");  // breaks the file's rules: nothing of it is used
+    writeFile(dir + "/4en.csv", "2,Central Park\n");
+    const app::RouteFilter filter(app::loadRouteCatalog(dir), {});
+    ASSERT_EQ(numbers(filter.routes()), (std::vector<std::string>{"3", "4", "12"}));
+    EXPECT_EQ(filter.routes()[2].englishNames, (std::vector<std::string>{"Chuo Station", "Hokubu Depot"}));
+    EXPECT_TRUE(filter.routes()[0].englishNames.empty());
+    const struct {
+        const char* text;
+        std::vector<int> hits;
+    } cases[] = {
+        {"depot", {2}},        {"HOKUBU DEP", {2}},  // case and blanks as for every name
+        {"ｃｈｕｏ", {2}},                           // full-width letters
+        {"park", {1}},         {"city hall", {}},    // from the broken file
+        {"stationhokubu", {}},                       // a match does not run across two names
+    };
+    for (const auto& c : cases) EXPECT_EQ(filter.matching(c.text), c.hits) << c.text;
+}
+
 TEST(RouteCatalog, MissingFolderIsEmpty) {
     EXPECT_TRUE(app::loadRouteCatalog(testsupport::makeTempDir() + "/none").empty());
 }
@@ -103,9 +127,9 @@ TEST(RouteCatalog, MatchKeyFoldsWidthKanaAndLongVowels) {
 
 TEST(RouteFilter, NumbersNamesAndReadings) {
     std::vector<RouteEntry> routes = {
-        {"12", "中央駅前", "北部営業所", 23, "", false, {}, "", "", ""},
-        {"120", "本町", "ﾄｳｷｮｳｴｷ", 5, "", false, {}, "", "", ""},
-        {"3", "市役所", "大手門", 8, "KITA_3", true, {}, "", "", ""},
+        {"12", "中央駅前", "北部営業所", 23, "", false, {}, "", "", "", {}},
+        {"120", "本町", "ﾄｳｷｮｳｴｷ", 5, "", false, {}, "", "", "", {}},
+        {"3", "市役所", "大手門", 8, "KITA_3", true, {}, "", "", "", {}},
     };
     // A reading as the speech layer gives it (pronunciation, long vowels as ー).
     auto reading = [](std::string_view name) -> std::string {
@@ -138,10 +162,10 @@ TEST(RouteFilter, TheRouteOfTheNumberTypedComesFirst) {
     // A digit also matches stop names (２丁目 reads 2丁目); the route of
     // that number wins, then the numbers it begins.
     std::vector<RouteEntry> routes = {
-        {"1", "中央２丁目", "駅", 3, "", false, {}, "", "", ""},
-        {"2", "本町", "駅", 3, "", false, {}, "", "", ""},
-        {"12", "本町", "駅", 3, "", false, {}, "", "", ""},
-        {"21", "本町", "駅", 3, "", false, {}, "", "", ""},
+        {"1", "中央２丁目", "駅", 3, "", false, {}, "", "", "", {}},
+        {"2", "本町", "駅", 3, "", false, {}, "", "", "", {}},
+        {"12", "本町", "駅", 3, "", false, {}, "", "", "", {}},
+        {"21", "本町", "駅", 3, "", false, {}, "", "", "", {}},
     };
     app::RouteFilter filter(routes, {});
     EXPECT_EQ(filter.matching("2"), (std::vector<int>{1, 3, 0}));

@@ -53,6 +53,15 @@ TEST(RouteIndex, BuiltOnceInTheBackgroundAndKeptUntilTheFolderChanges) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->routes().size(), 3u);
     EXPECT_EQ(index.current(folder), fresh);
+    // The English stop names of a route, added and changed: read again.
+    testsupport::writeFile(folder + "/3en.csv", "1,City Hall\n");
+    EXPECT_EQ(index.current(folder), nullptr);
+    EXPECT_EQ(index.get(folder, reading)->matching("city hall"), (std::vector<int>{2}));
+    testsupport::writeFile(folder + "/3en.csv", "1,Civic Centre\n");
+    EXPECT_EQ(index.current(folder), nullptr);
+    const auto english = index.get(folder, reading);
+    EXPECT_TRUE(english->matching("city hall").empty());
+    EXPECT_EQ(english->matching("civic"), (std::vector<int>{2}));
     // Another folder is not this one's.
     EXPECT_EQ(index.current(testsupport::makeTempDir()), nullptr);
 
