@@ -1,6 +1,7 @@
 #pragma once
 // Readers that take a path get the fuzzer's bytes through a file of their
-// own, one per process and suffix, rewritten for every input.
+// own, one per process and suffix, rewritten for every input, in a folder
+// that is removed once the process is gone (killed ones too).
 #include <cstddef>
 #include <cstdint>
 #include <string>
