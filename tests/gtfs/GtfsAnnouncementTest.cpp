@@ -63,6 +63,11 @@ TEST(GtfsHeadsigns, LoopsAndRouteLabelsAreAnnouncedAsTheySound) {
         {"赤ルート 名鉄柳津駅行き", "", "このバスは赤ルート、｜名鉄柳津駅《めいてつやないづえき》行きです。"},
         {"名鉄柳津駅行", "", "このバスは｜名鉄柳津駅《めいてつやないづえき》行きです。"},
         {"青ルート　右回り", "", "このバスは青ルート、右回りです。"},
+        // A loop with a note in brackets; a note naming the way makes no loop.
+        {"市内循環（右回り）", "", "このバスは市内循環（右回り）です。"},
+        {"岐阜駅(左回り)", "", "このバスは岐阜駅(左回り)です。"},
+        {"循環（市役所経由）", "", "このバスは循環（市役所経由）です。"},
+        {"名鉄柳津駅（市役所回り）", "", "このバスは名鉄柳津駅（市役所回り）行きです。"},
         // A reading of the whole headsign that splits as it does reads each part.
         {"赤ルート　名鉄柳津駅", "trips,trip_headsign,ja-Hrkt,あかるーと　めいてつやないづえき,T1,\n",
          "このバスは｜赤ルート《あかるーと》、｜名鉄柳津駅《めいてつやないづえき》行きです。"},
@@ -119,6 +124,9 @@ TEST(GtfsNamesOnOneLine, LineBreaksOfQuotedFieldsAreTakenOut) {
         {"\"川崎駅 \r\n 西口\"", "川崎駅西口"},
         {"\"Kawasaki\r\nStation\"", "Kawasaki Station"},
         {"\"川崎駅\nWest\"", "川崎駅West"},
+        // Full-width blanks a feed leaves at the ends go; those inside stay.
+        {"川崎駅　西口　　", "川崎駅　西口"},
+        {"　川崎駅", "川崎駅"},
     };
     for (const Case& c : cases) {
         RouteData d = build(feedOf("S1," + c.field + ",,,\nS2,市役所前,,,\nS3,忠節橋,,,\n", "", ""));
