@@ -350,6 +350,8 @@ void readStops(const FeedSource& files, Feed& f) {
         if (station == f.stopIndex.end() || f.stops[station->second].locationType != 1) continue;
         Stop& st = f.stops[station->second];
         f.stops[k].parent = static_cast<std::uint32_t>(station->second);
+        // A platform without a zone_id of its own is in its station's zone.
+        if (f.stops[k].zone.empty()) f.stops[k].zone = st.zone;
         // The zone the station's platforms share so far: its own, else the first platform's.
         std::string& shared = stationZone[station->second];
         if (shared.empty()) shared = st.zone.empty() ? f.stops[k].zone : st.zone;
@@ -420,6 +422,11 @@ void readStopTimes(const FeedSource& files, Feed& f) {
     int cArrival = t.column("arrival_time"), cDeparture = t.column("departure_time");
     const bool timed = cArrival >= 0 || cDeparture >= 0;
     const int cPickup = t.column("pickup_type");
+    // A trip without a trip_headsign takes the stop_headsign of its first
+    // stop, where its buses show where they go: (stop_sequence, headsign).
+    const int cStopHeadsign = t.column("stop_headsign");
+    std::vector<std::pair<long long, std::string>> stopHeadsign;
+    if (cStopHeadsign >= 0) stopHeadsign.assign(f.trips.size(), {-1, std::string()});
     // Kept small: a feed may hold millions of stop times.
     struct Call {
         std::int32_t sequence;
@@ -447,6 +454,10 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         Trip::Times times{callTime(t, row, cArrival, "arrival_time"), callTime(t, row, cDeparture, "departure_time")};
         if (times.arrival >= 0 && times.departure >= 0 && times.departure < times.arrival)
             throw GtfsError(t.file(), row.line, "departure_time is before arrival_time");
+        if (cStopHeadsign >= 0 && f.trips[trip->second].headsign.empty()) {
+            auto& [first, text] = stopHeadsign[trip->second];
+            if (first < 0 || *seq < first) first = *seq, text = nameText(CsvTable::field(row, cStopHeadsign));
+        }
         calls[trip->second].push_back({static_cast<std::int32_t>(*seq), static_cast<std::uint32_t>(stop->second),
                                        row.line, times, CsvTable::field(row, cPickup) == "1"});
     }
@@ -486,6 +497,8 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         }
         std::vector<Call>().swap(c);
     }
+    for (std::size_t k = 0; k < stopHeadsign.size(); ++k)
+        if (f.trips[k].headsign.empty()) f.trips[k].headsign = std::move(stopHeadsign[k].second);
     // The calls took more than the trips keep; give the pages back.
     std::vector<std::vector<Call>>().swap(calls);
     ::malloc_trim(0);
@@ -690,7 +703,9 @@ std::optional<Reading> Feed::stopReading(const Stop& s) const {
 }
 
 std::optional<Reading> Feed::headsignReading(const Trip& t) const {
-    return lookup(readingsById, readingsByText, "trips/trip_headsign", t.id, t.headsign);
+    if (auto r = lookup(readingsById, readingsByText, "trips/trip_headsign", t.id, t.headsign)) return r;
+    // A headsign taken from stop_times.txt is read as the feed reads it there.
+    return lookup({}, readingsByText, "stop_times/stop_headsign", t.id, t.headsign);
 }
 
 std::optional<Reading> Feed::stopEnglish(const Stop& s) const {

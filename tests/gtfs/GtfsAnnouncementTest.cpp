@@ -82,6 +82,29 @@ TEST(GtfsHeadsigns, LoopsAndRouteLabelsAreAnnouncedAsTheySound) {
         EXPECT_EQ(departure(build(feedOf(kStops, c.headsign, kReadings + c.translations))), c.want) << c.headsign;
 }
 
+// A trip without a trip_headsign is announced by the stop_headsign of its
+// first stop, read as translations.txt reads it there.
+TEST(GtfsHeadsigns, ATripWithoutOneTakesTheStopHeadsignOfItsFirstStop) {
+    struct Case {
+        std::string stopTimes, translations, want;
+    } cases[] = {
+        {"T1,S2,2,市役所経由　名鉄柳津駅\nT1,S1,1,名鉄柳津駅\nT1,S3,3,\n", "",
+         "このバスは｜名鉄柳津駅《めいてつやないづえき》行きです。"},
+        {"T1,S1,1,市内循環\nT1,S2,2,\nT1,S3,3,\n", "stop_times,stop_headsign,ja-Hrkt,しないじゅんかん,,市内循環\n",
+         "このバスは｜市内循環《しないじゅんかん》です。"},
+        {"T1,S1,1,\nT1,S2,2,\nT1,S3,3,\n", "", "このバスは｜忠節橋《ちゅうせつばし》行きです。"},
+    };
+    for (const Case& c : cases) {
+        FeedFiles f = feedOf(kStops, "", kReadings + c.translations);
+        f["stop_times.txt"] = "trip_id,stop_id,stop_sequence,stop_headsign\n" + c.stopTimes;
+        EXPECT_EQ(departure(build(f)), c.want) << c.stopTimes;
+    }
+    // The trip's own headsign comes first.
+    FeedFiles f = feedOf(kStops, "市内循環", kReadings);
+    f["stop_times.txt"] = "trip_id,stop_id,stop_sequence,stop_headsign\nT1,S1,1,名鉄柳津駅\nT1,S2,2,\nT1,S3,3,\n";
+    EXPECT_EQ(departure(build(f)), "このバスは市内循環です。");
+}
+
 TEST(GtfsPlatforms, AnnouncedByTheirStationAndNamedByItWhereTheFaresAreTheSame) {
     // Two platforms of 川崎駅 in one zone, and 市役所 whose platforms lie in
     // two zones; the short names and readings are on the stations.
@@ -108,6 +131,15 @@ TEST(GtfsPlatforms, AnnouncedByTheirStationAndNamedByItWhereTheFaresAreTheSame) 
     EXPECT_TRUE(d.unreadNames.empty());
     EXPECT_EQ(d.rows[2].Cells[1], 200);
     EXPECT_EQ(d.rows[2].Cells[2], 100);
+
+    // Platforms without a zone_id of their own are in their station's zone.
+    RouteData zoned =
+        build(feedOf("ST1,川崎駅,A,1,\nS1,川崎駅西口１番のりば,,0,ST1\nST2,市役所,B,1,\n"
+                     "S2,市役所北口のりば,,0,ST2\nS3,港町,C,0,\n",
+                     "", readings, "F1,,A,B,\nF2,,A,C,\nF1,,B,C,\n"));
+    EXPECT_EQ(zoned.rows[1].Cells[1], 100);
+    EXPECT_EQ(zoned.rows[2].Cells[1], 200);
+    EXPECT_EQ(zoned.rows[2].Cells[2], 100);
 
     // A platform with a reading of its own under a station without one keeps its name.
     RouteData own =
