@@ -2,6 +2,7 @@
 
 #include "media/EnglishNames.h"
 #include "platform/Cp932.h"
+#include "platform/JapaneseReading.h"
 #include "gtfs/GtfsCsv.h"
 
 #include <algorithm>
@@ -36,6 +37,58 @@ std::string writable(const std::string& text, const std::string& file, int line,
                                       describeCharacter(platform::cp932::firstUnmappable(text)) +
                                       ", which code page 932 cannot hold");
     return platform::cp932::decode(*bytes);
+}
+
+// A run of half-width characters in full width: half-width katakana as
+// full-width katakana (ﾋﾞ as ビ), ASCII as its full-width form.
+std::string fullWidth(const std::string& run) {
+    std::string out;
+    for (char c : platform::reading::normaliseWidth(run)) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b == ' ') {
+            out += "\u3000";
+        } else if (b > 0x20 && b < 0x7F) {
+            const char32_t wide = 0xFF00 + (b - 0x20);  // U+FF01 ！ .. U+FF5E ～
+            out += static_cast<char>(0xE0 | (wide >> 12));
+            out += static_cast<char>(0x80 | ((wide >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (wide & 0x3F));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A stop name as the board's strip can draw it. The strip cuts the code
+// page 932 text two bytes a cell, so a run of an odd number of half-width
+// characters (中央1丁目, 北山駅(東口), ｼﾘﾂ前) would split every full-width
+// character after it in two. Such a run is written in full width; an even
+// one (01, JR) shares its cells, two characters each, as meant.
+std::string boardName(const std::string& name) {
+    std::string out, run;
+    std::size_t runLength = 0;
+    auto endRun = [&] {
+        out += runLength % 2 ? fullWidth(run) : run;
+        run.clear();
+        runLength = 0;
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const unsigned char lead = static_cast<unsigned char>(name[i]);
+        const std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        const std::string ch = name.substr(i, n);
+        i += n;
+        // One byte in code page 932: ASCII and half-width katakana (U+FF61..U+FF9F, EF BD A1 .. EF BE 9F).
+        const bool half = n == 1 || (ch >= "\xEF\xBD\xA1" && ch <= "\xEF\xBE\x9F" && n == 3);
+        if (half) {
+            run += ch;
+            ++runLength;
+        } else {
+            endRun();
+            out += ch;
+        }
+    }
+    endRun();
+    return out;
 }
 
 // A reading as code page 932 writes it, hiragana it lacks (ゔ ゕ ゖ) as
@@ -386,7 +439,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     std::vector<std::string> names;
     for (std::size_t s = 0; s < n; ++s) {
         fare::StopRow row;
-        row.StopName = writable(feed.fareName(*stops[s]), "stops.txt", stops[s]->line, "the stop name");
+        row.StopName = writable(boardName(feed.fareName(*stops[s])), "stops.txt", stops[s]->line, "the stop name");
         names.push_back(row.StopName);
         const std::size_t run = stretchOf[s];
         row.TicketNumber = static_cast<std::int16_t>(ticketOf[run] + 1);
@@ -470,7 +523,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         std::optional<Reading> r = writableReading(feed.stopReading(said), said.name, label, data.warnings);
         if (!r || r->kana.empty()) data.unreadNames.push_back(said.name);
         spoken.push_back(withReading(
-            &said == stops[s] ? names[s] : writable(said.name, "stops.txt", said.line, "the stop name"), r));
+            &said == stops[s] ? names[s] : writable(boardName(said.name), "stops.txt", said.line, "the stop name"), r));
     }
     // The reading of a stop of that name: one of the pattern, else any of the feed.
     auto stopReadingOf = [&](const std::string& name) -> std::optional<Reading> {

@@ -6,6 +6,7 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "platform/Cp932.h"
 #include "tests/gtfs/OneRoute.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,40 @@ TEST(GtfsNamesOnOneLine, LineBreaksOfQuotedFieldsAreTakenOut) {
     // A headsign too.
     RouteData d = build(feedOf(kStops, "\"赤ルート\n名鉄柳津駅\"", kReadings));
     EXPECT_EQ(departure(d), "このバスは赤ルート名鉄柳津駅行きです。");
+}
+
+// The board's strip cuts a name two bytes of code page 932 a cell: a run of
+// an odd number of half-width characters is written in full width, so that
+// no full-width character after it is split across two cells.
+TEST(GtfsNames, NoFullWidthCharacterIsSplitAcrossTheStripsCells) {
+    struct Case {
+        std::string name, want;
+    } cases[] = {
+        {"中央1丁目", "中央１丁目"},
+        {"北山駅(東口)", "北山駅（東口）"},
+        {"ｼﾘﾂﾋﾞｮｳｲﾝ前", "シリツビョウイン前"},
+        {"北山 駅", "北山　駅"},
+        {"\"市役所\"\"前\"\"\"", "市役所＂前＂"},
+        // Pairs share a cell as meant.
+        {"停留所01", "停留所01"},
+        {"JR北山駅", "JR北山駅"},
+        {"ﾊﾞｽ停", "バス停"},
+        {"ﾊﾞ停", "ﾊﾞ停"},
+    };
+    for (const Case& c : cases) {
+        RouteData d = build(feedOf("S1," + c.name + ",,,\nS2,市役所前,,,\nS3,忠節橋,,,\n", "", ""));
+        EXPECT_EQ(d.rows[0].StopName, c.want) << c.name;
+        EXPECT_NE(d.announcements.back().text.find("です。"), std::string::npos);
+        const std::string bytes = platform::cp932::encode(d.rows[0].StopName);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (platform::cp932::isLeadByte(static_cast<unsigned char>(bytes[i]))) {
+                EXPECT_EQ(i % 2, 0u) << c.name << ": a character at byte " << i;
+                ++i;
+            }
+    }
+    // The name is announced as the board writes it.
+    RouteData d = build(feedOf("S1,北山駅,,,\nS2,中央1丁目,,,\nS3,忠節橋,,,\n", "", ""));
+    EXPECT_EQ(d.announcements[0].text.substr(d.announcements[0].text.rfind("次は、")), "次は、中央１丁目です。");
 }
 
 TEST(GtfsIds, AByteOrderMarkInTheMiddleOfAFileIsNamed) {
