@@ -201,6 +201,17 @@ TEST_F(GtfsPublishedFeedTest, AStopNameCodePage932CannotHoldSkipsItsPatternsOnly
     EXPECT_TRUE(fs::is_empty(path("none")));
 }
 
+TEST_F(GtfsPublishedFeedTest, ARouteNumberInFullWidthDigitsNamesTheFiles) {
+    std::string f = feed("wide", {{"routes.txt", sample("routes.txt", "R11,A1,11,", "R11,A1,１１,")}});
+    ToolRun r = all(f, "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(testsupport::readFile(path("out/index.csv")).find("\n11,R11,1,0,"), std::string::npos);
+    fs::create_directories(path("one"));
+    r = hy3Run({"from-gtfs", f, "--route", "R11", "--out", path("one")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(path("one/11.hy3")));
+}
+
 TEST_F(GtfsPublishedFeedTest, EnglishNamesAreWrittenWithoutLongVowelMarks) {
     // The board has no letter for ō: Nichōme is written Nichome, Ōdōri Odori.
     std::string texts = sample("translations.txt", "Minatomachi 2-chome", "Minatomachi Nichōme");

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Csv.h"
+#include "platform/JapaneseReading.h"
 #include "tools/hy3/FileWrite.h"
 #include "gtfs/TripTimes.h"
 #include "media/EnglishNames.h"
@@ -171,7 +172,9 @@ namespace {
 // The route number a route names itself by: its route_short_name, else its
 // route_id, when that is a number of up to five digits; else empty.
 std::string ownNumber(const Route& route) {
-    std::string n = isDigits(route.shortName, 5) ? route.shortName : isDigits(route.id, 5) ? route.id : "";
+    // Full-width digits (系統 "５０") are the same number.
+    const std::string shortName = platform::reading::normaliseWidth(route.shortName);
+    std::string n = isDigits(shortName, 5) ? shortName : isDigits(route.id, 5) ? route.id : "";
     return n.empty() ? n : std::to_string(std::stoi(n));
 }
 
