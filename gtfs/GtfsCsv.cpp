@@ -1,5 +1,7 @@
 #include "gtfs/GtfsCsv.h"
 
+#include "platform/TextEncoding.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -54,8 +56,15 @@ platform::csv::CsvOptions feedOptions(const std::string& file) {
     o.afterQuote = platform::csv::AfterQuote::Append;
     o.maxRecordBytes = kMaxLineBytes;
     o.onField = [file](const std::string& field, int line) {
-        if (int breaks = firstBadUtf8(field); breaks >= 0)
+        if (int breaks = firstBadUtf8(field); breaks >= 0) {
+            // Spreadsheets save CSV in Shift_JIS; say so, as such a feed reads fine once converted.
+            if (platform::text::firstInvalidByte(field, platform::text::Encoding::Cp932) == std::string::npos)
+                throw GtfsError(file, line + breaks,
+                                "the text is not UTF-8 but reads as Shift_JIS (code page 932), as spreadsheets save "
+                                "CSV; a GTFS feed is written in UTF-8: convert its files, for instance with iconv -f "
+                                "CP932 -t UTF-8");
             throw GtfsError(file, line + breaks, "the text is not UTF-8 (a GTFS feed is written in UTF-8)");
+        }
     };
     return o;
 }

@@ -250,6 +250,17 @@ std::string oneLine(const std::string& text) {
     return out;
 }
 
+// A name or headsign as the board shows it: on one line, without the
+// full-width blanks (U+3000) a feed may leave at its ends ("北山団地　").
+std::string nameText(const std::string& text) {
+    std::string s = oneLine(text);
+    const std::string wide = "\u3000";
+    std::size_t from = 0, to = s.size();
+    while (s.compare(from, wide.size(), wide) == 0) from += wide.size();
+    while (to >= from + wide.size() && s.compare(to - wide.size(), wide.size(), wide) == 0) to -= wide.size();
+    return s.substr(from, to - from);
+}
+
 // An id as messages quote it, with the characters one cannot see named:
 // "\uFEFFS02" is shown as "<U+FEFF>S02".
 std::string shown(const std::string& id) {
@@ -317,7 +328,7 @@ void readStops(const FeedSource& files, Feed& f) {
     for (CsvRow row; t.next(row);) {
         Stop s;
         s.id = needed(t, row, cId, "stop_id");
-        s.name = oneLine(CsvTable::field(row, cName));
+        s.name = nameText(CsvTable::field(row, cName));
         s.zone = CsvTable::field(row, cZone);
         s.line = row.line;
         const std::string& type = CsvTable::field(row, cType);
@@ -339,6 +350,8 @@ void readStops(const FeedSource& files, Feed& f) {
         if (station == f.stopIndex.end() || f.stops[station->second].locationType != 1) continue;
         Stop& st = f.stops[station->second];
         f.stops[k].parent = static_cast<std::uint32_t>(station->second);
+        // A platform without a zone_id of its own is in its station's zone.
+        if (f.stops[k].zone.empty()) f.stops[k].zone = st.zone;
         // The zone the station's platforms share so far: its own, else the first platform's.
         std::string& shared = stationZone[station->second];
         if (shared.empty()) shared = st.zone.empty() ? f.stops[k].zone : st.zone;
@@ -377,7 +390,7 @@ void readTrips(const FeedSource& files, Feed& f) {
         tr.routeId = needed(t, row, cRoute, "route_id");
         tr.id = needed(t, row, cId, "trip_id");
         tr.directionId = CsvTable::field(row, cDir);
-        tr.headsign = oneLine(CsvTable::field(row, cHead));
+        tr.headsign = nameText(CsvTable::field(row, cHead));
         tr.line = row.line;
         if (!f.route(tr.routeId)) {
             std::vector<int> lines;
@@ -408,12 +421,19 @@ void readStopTimes(const FeedSource& files, Feed& f) {
     int cSeq = t.requireColumn("stop_sequence");
     int cArrival = t.column("arrival_time"), cDeparture = t.column("departure_time");
     const bool timed = cArrival >= 0 || cDeparture >= 0;
+    const int cPickup = t.column("pickup_type");
+    // A trip without a trip_headsign takes the stop_headsign of its first
+    // stop, where its buses show where they go: (stop_sequence, headsign).
+    const int cStopHeadsign = t.column("stop_headsign");
+    std::vector<std::pair<long long, std::string>> stopHeadsign;
+    if (cStopHeadsign >= 0) stopHeadsign.assign(f.trips.size(), {-1, std::string()});
     // Kept small: a feed may hold millions of stop times.
     struct Call {
         std::int32_t sequence;
         std::uint32_t stop;
         int line;
         Trip::Times times;
+        bool noPickup;
     };
     std::vector<std::vector<Call>> calls(f.trips.size());
     std::vector<int> tripLines, stopLines;  // for messages
@@ -434,8 +454,12 @@ void readStopTimes(const FeedSource& files, Feed& f) {
         Trip::Times times{callTime(t, row, cArrival, "arrival_time"), callTime(t, row, cDeparture, "departure_time")};
         if (times.arrival >= 0 && times.departure >= 0 && times.departure < times.arrival)
             throw GtfsError(t.file(), row.line, "departure_time is before arrival_time");
-        calls[trip->second].push_back(
-            {static_cast<std::int32_t>(*seq), static_cast<std::uint32_t>(stop->second), row.line, times});
+        if (cStopHeadsign >= 0 && f.trips[trip->second].headsign.empty()) {
+            auto& [first, text] = stopHeadsign[trip->second];
+            if (first < 0 || *seq < first) first = *seq, text = nameText(CsvTable::field(row, cStopHeadsign));
+        }
+        calls[trip->second].push_back({static_cast<std::int32_t>(*seq), static_cast<std::uint32_t>(stop->second),
+                                       row.line, times, CsvTable::field(row, cPickup) == "1"});
     }
     for (std::size_t k = 0; k < calls.size(); ++k) {
         auto& c = calls[k];
@@ -467,8 +491,14 @@ void readStopTimes(const FeedSource& files, Feed& f) {
             f.trips[k].times.reserve(c.size());
             for (const Call& call : c) f.trips[k].times.push_back(call.times);
         }
+        if (cPickup >= 0) {
+            f.trips[k].noPickup.reserve(c.size());
+            for (const Call& call : c) f.trips[k].noPickup.push_back(call.noPickup);
+        }
         std::vector<Call>().swap(c);
     }
+    for (std::size_t k = 0; k < stopHeadsign.size(); ++k)
+        if (f.trips[k].headsign.empty()) f.trips[k].headsign = std::move(stopHeadsign[k].second);
     // The calls took more than the trips keep; give the pages back.
     std::vector<std::vector<Call>>().swap(calls);
     ::malloc_trim(0);
@@ -573,7 +603,7 @@ void readTranslations(const FeedSource& files, Feed& f) {
             const std::string& text = CsvTable::field(row, cTrans);
             if (language == Language::Other || text.empty()) continue;
             auto& byText = language == Language::Kana ? f.readingsByText : f.englishByText;
-            keep(byText[""], oneLine(CsvTable::field(row, cText)), {text, row.line});
+            keep(byText[""], nameText(CsvTable::field(row, cText)), {text, row.line});
         }
         return;
     }
@@ -588,7 +618,7 @@ void readTranslations(const FeedSource& files, Feed& f) {
         auto& byId = language == Language::Kana ? f.readingsById : f.englishById;
         auto& byText = language == Language::Kana ? f.readingsByText : f.englishByText;
         keep(byId[key], CsvTable::field(row, cRecord), {text, row.line});
-        keep(byText[key], oneLine(CsvTable::field(row, cValue)), {text, row.line});
+        keep(byText[key], nameText(CsvTable::field(row, cValue)), {text, row.line});
     }
 }
 
@@ -673,7 +703,9 @@ std::optional<Reading> Feed::stopReading(const Stop& s) const {
 }
 
 std::optional<Reading> Feed::headsignReading(const Trip& t) const {
-    return lookup(readingsById, readingsByText, "trips/trip_headsign", t.id, t.headsign);
+    if (auto r = lookup(readingsById, readingsByText, "trips/trip_headsign", t.id, t.headsign)) return r;
+    // A headsign taken from stop_times.txt is read as the feed reads it there.
+    return lookup({}, readingsByText, "stop_times/stop_headsign", t.id, t.headsign);
 }
 
 std::optional<Reading> Feed::stopEnglish(const Stop& s) const {

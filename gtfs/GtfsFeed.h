@@ -91,6 +91,9 @@ struct Trip {
         std::int32_t arrival = -1, departure = -1;
     };
     std::vector<Times> times;
+    // Beside `stops`: true where pickup_type is 1 (a stop where nobody
+    // boards, 降車専用); empty when stop_times.txt has no pickup_type.
+    std::vector<bool> noPickup;
 };
 
 struct Fare {

@@ -2,6 +2,7 @@
 
 #include "media/EnglishNames.h"
 #include "platform/Cp932.h"
+#include "platform/JapaneseReading.h"
 #include "gtfs/GtfsCsv.h"
 
 #include <algorithm>
@@ -31,10 +32,63 @@ std::string describeCharacter(const std::string& ch) {
 std::string writable(const std::string& text, const std::string& file, int line, const std::string& what) {
     std::optional<std::string> bytes = platform::cp932::tryEncode(text);
     if (!bytes)
-        throw GtfsError(file, line,
-                        what + " \"" + text + "\" holds " + describeCharacter(platform::cp932::firstUnmappable(text)) +
-                            ", which code page 932 cannot hold");
+        throw UnwritableNameError(file, line,
+                                  what + " \"" + text + "\" holds " +
+                                      describeCharacter(platform::cp932::firstUnmappable(text)) +
+                                      ", which code page 932 cannot hold");
     return platform::cp932::decode(*bytes);
+}
+
+// A run of half-width characters in full width: half-width katakana as
+// full-width katakana (ﾋﾞ as ビ), ASCII as its full-width form.
+std::string fullWidth(const std::string& run) {
+    std::string out;
+    for (char c : platform::reading::normaliseWidth(run)) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b == ' ') {
+            out += "\u3000";
+        } else if (b > 0x20 && b < 0x7F) {
+            const char32_t wide = 0xFF00 + (b - 0x20);  // U+FF01 ！ .. U+FF5E ～
+            out += static_cast<char>(0xE0 | (wide >> 12));
+            out += static_cast<char>(0x80 | ((wide >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (wide & 0x3F));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A stop name as the board's strip can draw it. The strip cuts the code
+// page 932 text two bytes a cell, so a run of an odd number of half-width
+// characters (中央1丁目, 北山駅(東口), ｼﾘﾂ前) would split every full-width
+// character after it in two. Such a run is written in full width; an even
+// one (01, JR) shares its cells, two characters each, as meant.
+std::string boardName(const std::string& name) {
+    std::string out, run;
+    std::size_t runLength = 0;
+    auto endRun = [&] {
+        out += runLength % 2 ? fullWidth(run) : run;
+        run.clear();
+        runLength = 0;
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const unsigned char lead = static_cast<unsigned char>(name[i]);
+        const std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        const std::string ch = name.substr(i, n);
+        i += n;
+        // One byte in code page 932: ASCII and half-width katakana (U+FF61..U+FF9F, EF BD A1 .. EF BE 9F).
+        const bool half = n == 1 || (ch >= "\xEF\xBD\xA1" && ch <= "\xEF\xBE\x9F" && n == 3);
+        if (half) {
+            run += ch;
+            ++runLength;
+        } else {
+            endRun();
+            out += ch;
+        }
+    }
+    endRun();
+    return out;
 }
 
 // A reading as code page 932 writes it, hiragana it lacks (ゔ ゕ ゖ) as
@@ -101,6 +155,25 @@ std::vector<std::string> words(const std::string& text) {
     }
     if (out.back().empty() && out.size() > 1) out.pop_back();
     return out;
+}
+
+// A loop's name (市内循環, 右回り), also with a note in brackets after it:
+// 市内循環（右回り）, 循環(駅経由), or a place and the loop's sense,
+// 北山団地（右回り）. Such a headsign names no destination; a note that
+// names the way (中央公園（北山回り）) does not make one a loop.
+bool isLoopName(const std::string& text) {
+    auto loopWord = [](const std::string& t) { return endsWith(t, "循環") || endsWith(t, "回り"); };
+    if (loopWord(text)) return true;
+    for (const auto& [open, close] : {std::pair{"（", "）"}, {"(", ")"}}) {
+        const std::size_t at = text.rfind(open);
+        if (at == std::string::npos || at == 0 || !endsWith(text, close)) continue;
+        const std::size_t inside = at + std::string(open).size();
+        const std::string note = text.substr(inside, text.size() - std::string(close).size() - inside);
+        if (loopWord(text.substr(0, at)) || endsWith(note, "循環")) return true;
+        for (const char* sense : {"右回り", "左回り", "内回り", "外回り", "時計回り", "反時計回り"})
+            if (note == sense) return true;
+    }
+    return false;
 }
 
 std::string stripSuffix(const std::string& s, std::initializer_list<const char*> tails) {
@@ -326,14 +399,25 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     // boarding gives other fares than boarding at the stop before: stretch
     // j keeps the ticket of stretch j - 1 when the fares from both to every
     // later stop are the same (a flat fare has one ticket number).
+    // Where nobody boards (every stop of the stretch drop-off only on the
+    // trip converted, pickup_type 1) no ticket is issued either.
+    const bool pickupGiven = headsignTrip.noPickup.size() == n && headsignTrip.stops == pattern.stops;
+    auto boardsIn = [&](std::size_t j) {
+        for (std::size_t s = stretchStart[j]; s < runEnd(j); ++s)
+            if (!pickupGiven || !headsignTrip.noPickup[s]) return true;
+        return false;
+    };
     std::vector<std::size_t> ticketOf(stretches);  // 0-based ticket of each stretch
     std::vector<std::size_t> issuedAt;             // per ticket: the stretch where it is first issued
     for (std::size_t j = 0; j < stretches; ++j) {
         bool same = j > 0;
-        for (std::size_t r = j + 1; same && r < stretches; ++r)
-            same = rideFare[(j - 1) * stretches + r] == rideFare[j * stretches + r];
-        if (same && runEnd(j) - stretchStart[j] >= 2)
-            same = rideFare[(j - 1) * stretches + j] == rideFare[j * stretches + j];
+        const std::size_t held = j > 0 ? issuedAt.back() : 0;  // the stretch the ticket held was issued at
+        if (same && boardsIn(j)) {
+            for (std::size_t r = j + 1; same && r < stretches; ++r)
+                same = rideFare[held * stretches + r] == rideFare[j * stretches + r];
+            if (same && runEnd(j) - stretchStart[j] >= 2)
+                same = rideFare[held * stretches + j] == rideFare[j * stretches + j];
+        }
         if (!same) issuedAt.push_back(j);
         ticketOf[j] = issuedAt.size() - 1;
     }
@@ -355,7 +439,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     std::vector<std::string> names;
     for (std::size_t s = 0; s < n; ++s) {
         fare::StopRow row;
-        row.StopName = writable(feed.fareName(*stops[s]), "stops.txt", stops[s]->line, "the stop name");
+        row.StopName = writable(boardName(feed.fareName(*stops[s])), "stops.txt", stops[s]->line, "the stop name");
         names.push_back(row.StopName);
         const std::size_t run = stretchOf[s];
         row.TicketNumber = static_cast<std::int16_t>(ticketOf[run] + 1);
@@ -404,6 +488,33 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                  "; " + std::to_string(cells) + (cells == 1 ? " cell is" : " cells are") + " written as 0"});
     }
 
+    // The board's fare cells have three digits: a fare of 1000 yen or more
+    // shows its last three only, so a passenger would be shown too little.
+    {
+        std::size_t over = 0;
+        int highest = 0;
+        std::string ride;
+        const std::size_t shown = std::min(tickets, static_cast<std::size_t>(kBoardCells));
+        for (std::size_t s = 0; s < n; ++s)
+            for (std::size_t t = 1; t <= shown; ++t) {
+                const int yen = data.rows[s].Cells[t];
+                if (yen < 1000) continue;
+                ++over;
+                if (yen <= highest) continue;
+                highest = yen;
+                ride = stops[stretchStart[issuedAt[t - 1]]]->name + " → " + stops[s]->name;
+            }
+        if (over > 0) {
+            const std::string digits = std::to_string(highest);
+            data.warnings.push_back({"fares of 1000 yen or more (3-digit cells)",
+                                     label + ": " + std::to_string(over) +
+                                         (over == 1 ? " fare cell holds" : " fare cells hold") +
+                                         " 1000 yen or more (the highest " + digits + " yen, " + ride +
+                                         "); the board's fare cells have three digits, so " + digits + " shows as " +
+                                         digits.substr(digits.size() - 3)});
+        }
+    }
+
     // The spoken names, each with its reading when the feed gives one; a
     // platform is announced by its station's name.
     std::vector<std::string> spoken;
@@ -412,7 +523,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         std::optional<Reading> r = writableReading(feed.stopReading(said), said.name, label, data.warnings);
         if (!r || r->kana.empty()) data.unreadNames.push_back(said.name);
         spoken.push_back(withReading(
-            &said == stops[s] ? names[s] : writable(said.name, "stops.txt", said.line, "the stop name"), r));
+            &said == stops[s] ? names[s] : writable(boardName(said.name), "stops.txt", said.line, "the stop name"), r));
     }
     // The reading of a stop of that name: one of the pattern, else any of the feed.
     auto stopReadingOf = [&](const std::string& name) -> std::optional<Reading> {
@@ -462,7 +573,7 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                 if (!r && bare != parts[k]) r = stopReadingOf(parts[k]);
                 r = writableReading(r, bare, label, data.warnings);
             }
-            const bool loop = lastPart && (endsWith(bare, "循環") || endsWith(bare, "回り"));
+            const bool loop = lastPart && isLoopName(bare);
             where += (k ? "、" : "") + withReading(bare, r) + (lastPart && !loop ? "行き" : "");
         }
     }

@@ -144,6 +144,13 @@ private:
     std::size_t missingPairs_, zonePairs_;
 };
 
+// A stop name that code page 932 cannot hold: the fare file cannot be
+// written, but the other patterns of a feed can.
+class UnwritableNameError : public GtfsError {
+public:
+    using GtfsError::GtfsError;
+};
+
 // The fare rows and announcements of `pattern` of `routeId`; the departure
 // names the headsign of `headsignTrip` (its last stop when it has none). A
 // feed read without fares, a sequence of fewer than two or more than 301

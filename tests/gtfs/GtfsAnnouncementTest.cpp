@@ -6,6 +6,7 @@
 #include "gtfs/GtfsCsv.h"
 #include "gtfs/GtfsFeed.h"
 #include "gtfs/GtfsRoute.h"
+#include "platform/Cp932.h"
 #include "tests/gtfs/OneRoute.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,11 @@ TEST(GtfsHeadsigns, LoopsAndRouteLabelsAreAnnouncedAsTheySound) {
         {"赤ルート 名鉄柳津駅行き", "", "このバスは赤ルート、｜名鉄柳津駅《めいてつやないづえき》行きです。"},
         {"名鉄柳津駅行", "", "このバスは｜名鉄柳津駅《めいてつやないづえき》行きです。"},
         {"青ルート　右回り", "", "このバスは青ルート、右回りです。"},
+        // A loop with a note in brackets; a note naming the way makes no loop.
+        {"市内循環（右回り）", "", "このバスは市内循環（右回り）です。"},
+        {"岐阜駅(左回り)", "", "このバスは岐阜駅(左回り)です。"},
+        {"循環（市役所経由）", "", "このバスは循環（市役所経由）です。"},
+        {"名鉄柳津駅（市役所回り）", "", "このバスは名鉄柳津駅（市役所回り）行きです。"},
         // A reading of the whole headsign that splits as it does reads each part.
         {"赤ルート　名鉄柳津駅", "trips,trip_headsign,ja-Hrkt,あかるーと　めいてつやないづえき,T1,\n",
          "このバスは｜赤ルート《あかるーと》、｜名鉄柳津駅《めいてつやないづえき》行きです。"},
@@ -75,6 +81,29 @@ TEST(GtfsHeadsigns, LoopsAndRouteLabelsAreAnnouncedAsTheySound) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(departure(build(feedOf(kStops, c.headsign, kReadings + c.translations))), c.want) << c.headsign;
+}
+
+// A trip without a trip_headsign is announced by the stop_headsign of its
+// first stop, read as translations.txt reads it there.
+TEST(GtfsHeadsigns, ATripWithoutOneTakesTheStopHeadsignOfItsFirstStop) {
+    struct Case {
+        std::string stopTimes, translations, want;
+    } cases[] = {
+        {"T1,S2,2,市役所経由　名鉄柳津駅\nT1,S1,1,名鉄柳津駅\nT1,S3,3,\n", "",
+         "このバスは｜名鉄柳津駅《めいてつやないづえき》行きです。"},
+        {"T1,S1,1,市内循環\nT1,S2,2,\nT1,S3,3,\n", "stop_times,stop_headsign,ja-Hrkt,しないじゅんかん,,市内循環\n",
+         "このバスは｜市内循環《しないじゅんかん》です。"},
+        {"T1,S1,1,\nT1,S2,2,\nT1,S3,3,\n", "", "このバスは｜忠節橋《ちゅうせつばし》行きです。"},
+    };
+    for (const Case& c : cases) {
+        FeedFiles f = feedOf(kStops, "", kReadings + c.translations);
+        f["stop_times.txt"] = "trip_id,stop_id,stop_sequence,stop_headsign\n" + c.stopTimes;
+        EXPECT_EQ(departure(build(f)), c.want) << c.stopTimes;
+    }
+    // The trip's own headsign comes first.
+    FeedFiles f = feedOf(kStops, "市内循環", kReadings);
+    f["stop_times.txt"] = "trip_id,stop_id,stop_sequence,stop_headsign\nT1,S1,1,名鉄柳津駅\nT1,S2,2,\nT1,S3,3,\n";
+    EXPECT_EQ(departure(build(f)), "このバスは市内循環です。");
 }
 
 TEST(GtfsPlatforms, AnnouncedByTheirStationAndNamedByItWhereTheFaresAreTheSame) {
@@ -104,6 +133,15 @@ TEST(GtfsPlatforms, AnnouncedByTheirStationAndNamedByItWhereTheFaresAreTheSame) 
     EXPECT_EQ(d.rows[2].Cells[1], 200);
     EXPECT_EQ(d.rows[2].Cells[2], 100);
 
+    // Platforms without a zone_id of their own are in their station's zone.
+    RouteData zoned =
+        build(feedOf("ST1,川崎駅,A,1,\nS1,川崎駅西口１番のりば,,0,ST1\nST2,市役所,B,1,\n"
+                     "S2,市役所北口のりば,,0,ST2\nS3,港町,C,0,\n",
+                     "", readings, "F1,,A,B,\nF2,,A,C,\nF1,,B,C,\n"));
+    EXPECT_EQ(zoned.rows[1].Cells[1], 100);
+    EXPECT_EQ(zoned.rows[2].Cells[1], 200);
+    EXPECT_EQ(zoned.rows[2].Cells[2], 100);
+
     // A platform with a reading of its own under a station without one keeps its name.
     RouteData own =
         build(feedOf(stops, "", "stops,stop_name,ja-Hrkt,かわさきにしぐち,S1,\n", "F1,,A,B,\nF2,,A,C,\nF1,,B,C,\n"));
@@ -119,6 +157,9 @@ TEST(GtfsNamesOnOneLine, LineBreaksOfQuotedFieldsAreTakenOut) {
         {"\"川崎駅 \r\n 西口\"", "川崎駅西口"},
         {"\"Kawasaki\r\nStation\"", "Kawasaki Station"},
         {"\"川崎駅\nWest\"", "川崎駅West"},
+        // Full-width blanks a feed leaves at the ends go; those inside stay.
+        {"川崎駅　西口　　", "川崎駅　西口"},
+        {"　川崎駅", "川崎駅"},
     };
     for (const Case& c : cases) {
         RouteData d = build(feedOf("S1," + c.field + ",,,\nS2,市役所前,,,\nS3,忠節橋,,,\n", "", ""));
@@ -128,6 +169,40 @@ TEST(GtfsNamesOnOneLine, LineBreaksOfQuotedFieldsAreTakenOut) {
     // A headsign too.
     RouteData d = build(feedOf(kStops, "\"赤ルート\n名鉄柳津駅\"", kReadings));
     EXPECT_EQ(departure(d), "このバスは赤ルート名鉄柳津駅行きです。");
+}
+
+// The board's strip cuts a name two bytes of code page 932 a cell: a run of
+// an odd number of half-width characters is written in full width, so that
+// no full-width character after it is split across two cells.
+TEST(GtfsNames, NoFullWidthCharacterIsSplitAcrossTheStripsCells) {
+    struct Case {
+        std::string name, want;
+    } cases[] = {
+        {"中央1丁目", "中央１丁目"},
+        {"北山駅(東口)", "北山駅（東口）"},
+        {"ｼﾘﾂﾋﾞｮｳｲﾝ前", "シリツビョウイン前"},
+        {"北山 駅", "北山　駅"},
+        {"\"市役所\"\"前\"\"\"", "市役所＂前＂"},
+        // Pairs share a cell as meant.
+        {"停留所01", "停留所01"},
+        {"JR北山駅", "JR北山駅"},
+        {"ﾊﾞｽ停", "バス停"},
+        {"ﾊﾞ停", "ﾊﾞ停"},
+    };
+    for (const Case& c : cases) {
+        RouteData d = build(feedOf("S1," + c.name + ",,,\nS2,市役所前,,,\nS3,忠節橋,,,\n", "", ""));
+        EXPECT_EQ(d.rows[0].StopName, c.want) << c.name;
+        EXPECT_NE(d.announcements.back().text.find("です。"), std::string::npos);
+        const std::string bytes = platform::cp932::encode(d.rows[0].StopName);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (platform::cp932::isLeadByte(static_cast<unsigned char>(bytes[i]))) {
+                EXPECT_EQ(i % 2, 0u) << c.name << ": a character at byte " << i;
+                ++i;
+            }
+    }
+    // The name is announced as the board writes it.
+    RouteData d = build(feedOf("S1,北山駅,,,\nS2,中央1丁目,,,\nS3,忠節橋,,,\n", "", ""));
+    EXPECT_EQ(d.announcements[0].text.substr(d.announcements[0].text.rfind("次は、")), "次は、中央１丁目です。");
 }
 
 TEST(GtfsIds, AByteOrderMarkInTheMiddleOfAFileIsNamed) {

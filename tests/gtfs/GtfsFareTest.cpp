@@ -20,16 +20,20 @@ struct StopSpec {
 };
 
 // A feed of one trip T1 on route R calling at `stops` in order, routes R
-// and X, the fares and the rules given as CSV lines.
-FeedFiles oneTripFeed(const std::vector<StopSpec>& stops, const std::string& fares, const std::string& rules) {
+// and X, the fares and the rules given as CSV lines; `pickup`, when given,
+// holds the pickup_type of each stop.
+FeedFiles oneTripFeed(const std::vector<StopSpec>& stops, const std::string& fares, const std::string& rules,
+                      const std::string& pickup = "") {
     FeedFiles f;
     f["stops.txt"] = "stop_id,stop_name,zone_id\n";
-    f["stop_times.txt"] = "trip_id,stop_id,stop_sequence\n";
+    f["stop_times.txt"] = std::string("trip_id,stop_id,stop_sequence") + (pickup.empty() ? "" : ",pickup_type") + "\n";
     int seq = 0;
-    for (const StopSpec& s : stops) {
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+        const StopSpec& s = stops[k];
         if (f["stops.txt"].find("\n" + s.id + ",") == std::string::npos)
             f["stops.txt"] += s.id + "," + s.name + "," + s.zone + "\n";
-        f["stop_times.txt"] += "T1," + s.id + "," + std::to_string(seq += 10) + "\n";
+        f["stop_times.txt"] +=
+            "T1," + s.id + "," + std::to_string(seq += 10) + (pickup.empty() ? "" : "," + pickup.substr(k, 1)) + "\n";
     }
     f["routes.txt"] = "route_id,route_short_name\nR,5\nX,6\n";
     f["trips.txt"] = "route_id,trip_id\nR,T1\n";
@@ -108,6 +112,47 @@ TEST(GtfsTickets, ChangeExactlyWhereTheFaresOfBoardingDiffer) {
                 EXPECT_EQ(d.rows[s].Cells[j], j <= c.cells[s].size() ? c.cells[s][j - 1] : 0)
                     << c.what << ": stop " << s + 1 << " cell " << j;
     }
+}
+
+// Where nobody boards (pickup_type 1, 降車専用) no ticket is issued: the
+// passengers alighting there and later hold the tickets issued before.
+TEST(GtfsTickets, NoneIsIssuedWhereNobodyBoards) {
+    struct Case {
+        const char* what;
+        std::string zones, pickup;
+        std::vector<int> tickets;
+        std::vector<int> lastCells;  // cells 1.. of the last stop
+    } cases[] = {
+        {"every stop boards", "ABCD", "0000", {1, 2, 3, 3}, {400, 300, 200}},
+        {"drop-off only in C", "ABCD", "0010", {1, 2, 2, 2}, {400, 300}},
+        {"drop-off only in B and C", "ABCD", "0110", {1, 1, 1, 1}, {400}},
+        {"a stop of B still boards", "ABBCD", "00100", {1, 2, 2, 3, 3}, {400, 300, 200}},
+        {"boarding by telephone (2) boards", "ABCD", "0020", {1, 2, 3, 3}, {400, 300, 200}},
+        {"the first stop keeps ticket 1", "ABC", "100", {1, 2, 2}, {300, 200}},
+    };
+    for (const Case& c : cases) {
+        RouteData d = build(oneTripFeed(stopsInZones(c.zones), distanceFares(), distanceRules(), c.pickup));
+        std::vector<int> got;
+        for (const auto& row : d.rows) got.push_back(row.TicketNumber);
+        EXPECT_EQ(got, c.tickets) << c.what;
+        EXPECT_EQ(d.ticketCount, c.tickets.back()) << c.what;
+        std::vector<int> last;
+        for (std::size_t j = 1; j <= 150 && d.rows.back().Cells[j]; ++j) last.push_back(d.rows.back().Cells[j]);
+        EXPECT_EQ(last, c.lastCells) << c.what;
+    }
+}
+
+// The board's fare cells have three digits: fares of 1000 yen and more are
+// written, and the pattern warns that they show their last three digits.
+TEST(GtfsFares, FaresOfFourDigitsAreWrittenWithAWarning) {
+    RouteData d = build(oneTripFeed(stopsInZones("ABCD"), "F1,450\nF2,980\nF3,1000\nF4,1230\n", distanceRules()));
+    EXPECT_EQ(d.rows[3].Cells[1], 1230);
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].brief, "fares of 1000 yen or more (3-digit cells)");
+    EXPECT_EQ(d.warnings[0].detail,
+              "route R, pattern 1 (trip T1): 3 fare cells hold 1000 yen or more (the highest 1230 yen, 停留所1 → "
+              "停留所4); the board's fare cells have three digits, so 1230 shows as 230");
+    EXPECT_TRUE(build(oneTripFeed(stopsInZones("ABCD"), distanceFares(), distanceRules())).warnings.empty());
 }
 
 TEST(GtfsFares, CellsHoldTheFareFromTheZoneOfIssueAndZeroBeforeIt) {

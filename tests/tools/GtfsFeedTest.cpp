@@ -140,7 +140,9 @@ TEST(GtfsCsv, FaultsNameTheLine) {
         std::string text, message;
     } cases[] = {
         {"a,b\n1,2\n3,\"open\n4,5\n", "t.txt: line 3: a quoted field is not closed"},
-        {"a,b\n1,2\n3,\x82\xA0\n", "t.txt: line 3: the text is not UTF-8"},
+        // あ in Shift_JIS, as a spreadsheet saves it: named so, with the way out.
+        {"a,b\n1,2\n3,\x82\xA0\n", "t.txt: line 3: the text is not UTF-8 but reads as Shift_JIS (code page 932)"},
+        {"a,b\n1,2\n3,\xFF\xFE\n", "t.txt: line 3: the text is not UTF-8 (a GTFS feed is written in UTF-8)"},
         {"a,b,a\n", "t.txt: line 1: the column a is named twice"},
         {"\xEF\xBB\xBF\r\n", "t.txt: the file is empty"},
     };

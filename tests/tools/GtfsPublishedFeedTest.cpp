@@ -175,6 +175,43 @@ TEST_F(GtfsPublishedFeedTest, AReadingOrHeadsignCodePage932CannotHoldIsLeftOutWi
         << tape;
 }
 
+TEST_F(GtfsPublishedFeedTest, AStopNameCodePage932CannotHoldSkipsItsPatternsOnly) {
+    // 県立大学前, on route 11 only, written with 𠮷: route 1 converts, route 11
+    // is skipped with a line naming the character.
+    std::string f = feed("kichi", {{"stops.txt", sample("stops.txt", "S09,県立大学前", "S09,𠮷川大学前")}});
+    ToolRun r = all(f, "out");
+    EXPECT_EQ(r.code, hy3::kSkipped) << r.err;
+    EXPECT_NE(r.err.find("hy3: route R11, pattern 1 (trip R11-0730): stops.txt: line 11: the stop name \"𠮷川大学前\" "
+                         "holds \"𠮷\" (U+20BB7), which code page 932 cannot hold; skipped\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("wrote 3 patterns as fare"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("skipped 1 pattern with a stop name that code page 932 cannot hold\n"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::exists(path("out/1.hy3")));
+    EXPECT_FALSE(fs::exists(path("out/11.hy3")));
+
+    // Route 11 alone has nothing to write.
+    fs::create_directories(path("none"));
+    r = hy3Run({"from-gtfs", f, "--all", "--route", "R11", "--out", path("none")});
+    EXPECT_EQ(r.code, hy3::kFailed);
+    EXPECT_NE(r.err.find("every pattern chosen has a stop name that code page 932 cannot hold; nothing was written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(path("none")));
+}
+
+TEST_F(GtfsPublishedFeedTest, ARouteNumberInFullWidthDigitsNamesTheFiles) {
+    std::string f = feed("wide", {{"routes.txt", sample("routes.txt", "R11,A1,11,", "R11,A1,１１,")}});
+    ToolRun r = all(f, "out");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(testsupport::readFile(path("out/index.csv")).find("\n11,R11,1,0,"), std::string::npos);
+    fs::create_directories(path("one"));
+    r = hy3Run({"from-gtfs", f, "--route", "R11", "--out", path("one")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(path("one/11.hy3")));
+}
+
 TEST_F(GtfsPublishedFeedTest, EnglishNamesAreWrittenWithoutLongVowelMarks) {
     // The board has no letter for ō: Nichōme is written Nichome, Ōdōri Odori.
     std::string texts = sample("translations.txt", "Minatomachi 2-chome", "Minatomachi Nichōme");

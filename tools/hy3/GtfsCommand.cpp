@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Csv.h"
+#include "platform/JapaneseReading.h"
 #include "tools/hy3/FileWrite.h"
 #include "gtfs/TripTimes.h"
 #include "media/EnglishNames.h"
@@ -171,7 +172,9 @@ namespace {
 // The route number a route names itself by: its route_short_name, else its
 // route_id, when that is a number of up to five digits; else empty.
 std::string ownNumber(const Route& route) {
-    std::string n = isDigits(route.shortName, 5) ? route.shortName : isDigits(route.id, 5) ? route.id : "";
+    // Full-width digits (系統 "５０") are the same number.
+    const std::string shortName = platform::reading::normaliseWidth(route.shortName);
+    std::string n = isDigits(shortName, 5) ? shortName : isDigits(route.id, 5) ? route.id : "";
     return n.empty() ? n : std::to_string(std::stoi(n));
 }
 
@@ -346,7 +349,8 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
     // A trip of one stop is valid GTFS but no fare file: it is left out
     // rather than stopping the whole feed. So is a pattern the feed gives
     // no fares for (unless --missing-as-zero), with a line saying so.
-    std::vector<std::string> skipped, unpriced;
+    // So is a pattern with a stop name that code page 932 cannot hold.
+    std::vector<std::string> skipped, unpriced, unwritable;
     std::set<std::string> unread;  // stop names without a reading, each once
     for (const Route* r : routes) {
         for (Pattern& p : routePatterns(feed, r->id)) {
@@ -366,6 +370,9 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
                                    std::to_string(e.zonePairs()) + " zone pairs " +
                                    (e.missingPairs() == 1 ? "has" : "have") + " no fare; skipped");
                 continue;
+            } catch (const UnwritableNameError& e) {
+                unwritable.push_back(label + ": " + e.what() + "; skipped");
+                continue;
             }
             c.pattern = std::move(p);
             encodeAndDrop(c);
@@ -377,12 +384,17 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
         std::vector<FareRule>().swap(feed.fareRules[feed.routeIndex.at(r->id)]);
     }
     for (const std::string& u : unpriced) err << "hy3: " << u << '\n';
-    if (all.empty())
+    for (const std::string& u : unwritable) err << "hy3: " << u << '\n';
+    if (all.empty()) {
+        if (unpriced.empty() && !unwritable.empty())
+            throw GtfsError("stops.txt", 0,
+                            "every pattern chosen has a stop name that code page 932 cannot hold; nothing was written");
         throw GtfsError(unpriced.empty() ? "trips.txt" : "fare_rules.txt", 0,
                         !unpriced.empty() ? "no pattern chosen has its fares in the feed; nothing was written "
                                             "(--missing-as-zero writes missing fares as 0)"
                         : skipped.empty() ? "no route chosen has trips with stop times"
                                           : "no route chosen has a trip of two stops or more");
+    }
     assignNumbers(all);
     const std::vector<std::string> via = viaStops(feed, all);
 
@@ -444,9 +456,12 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
     if (!unpriced.empty())
         out << "skipped " << unpriced.size() << (unpriced.size() == 1 ? " pattern" : " patterns")
             << " without fares in the feed (--missing-as-zero writes missing fares as 0)\n";
+    if (!unwritable.empty())
+        out << "skipped " << unwritable.size() << (unwritable.size() == 1 ? " pattern" : " patterns")
+            << " with a stop name that code page 932 cannot hold\n";
     out.flush();
     if (!out) return kFailed;
-    return unpriced.empty() ? kOk : kSkipped;
+    return unpriced.empty() && unwritable.empty() ? kOk : kSkipped;
 }
 
 }  // namespace
