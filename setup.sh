@@ -50,8 +50,8 @@ PACKAGES=(
   # looking at the program without a desktop, checking sound files, making MP3s
   xvfb xauth sox lame imagemagick desktop-file-utils
   # the window tests: real window managers of two families, real X input
-  # and X queries
-  openbox icewm xdotool wmctrl x11-utils x11-xkb-utils
+  # and X queries, two monitors on one screen (xrandr)
+  openbox icewm xdotool wmctrl x11-utils x11-xkb-utils x11-xserver-utils
   # running natively on Wayland when asked (QT_QPA_PLATFORM=wayland)
   qt6-wayland
   # the Debian package (cpack -G DEB with shlibdeps, checked by lintian) and

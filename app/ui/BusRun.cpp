@@ -12,6 +12,7 @@
 #include "platform/JapaneseReading.h"
 #include "platform/Romaji.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/DialogPlacement.h"
 #include "settings/ExtraKeys.h"
 #include "settings/SettingsFile.h"
 #include "gtfs/TripTimes.h"
@@ -325,6 +326,7 @@ void BusRun::loadTrip() {
 bool BusRun::chooseRoute() {
     const std::string folder = dataFolder(sim_.options().Text2(0));
     RouteListDialog dialog(index_.get(folder, listReading()), &sim_.console());
+    platform::ui::placeOver(dialog, sim_.console());
     if (dialog.exec() != QDialog::Accepted) return false;
     const auto chosen = dialog.selectedRoute();
     if (!chosen) return false;

@@ -2,6 +2,7 @@
 
 #include "app/ui/Form1.h"
 #include "app/ui/WindowPlacement.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -72,6 +73,7 @@ DisplayZoom::DisplayZoom(Form1* unit) : QWidget(nullptr, Qt::Window | Qt::Framel
     setWindowTitle(unit->windowTitle());
     connect(unit, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     setWindowIcon(unit->windowIcon());
+    platform::ui::setStandIn(*unit, this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The unit's controls repaint themselves (the scrolling name, the cells);
     // the magnified picture follows at the rate of the strip's scroll, and
@@ -141,6 +143,11 @@ int DisplayZoom::largestScale() const {
 std::optional<QPoint> DisplayZoom::normalCorner() const {
     if (shownMagnified()) return placement::outerCorner(*this);
     return normalCorner_;
+}
+
+QRect DisplayZoom::seenRect(const QRect& unitRect) const {
+    const int n = effectiveScale();
+    return QRect(mapToGlobal(origin() + unitRect.topLeft() * n), unitRect.size() * n);
 }
 
 int DisplayZoom::effectiveScale() const {

@@ -60,6 +60,10 @@ public:
     int largestScale() const;
     // The unit's picture as last drawn here, unmagnified.
     QImage unitPicture() const { return picture_; }
+    // Where a rectangle of the unit is seen on screen while this window
+    // stands in for it (global coordinates): what the unit's dialogs open
+    // beside.
+    Q_INVOKABLE QRect seenRect(const QRect& unitRect) const;
 
     // The outer corner of the magnified window when it is not full screen:
     // where it is, or where it was before full screen (none before the

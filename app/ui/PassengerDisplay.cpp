@@ -6,6 +6,7 @@
 #include "controls/DegitText.h"
 #include "controls/Y_Degit.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/DialogPlacement.h"
 #include "settings/ExtraKeys.h"
 
 #include <QCheckBox>
@@ -317,6 +318,7 @@ void PassengerDisplay::showDialog(QWidget* parent) {
     connect(renew, &QPushButton::clicked, &dialog, [this] { renewToken(); });
     connect(open, &QPushButton::clicked, &dialog, [this] { openInBrowser(); });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (parent) platform::ui::placeOver(dialog, *parent);
     dialog.exec();
 }
 

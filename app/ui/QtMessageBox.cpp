@@ -1,6 +1,7 @@
 #include "app/ui/QtMessageBox.h"
 
 #include "platform/MessageBox.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,7 +11,8 @@ namespace app {
 
 void installQtMessageBoxes() {
     platform::setMessageHandler([](const platform::MessageRequest& r) {
-        QMessageBox box(QApplication::activeWindow());
+        QWidget* owner = QApplication::activeWindow();
+        QMessageBox box(owner);
         box.setWindowTitle(QString::fromStdString(r.title));
         // Texts use CR LF between lines.
         QString text = QString::fromStdString(r.text);
@@ -23,6 +25,8 @@ void installQtMessageBoxes() {
         case platform::MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
         case platform::MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         }
+        // Over the window it comes from, on that window's screen.
+        if (owner) platform::ui::placeOver(box, *owner);
         if (r.buttons == platform::MsgButtons::YesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.button(QMessageBox::Yes)->setText(QString::fromUtf8("はい(&Y)"));

@@ -2,6 +2,7 @@
 
 #include "platform/JapaneseReading.h"
 #include "platform/Romaji.h"
+#include "platform/ui/DialogPlacement.h"
 #include "settings/ReadingDictionary.h"
 
 #include <QDialogButtonBox>
@@ -62,6 +63,7 @@ bool offerReadingEntry(const std::string& name, QWidget* parent) {
     // An English name the dictionary gives already stays unless it is changed.
     if (const auto readings = platform::reading::nameReadings())
         if (const auto* entry = readings->find(name)) dialog.keepEnglish(entry->english);
+    if (parent) platform::ui::placeOver(dialog, *parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     return settings::addToReadingDictionary(name, dialog.entry());
 }

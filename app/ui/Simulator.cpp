@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NameReadings.h"
 #include "platform/ProjectInfo.h"
+#include "platform/ui/DialogPlacement.h"
 #include "settings/ExtraKeys.h"
 #include "settings/ReadingDictionary.h"
 
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 
 namespace app {
 namespace {
@@ -364,16 +364,11 @@ void Simulator::applyEnglish() {
 void Simulator::Command4_Click() {
     form1_->setEnabled(false);
     frmCtl_->setEnabled(false);
-    // The same outer place at every opening, whatever frame the window
-    // manager draws: the middle of the console's screen, placed again once
-    // the dialog is mapped, when its frame is known.
-    QDialog& dialog = *frmOption_;
-    if (!optionsCorner_) {
-        const QRect area = placement::workArea(*frmCtl_);
-        optionsCorner_ = area.center() - QPoint(dialog.width() / 2, dialog.height() / 2);
-    }
-    dialog.move(*optionsCorner_);
-    QTimer::singleShot(0, &dialog, [this] { placement::moveOuterCorner(*frmOption_, *optionsCorner_); });
+    // Over the console on its screen: the same outer place at every
+    // opening while the console stays, whatever frame the window manager
+    // draws (the dialog is placed again once mapped, when its frame is
+    // known).
+    platform::ui::placeOver(*frmOption_, *frmCtl_);
     frmOption_->exec();
     form1_->setEnabled(true);
     frmCtl_->setEnabled(true);

@@ -12,10 +12,8 @@
 #include "settings/Options.h"
 
 #include <QObject>
-#include <QPoint>
 
 #include <memory>
-#include <optional>
 
 namespace platform::reading {
 struct NameReadings;
@@ -100,8 +98,6 @@ private:
     platform::speech::VoiceSettingsStore previousVoiceStore_;
     std::shared_ptr<const platform::reading::NameReadings> previousNameReadings_;
     bool ending_ = false;
-    // The options dialog's outer corner, the same at every opening.
-    std::optional<QPoint> optionsCorner_;
 };
 
 }  // namespace app

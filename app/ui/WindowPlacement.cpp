@@ -1,5 +1,7 @@
 #include "app/ui/WindowPlacement.h"
 
+#include "platform/Placement.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -8,26 +10,10 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 
 namespace app::placement {
 namespace {
-
-// Squared distance between two rectangles (0 when they touch or overlap).
-long long distance2(const QRect& a, const QRect& b) {
-    const long long dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
-    const long long dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
-    return dx * dx + dy * dy;
-}
-
-// Moves a rectangle into an area; a rectangle larger than the area keeps
-// its top-left corner inside it.
-QPoint fitInto(const QRect& r, const QRect& area) {
-    const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width()));
-    const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height()));
-    return {x, y};
-}
 
 // On X11 a move between showing a window and its mapping by the window
 // manager places the inside of the window, not its frame (and a move to 0,0
@@ -44,17 +30,10 @@ QPoint reachable(const QRect& outer, const QList<QRect>& screens, const QList<QR
     if (screens.isEmpty()) return outer.topLeft();
     for (const QRect& s : screens)
         if (s.intersects(outer)) return outer.topLeft();
-    qsizetype nearest = 0;
-    long long best = LLONG_MAX;
-    for (qsizetype i = 0; i < screens.size(); ++i) {
-        const long long d = distance2(outer, screens[i]);
-        if (d < best) {
-            best = d;
-            nearest = i;
-        }
-    }
+    // On none: onto the nearest.
+    const qsizetype nearest = platform::placement::screenOf(outer, screens);
     const QRect area = nearest < workAreas.size() ? workAreas[nearest] : screens[nearest];
-    return fitInto(outer, area);
+    return platform::placement::fitInto(outer, area);
 }
 
 QPoint bottomRight(const QRect& area, const QSize& outer) {

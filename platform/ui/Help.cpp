@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/ProjectInfo.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,7 @@ void showKeys(QWidget* parent, const QString& title, const QList<KeyRow>& rows) 
     layout->addWidget(buttons);
     const int rowHeight = table->verticalHeader()->defaultSectionSize();
     dialog.resize(440, std::min(700, 110 + rowHeight * static_cast<int>(rows.size())));
+    if (parent) ui::placeOver(dialog, *parent);
     dialog.exec();
 }
 
@@ -173,6 +175,7 @@ void showAbout(QWidget* parent, const QString& program) {
     // The Qt box opens over this one, which stays.
     aboutQt->disconnect();
     QObject::connect(aboutQt, &QPushButton::clicked, &box, [&box] { QMessageBox::aboutQt(&box); });
+    if (parent) ui::placeOver(box, *parent);
     box.exec();
 }
 

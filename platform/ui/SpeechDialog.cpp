@@ -2,6 +2,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Speech.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -120,7 +121,9 @@ void SpeechAdjustDialog::done(int result) {
 void installSpeechAdjustDialog() {
     speech::setAdjustDialogHandler([](Speech& speech, handles::Handle owner, const std::string& title) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        SpeechAdjustDialog dialog(speech, handles::as<QWidget>(owner), QString::fromStdString(title));
+        QWidget* window = handles::as<QWidget>(owner);
+        SpeechAdjustDialog dialog(speech, window, QString::fromStdString(title));
+        if (window) ui::placeOver(dialog, *window);
         dialog.exec();
     });
 }

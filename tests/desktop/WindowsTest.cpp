@@ -5,12 +5,14 @@
 #include "app/ui/BusRun.h"
 #include "app/ui/DisplayZoom.h"
 #include "app/ui/EditorLink.h"
+#include "app/ui/QtMessageBox.h"
 #include "app/ui/StopLamp.h"
 #include "app/ui/Simulator.h"
 #include "app/ui/Twips.h"
 #include "app/ui/WindowPlacement.h"
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
+#include "platform/Placement.h"
 #include "settings/ExtraSettings.h"
 #include "settings/SettingsFile.h"
 #include "simlink/SimulatorLink.h"
@@ -736,6 +738,129 @@ TEST_F(WindowsTest, TheMagnifiedDisplayCarriesTheDisplaysTitleAndClass) {
     ASSERT_TRUE(pump(3000, [&] { return zoomShown(); }));
     EXPECT_EQ(xprop(zoom(), "_NET_WM_NAME"), title);
     EXPECT_EQ(xprop(zoom(), "WM_CLASS"), wmClass);
+}
+
+// Two monitors side by side (with-wm.sh -m 2): every dialog opens on the
+// monitor of the window it belongs to, next to what it is about, as the
+// user sees it.
+class TwoMonitors : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (IsSkipped()) return;
+        if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "needs two monitors (with-wm.sh -m 2)";
+    }
+    // The monitor right of the primary one.
+    QScreen* second() {
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry().left() > primary.right()) return s;
+        ADD_FAILURE() << "no monitor right of the primary one";
+        return QGuiApplication::primaryScreen();
+    }
+    // The outer rectangle, as X has it, of the modal dialog that `act`
+    // opens; the dialog is then cancelled.
+    std::optional<QRect> dialogOpenedBy(const std::function<void()>& act) {
+        std::optional<QRect> outer;
+        testsupport::WhenModalShows look([&](QDialog* dialog) {
+            EXPECT_TRUE(pump(3000, [&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
+            pump(300);
+            outer = outerFromX(*dialog);
+            dialog->done(0);
+        });
+        act();
+        EXPECT_TRUE(pump(3000, [&] { return look.ran(); }));
+        pump(600);
+        return outer;
+    }
+    void doubleClick(const QPoint& at) {
+        pointAt(at);
+        xdo({"click", "--repeat", "2", "--delay", "100", "1"});
+    }
+};
+
+TEST_F(TwoMonitors, TheCellDialogOpensBesideTheCellAsShownOnTheDisplaysMonitor) {
+    start();
+    const QRect area = second()->availableGeometry();
+    app::placement::moveOuterCorner(d(), area.topLeft() + QPoint(300, 200));
+    pump(300);
+    ASSERT_TRUE(area.contains(outerFromX(d())));
+    struct View {
+        const char* what;
+        std::function<void()> enter;
+    };
+    const View views[] = {
+        {"1x", [] {}},
+        {"2x", [&] { sim->busRun().setDisplayScale(2); }},
+        {"full screen on the second monitor",
+         [&] {
+             sim->busRun().setFullScreenScreen(second()->name());
+             sim->busRun().toggleFullScreen();
+         }},
+        {"full screen on the second monitor, the unit left on the first",
+         [&] {
+             sim->busRun().toggleFullScreen();
+             sim->busRun().setDisplayScale(1);
+             pump(1000);
+             app::placement::moveOuterCorner(d(), QPoint(100, 100));
+             pump(300);
+             EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(outerFromX(d())));
+             sim->busRun().toggleFullScreen();
+         }},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.what);
+        view.enter();
+        pump(1500);
+        // Where the user sees a cell: on the unit, or magnified on the
+        // window that stands in for it (centred when full screen).
+        auto seen = [&](QWidget* cell) {
+            if (!zoom().isVisible()) return QRect(cell->mapToGlobal(QPoint(0, 0)), cell->size());
+            const int n = zoom().effectiveScale();
+            const QSize around = zoom().size() - d().size() * n;
+            const QPoint origin(around.width() / 2, around.height() / 2);
+            return QRect(zoom().mapToGlobal(origin + cell->geometry().topLeft() * n), cell->size() * n);
+        };
+        ASSERT_TRUE(second()->geometry().contains(seen(d().Degit(1))));
+        for (int index : {1, 12, 24}) {
+            const QRect cell = seen(d().Degit(index));
+            const auto dialog = dialogOpenedBy([&] { doubleClick(cell.center()); });
+            ASSERT_TRUE(dialog) << "cell " << index;
+            const QRect r = *dialog;
+            EXPECT_TRUE(area.contains(r))
+                << "cell " << index << ": " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_FALSE(r.intersects(cell)) << "cell " << index;
+            EXPECT_LE(platform::placement::distance2(r, cell), 8 * 8)
+                << "cell " << index << " at " << cell.x() << "," << cell.y() << ", dialog at " << r.x() << "," << r.y();
+        }
+    }
+}
+
+TEST_F(TwoMonitors, TheConsolesDialogsOpenOverTheConsoleOnItsMonitor) {
+    start();
+    const QRect area = second()->availableGeometry();
+    app::placement::moveOuterCorner(c(), area.topLeft() + QPoint(400, 150));
+    pump(300);
+    const QRect console = outerFromX(c());
+    ASSERT_TRUE(area.contains(console));
+    const std::pair<const char*, QPushButton*> buttons[] = {{"options", c().Command4()}, {"version", c().Command8()}};
+    for (const auto& [what, button] : buttons) {
+        const auto dialog = dialogOpenedBy([&] {
+            pointAt(centreOf(button));
+            xdo({"click", "1"});
+        });
+        ASSERT_TRUE(dialog) << what;
+        EXPECT_TRUE(area.contains(*dialog)) << what;
+        EXPECT_LE((dialog->center() - console.center()).manhattanLength(), 4) << what;
+    }
+    // A message box of the console's, as the program shows it: the exit
+    // question.
+    testsupport::Scoped<&platform::setMessageHandler> previous{platform::MessageHandler()};
+    app::installQtMessageBoxes();
+    const auto question = dialogOpenedBy([&] { keyOnConsole("alt+F4"); });
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(area.contains(*question));
+    EXPECT_LE((question->center() - console.center()).manhattanLength(), 4);
 }
 
 #ifdef ZUV_PROGRAM

@@ -1,18 +1,22 @@
 #!/bin/sh
 # Runs a command on a private X server with a window manager:
-#   with-wm.sh [-w WM] [-s WxH] COMMAND ARGS...
+#   with-wm.sh [-w WM] [-s WxH] [-m N] COMMAND ARGS...
 # WM is openbox (the default), icewm, xfwm4, fluxbox or mutter (in X11
-# mode). The display number is the first free one from 11 on, so that
+# mode). -m splits the screen into N monitors of equal width side by side
+# (RandR monitors, which Qt reports as screens and the window managers see
+# as heads). The display number is the first free one from 11 on, so that
 # several of these can run at the same time. DISPLAY is set for the command
 # and ZUV_WM names the window manager; both servers go away when it ends,
 # and the command's exit status is returned.
 set -u
 size=1280x1024
 wm=openbox
+monitors=1
 while [ $# -gt 0 ]; do
   case "$1" in
     -s) size=$2; shift 2 ;;
     -w) wm=$2; shift 2 ;;
+    -m) monitors=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -58,6 +62,20 @@ while [ "$n" -lt 100 ]; do
 done
 [ -n "$xvfb_pid" ] || { echo "with-wm: no free X display" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$n" ZUV_WM="$wm"
+
+# The monitors before the window manager starts, so that it sees them; the
+# first holds the server's one output.
+if [ "$monitors" -gt 1 ]; then
+  command -v xrandr >/dev/null 2>&1 || { echo "with-wm: xrandr is missing (./setup.sh installs it)" >&2; exit 1; }
+  width=${size%x*}; height=${size#*x}; each=$((width / monitors)); i=0
+  while [ $i -lt "$monitors" ]; do
+    output=none; [ $i -eq 0 ] && output=screen
+    # 96 dpi: millimetres = pixels * 25.4 / 96.
+    xrandr --setmonitor "zuv$i" "$each/$((each * 254 / 960))x$height/$((height * 254 / 960))+$((each * i))+0" "$output" \
+      >/dev/null || { echo "with-wm: could not make monitor $i" >&2; exit 1; }
+    i=$((i + 1))
+  done
+fi
 
 # The window manager with its stock configuration, whatever the user's own
 # says, and its session and log files in the temporary folder, not the

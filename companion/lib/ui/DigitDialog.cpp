@@ -9,6 +9,7 @@
 #include "controls/DegitText.h"
 #include "controls/SegmentRenderer.h"
 #include "platform/Handles.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -176,8 +177,10 @@ extern "C" std::int32_t Call_dlg100(Handle32 hwnd, std::int16_t keta, std::int16
                                     std::int16_t* fillZero) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kResultCancel;
     QWidget* owner = platform::handles::as<QWidget>(hwnd);
-    DigitDialog dialog(owner ? owner->window() : nullptr, keta, zeroMode ? *zeroMode : 0, shift ? *shift : 0,
-                       fillZero ? *fillZero : 0);
+    DigitDialog dialog(owner ? platform::ui::seenWindow(*owner) : nullptr, keta, zeroMode ? *zeroMode : 0,
+                       shift ? *shift : 0, fillZero ? *fillZero : 0);
+    // Beside the cell, where the user double-clicked it.
+    if (owner) platform::ui::placeBeside(dialog, *owner);
     const int result = dialog.exec();
     if (result == kResultCancel) return kResultCancel;
     if (zeroMode) *zeroMode = dialog.zeroMode();

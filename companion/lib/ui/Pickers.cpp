@@ -11,6 +11,7 @@
 #include "platform/Cp932.h"
 #include "platform/Handles.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -68,7 +69,10 @@ public:
 // nothing to show and the picker answers "nothing chosen".
 bool haveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-QWidget* ownerOf(Handle32 hwnd) { return platform::handles::as<QWidget>(hwnd); }
+QWidget* ownerOf(Handle32 hwnd) {
+    QWidget* owner = platform::handles::as<QWidget>(hwnd);
+    return owner ? platform::ui::seenWindow(*owner) : nullptr;
+}
 
 // Japanese texts for the Qt dialogs' own captions, buttons and headers. Qt
 // ships no Japanese translation here, so the pickers bring the few texts
@@ -168,6 +172,7 @@ template <typename Dialog, typename OnAccept>
 bool runModal(Dialog* dialog, OnAccept onAccept) {
     QPointer<Dialog> guard(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
+    if (QWidget* owner = dialog->parentWidget()) platform::ui::placeOver(*dialog, *owner);
     bool accepted = dialog->exec() == QDialog::Accepted && guard;
     if (accepted) onAccept(*dialog);
     delete guard.data();

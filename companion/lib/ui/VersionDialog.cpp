@@ -3,6 +3,7 @@
 #include "companion/ZeR4Iri.h"
 #include "platform/Cp932.h"
 #include "platform/Handles.h"
+#include "platform/ui/DialogPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,7 +23,8 @@ extern "C" std::int32_t Call_dlg110(Handle32 hwnd, std::int32_t /*kind: 1 = vers
     body.replace(u'\r', u'\n');
     while (body.endsWith(u'\n')) body.chop(1);
 
-    auto* dialog = new QDialog(platform::handles::as<QWidget>(hwnd));
+    QWidget* owner = platform::handles::as<QWidget>(hwnd);
+    auto* dialog = new QDialog(owner ? platform::ui::seenWindow(*owner) : nullptr);
     dialog->setWindowTitle(QStringLiteral("バージョン情報"));
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -48,6 +50,7 @@ extern "C" std::int32_t Call_dlg110(Handle32 hwnd, std::int32_t /*kind: 1 = vers
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     outer->addWidget(buttons);
 
+    if (owner) platform::ui::placeOver(*dialog, *owner);
     QPointer<QDialog> guard(dialog);
     dialog->exec();
     delete guard.data();
