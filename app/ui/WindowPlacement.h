@@ -28,11 +28,16 @@ QPoint bottomRight(const QRect& area, const QSize& outer);
 QPoint outerCorner(const QWidget& w);
 QSize outerSize(const QWidget& w);
 
-// Moves a top-level window so that its outer corner is at `corner`. A
-// window shown but not yet mapped by the window system is moved again once
-// it is: a move before that would place the inside of the window rather than
-// its frame, and a move to 0,0 would be left to the window manager.
+// Moves a top-level window so that its outer corner is at `corner`. On X11
+// a shown window is moved again once it is mapped and the window manager
+// has told its frame, and again if the window manager put it elsewhere: a
+// move before the mapping would place the inside of the window rather than
+// its frame, and window managers read moves of their frames differently.
 void moveOuterCorner(QWidget& w, const QPoint& corner);
+
+// True while a place asked for is still being made (for a few hundred
+// milliseconds after the window is mapped, at most a few seconds).
+bool placing(const QWidget& w);
 
 // Moves a top-level window into the bottom-right corner of its screen's
 // work area, frame included (again once mapped, when the frame is known).

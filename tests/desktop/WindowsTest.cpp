@@ -153,6 +153,7 @@ protected:
         auto shown = [](QWidget& w) { return w.windowHandle() && w.windowHandle()->isExposed(); };
         // The console, and the unit or (saved magnified) the magnified window.
         ASSERT_TRUE(pump(3000, [&] { return shown(c()) && (shown(d()) || shown(zoom())); }));
+        settle();
         pump(100);
     }
     // The exit question answered Yes (the settings are saved), or only the
@@ -173,6 +174,12 @@ protected:
     void restart() {
         exit(true);
         start();
+    }
+
+    // Until the windows are where the program put them.
+    void settle() {
+        using app::placement::placing;
+        EXPECT_TRUE(pump(4000, [&] { return !placing(c()) && !placing(d()) && !placing(zoom()); }));
     }
 
     app::Form1& d() { return sim->display(); }
@@ -401,7 +408,7 @@ TEST_F(WindowsTest, SavedPositionsComeBackExactlyAndTheFileKeepsTheOuterCorner) 
     for (const Case& k : cases) {
         app::placement::moveOuterCorner(d(), k.display);
         app::placement::moveOuterCorner(c(), k.console);
-        pump(300);
+        settle();
         restart();
         EXPECT_EQ(outerFromX(d()).topLeft(), k.display);
         EXPECT_EQ(outerFromX(c()).topLeft(), k.console);
@@ -421,7 +428,10 @@ TEST_F(WindowsTest, TenRestartsLeaveBothWindowsWhereTheyWere) {
     const QRect console = outerFromX(c());
     drag(QPoint(console.left() + 60, console.top() + 8), QPoint(-300, -200));
     const QPoint consoleAt = outerFromX(c()).topLeft(), displayAt = outerFromX(d()).topLeft();
-    ASSERT_EQ(consoleAt, console.topLeft() - QPoint(300, 200));
+    // How far a title-bar drag takes a frame is the window manager's affair
+    // (fluxbox loses the first motion); it went up and to the left.
+    ASSERT_LT(consoleAt.x(), console.left() - 200);
+    ASSERT_LT(consoleAt.y(), console.top() - 100);
     for (int run = 1; run <= 10; ++run) {
         restart();
         ASSERT_EQ(outerFromX(c()).topLeft(), consoleAt) << "restart " << run;
@@ -628,19 +638,11 @@ TEST_F(WindowsTest, AConsoleSavedOpenNearTheCornerOpensInsideTheScreen) {
 TEST_F(WindowsTest, TheOptionsDialogClosesFromItsTitleBarAndAltF4AtOnePlace) {
     start();
     settings::FrmOption& dialog = sim->optionsDialog();
-    // Each opening is closed another way: Alt+F4, the window manager's
-    // close (what its title bar's button does), Alt+F4 again.
-    const std::function<void()> closes[] = {
-        [] {
-            xdo({"key", "alt+F4"});
-        },
-        [&] {
-            run("wmctrl", {"-i", "-c", hex(dialog.winId())});
-        },
-        [] {
-            xdo({"key", "alt+F4"});
-        },
-    };
+    // Each opening is closed another way than the one before: Alt+F4, the
+    // window manager's close (what its title bar's button does), Alt+F4...
+    const std::function<void()> byKey = [] { xdo({"key", "alt+F4"}); };
+    const std::function<void()> byWindowManager = [&] { run("wmctrl", {"-i", "-c", hex(dialog.winId())}); };
+    const std::function<void()> closes[] = {byKey, byWindowManager, byKey, byWindowManager, byKey};
     std::vector<QPoint> places;
     for (const auto& close : closes) {
         bool closed = false;
@@ -648,6 +650,7 @@ TEST_F(WindowsTest, TheOptionsDialogClosesFromItsTitleBarAndAltF4AtOnePlace) {
             EXPECT_EQ(d, &dialog);
             ASSERT_TRUE(pump(3000, [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
             pump(300);
+            EXPECT_TRUE(pump(4000, [&] { return !app::placement::placing(dialog); }));
             places.push_back(outerFromX(dialog).topLeft());
             // The window manager offers the close on the title bar.
             EXPECT_TRUE(xprop(dialog, "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_CLOSE"))
@@ -663,9 +666,9 @@ TEST_F(WindowsTest, TheOptionsDialogClosesFromItsTitleBarAndAltF4AtOnePlace) {
         EXPECT_TRUE(c().isEnabled());
         EXPECT_TRUE(d().isEnabled());
     }
-    ASSERT_EQ(places.size(), 3u);
-    EXPECT_EQ(places[1], places[0]);
-    EXPECT_EQ(places[2], places[0]);
+    ASSERT_EQ(places.size(), 5u);
+    for (std::size_t i = 1; i < places.size(); ++i)
+        EXPECT_EQ(places[i], places[0]) << "opening " << i + 1 << " at " << places[i].x() << "," << places[i].y();
     EXPECT_TRUE(workArea().contains(places[0])) << places[0].x() << "," << places[0].y();
 }
 
