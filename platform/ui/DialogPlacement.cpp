@@ -1,6 +1,7 @@
 #include "platform/ui/DialogPlacement.h"
 
 #include "platform/Placement.h"
+#include "platform/ui/WindowPlace.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,8 +46,9 @@ QMargins likelyFrame(const QWidget& dialog) {
     return {};
 }
 
-// Moves the dialog to the place `target` gives for its outer size, now and
-// again once it is mapped and its frame is known.
+// Moves the dialog to the place `target` gives for its outer size: now,
+// with the frame it will likely have, and from its showing on as the window
+// manager frames it (see placeOuterCorner).
 class PlaceWhenMapped : public QObject {
 public:
     using Target = std::function<QRect(const QSize& outer)>;
@@ -66,14 +68,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &dialog_ && event->type() == QEvent::Show && dialog_.windowHandle()) {
-            dialog_.windowHandle()->installEventFilter(this);
-        } else if (watched == dialog_.windowHandle() && event->type() == QEvent::Expose &&
-                   dialog_.windowHandle()->isExposed()) {
-            // Once: a dialog the user moves stays where the user put it.
-            watched->removeEventFilter(this);
             dialog_.removeEventFilter(this);
-            const QRect place = target_(dialog_.frameGeometry().size());
-            if (dialog_.frameGeometry().topLeft() != place.topLeft()) dialog_.move(place.topLeft());
+            QWidget& dialog = dialog_;
+            placeOuterCorner(dialog, [&dialog, target = target_] { return target(outerSize(dialog)).topLeft(); });
             deleteLater();
         }
         return false;

@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -142,6 +144,10 @@ FrmOption::FrmOption(Options& options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       options_(options) {
     setWindowTitle(u("オプション"));
+    // Alt+F4 closes it also where the key reaches the dialog itself: on a
+    // window manager without the binding, or one that has not yet taken the
+    // keys of a window it has only just mapped (mutter, at times).
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this), &QShortcut::activated, this, &QWidget::close);
     setFixedSize(9570 / 15, 5610 / 15);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -272,6 +272,15 @@ TEST_F(FrmOptionTest, OkOrACloseRequestIsTheWayOutAndThePagesStayAsLeft) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_TRUE(alive);
 
+    // So is Alt+F4 that reaches the dialog, not the window manager.
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialog.Command4(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(applied, 3);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(alive);
+
     dialog.show();
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(dialog.Option1(i)->isChecked(), i == 4) << i;
