@@ -32,6 +32,8 @@ PACKAGES=(
   python3
   # windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the console kept above the display window on X11
+  libxcb1-dev
   # the passenger display for browsers: its server, the QR code of its
   # address, and the headless browser that tests the page
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-driver python3-selenium
