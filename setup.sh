@@ -32,7 +32,8 @@ PACKAGES=(
   python3
   # windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  # the windows' frames as the X window manager reports them
+  # the windows' frames as the X window manager reports them, and the
+  # console kept above the display window on X11
   libxcb1-dev
   # the passenger display for browsers: its server, the QR code of its
   # address, the headless browser that tests the page and the reader that

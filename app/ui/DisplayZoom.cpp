@@ -92,6 +92,7 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
         refresh_.stop();
         hide();
         if (!unit_->isVisible()) unit_->show();
+        emit displayWindowChanged(unit_);
         return;
     }
     if (!screen) screen = displayScreen();
@@ -128,6 +129,7 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
     refresh_.start();
     raise();
     update();
+    emit displayWindowChanged(this);
 }
 
 QScreen* DisplayZoom::displayScreen() const {

@@ -1,12 +1,14 @@
 #include "app/ui/Simulator.h"
 
 #include "app/ui/BusRun.h"
+#include "app/ui/DisplayZoom.h"
 #include "app/ui/Help.h"
 #include "app/ui/IniIoEx.h"
 #include "app/ui/PassengerDisplay.h"
 #include "app/ui/ReadingEntryDialog.h"
 #include "app/ui/Twips.h"
 #include "app/ui/WindowPlacement.h"
+#include "app/ui/WindowPlatform.h"
 #include "companion/Companion.h"
 #include "media/ui/PanelPictures.h"
 #include "media/SndAPI.h"
@@ -446,9 +448,14 @@ void Simulator::start() {
     // Placed before showing, so that the windows appear where they belong,
     // and again once shown (and once mapped), when the frames are known.
     placeWindows();
+    // The console stays above whichever window shows the display, as an
+    // operator's console would, also above a display in full screen.
+    setTransientOwner(*frmCtl_, *form1_);
     frmCtl_->show();
     frmCtl_->raise();
     form1_->show();
+    connect(&busRun_->zoom(), &DisplayZoom::displayWindowChanged, frmCtl_.get(),
+            [this](QWidget* shown) { setTransientOwner(*frmCtl_, *shown); });
     placeWindows();
     form1_->applyRoundedShape();
     form1_->update();

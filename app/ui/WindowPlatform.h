@@ -6,6 +6,8 @@
 // platform the user chose with QT_QPA_PLATFORM is always kept.
 #include <string>
 
+class QWidget;
+
 namespace app {
 
 struct WindowSession {
@@ -22,5 +24,13 @@ WindowSession currentWindowSession();
 // a Wayland session that has an X server (XWayland), nothing when the user
 // chose a platform or when there is no X server to use.
 std::string chooseWindowPlatform(const WindowSession& session);
+
+// Makes `window` a transient of `owner`. Window managers keep a transient
+// above its owner, also above an owner in full screen, and minimise the two
+// together. `window` must be of a transient kind (Qt::Tool or Qt::Dialog).
+// Qt tells the X server a window's owner only when it shows the window; a
+// window shown already is told here (and raised) once the owner is mapped,
+// so that the owner can change while both are shown.
+void setTransientOwner(QWidget& window, QWidget& owner);
 
 }  // namespace app

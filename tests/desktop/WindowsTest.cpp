@@ -33,6 +33,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
@@ -41,6 +42,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -125,6 +127,42 @@ QRect outerFromX(QWidget& w) {
 
 // An X property of a window as xprop prints it ("NAME(TYPE) = value").
 QString xprop(QWidget& w, const char* name) { return run("xprop", {"-id", hex(w.winId()), name}).trimmed(); }
+
+// Where the X server stacks a top-level window: the place, from the bottom,
+// of the window manager's frame around it among the root's children.
+int stackPlace(QWidget& w) {
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    auto tree = [c](xcb_window_t win) {
+        return std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)>(
+            xcb_query_tree_reply(c, xcb_query_tree(c, win), nullptr), &free);
+    };
+    auto win = static_cast<xcb_window_t>(w.winId());
+    for (auto up = tree(win); up && up->parent != up->root; up = tree(win)) win = up->parent;
+    const auto root = tree(win);
+    if (!root) return -1;
+    const auto all = tree(root->root);
+    const xcb_window_t* children = xcb_query_tree_children(all.get());
+    const int n = xcb_query_tree_children_length(all.get());
+    for (int i = 0; i < n; ++i)
+        if (children[i] == win) return i;
+    return -1;
+}
+
+// The window that the next mouse press lands in.
+class PressWatch : public QObject {
+public:
+    PressWatch() { qApp->installEventFilter(this); }
+    ~PressWatch() override { qApp->removeEventFilter(this); }
+    QWidget* take() { return std::exchange(window_, nullptr); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress && o->isWidgetType() && !window_)
+            window_ = static_cast<QWidget*>(o)->window();
+        return false;
+    }
+
+private:
+    QWidget* window_ = nullptr;
+};
 
 // The window manager the suite runs under (with-wm.sh).
 QString windowManager() { return qEnvironmentVariable("ZUV_WM", "openbox"); }
@@ -730,6 +768,63 @@ TEST_F(WindowsTest, EverySizeKeyGoesToTheSizeItNamesOrTheLargestThatFits) {
         } else {
             EXPECT_TRUE(pump(3000, [&] { return d().isVisible() && !zoom().isVisible(); }));
         }
+    }
+}
+
+TEST_F(WindowsTest, TheConsoleStaysAboveTheDisplayAtEverySizeAndTakesTheClicksWhereTheyOverlap) {
+    start();
+    // The console over the display's right half, as on a small screen.
+    app::placement::restoreOuterCorner(c(), QPoint(400, 150));
+    pump(300);
+    const QPoint overlap = centreOf(c().Label2(0));
+    ASSERT_TRUE(d().frameGeometry().contains(overlap));
+    PressWatch press;
+    auto clickAt = [&](const QPoint& p) {
+        press.take();
+        pointAt(p);
+        xdo({"click", "1"});
+        pump(300);
+        return press.take();
+    };
+    // What shows the display, and a point of its surface clear of the console.
+    auto shown = [&]() -> QWidget& { return zoom().isVisible() ? static_cast<QWidget&>(zoom()) : d(); };
+    auto surface = [&] {
+        if (!zoom().isVisible()) return panelSurface();
+        const int n = zoom().effectiveScale();
+        const QPoint picture((zoom().width() - d().width() * n) / 2, (zoom().height() - d().height() * n) / 2);
+        return zoom().mapToGlobal(picture + QPoint(12, 150) * n);
+    };
+    struct View {
+        const char* key;  // pressed on the console (a click in the overlap first)
+        const char* what;
+    };
+    const View views[] = {{nullptr, "at start"},
+                          {"ctrl+2", "magnified"},
+                          {"F11", "full screen"},
+                          {"F11", "magnified again"},
+                          {"ctrl+1", "the unit again"}};
+    // A known gap: icewm (3.3) leaves the console below a display window
+    // that replaced the one shown before until a display window has once
+    // been destroyed, as going into full screen does; from then on it keeps
+    // the console above at every size.
+    bool icewmGap = windowManager() == "icewm";
+    for (const View& v : views) {
+        SCOPED_TRACE(v.what);
+        if (v.key) keyOnConsole(v.key);
+        ASSERT_TRUE(pump(3000, [&] { return shown().windowHandle() && shown().windowHandle()->isExposed(); }));
+        pump(300);
+        if (zoom().isFullScreenView()) icewmGap = false;
+        if (icewmGap && v.key) {
+            std::cout << "icewm, " << v.what << ": the console's place in the stack is not checked\n";
+            continue;
+        }
+        EXPECT_EQ(outerFromX(c()).topLeft(), QPoint(400, 150));
+        EXPECT_GT(stackPlace(c()), stackPlace(shown()));
+        EXPECT_EQ(clickAt(overlap), &c());
+        // A click on the display lands there and leaves the console above it.
+        EXPECT_EQ(clickAt(surface()), &shown());
+        EXPECT_GT(stackPlace(c()), stackPlace(shown()));
+        EXPECT_EQ(clickAt(overlap), &c());
     }
 }
 
