@@ -165,6 +165,24 @@ bool loanwordEnglish(std::string_view kana, std::string& english) {
     return !english.empty();
 }
 
+// A kana word that ends in loanwords of the table (イオンモール, シンリョウ
+// センター written as one word): its Japanese part in Hepburn, then the
+// English. The loanwords have to be three kana or more together, so that a
+// Japanese word that merely ends like a short one (アヒル) stays whole.
+std::string withLoanwordEnd(const std::string& katakana) {
+    std::string english;
+    std::size_t kana = 0;
+    for (std::size_t i = 0; i < katakana.size(); ++kana) nextChar(katakana, i);
+    std::size_t at = 0, seen = 0;
+    while (at < katakana.size() && kana - seen >= 3) {
+        if (seen >= 2 && loanwordEnglish(std::string_view(katakana).substr(at), english))
+            return capitalisedWords(fromKana(katakana.substr(0, at))) + " " + english;
+        nextChar(katakana, at);
+        ++seen;
+    }
+    return capitalisedWords(fromKana(katakana));
+}
+
 // Kana words (blank-separated) as a sign writes them: loanwords in English,
 // the rest in Hepburn, each capitalised.
 std::string signWords(const std::string& kanaWords) {
@@ -173,7 +191,7 @@ std::string signWords(const std::string& kanaWords) {
         if (word.empty()) return;
         std::string english;
         std::string katakana = reading::toKatakana(word);
-        std::string w = loanwordEnglish(katakana, english) ? english : capitalisedWords(fromKana(katakana));
+        std::string w = loanwordEnglish(katakana, english) ? english : withLoanwordEnd(katakana);
         if (!w.empty()) out += (out.empty() ? "" : " ") + w;
         word.clear();
     };
@@ -214,7 +232,7 @@ constexpr Suffix kSuffixes[] = {
 // Common nouns that end a name and that signs write as a word of their
 // own (氷川神社 Hikawa Jinja, 総合運動公園 Sogo Undo Koen), where the
 // dictionary may hold the name as one word.
-constexpr std::string_view kNameWords[] = {"神社", "神宮", "公園", "病院", "大学", "温泉", "団地", "霊園"};
+constexpr std::string_view kNameWords[] = {"神社", "神宮", "大師", "公園", "病院", "大学", "温泉", "団地", "霊園"};
 
 constexpr std::string_view kChome = "丁目";
 
@@ -253,6 +271,74 @@ bool numberBefore(std::string_view s, std::size_t end, std::size_t& start, std::
 
 bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Counters that a number in digits is joined to with a hyphen (12-jo,
+// 2-ban); a number before 丁目, in digits or kanji, is the suffix's.
+struct Counter {
+    std::string_view written;
+    std::string_view romanised;
+};
+constexpr Counter kCounters[] = {{"丁目", "chome"}, {"条", "jo"}, {"番", "ban"}};
+
+bool isKana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
+bool isKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
+
+bool allKana(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (!isKana(nextChar(s, i))) return false;
+    return !s.empty();
+}
+
+// Japanese text without digits or letters: kana as it stands is one word
+// (けやき, not the dictionary's け and やき), a run of katakana that is
+// made of loanwords of the table is English (総合医療センター: Sogo Iryo
+// Center, where the dictionary holds the whole as one word), and the rest
+// goes by the dictionary's words.
+std::string romanisedText(std::string_view text, const ReadingOf& readingOf) {
+    if (allKana(text)) return signWords(reading::toKatakana(text));
+    // The particle の (ノ, 之) between two words: a vowel after it starts the
+    // next word and is no long vowel (丸之内 マル・ノ・ウチ is Marunouchi).
+    for (std::string_view no : {"之", "ノ", "の"}) {
+        const std::size_t at = text.find(no);
+        if (at == 0 || at == std::string_view::npos || at + no.size() >= text.size()) continue;
+        std::string whole = reading::toKatakana(readingOf(text));
+        std::erase(whole, ' ');
+        if (whole.find("ノウ") == std::string::npos && whole.find("ノオ") == std::string::npos) continue;
+        std::string before = reading::toKatakana(readingOf(text.substr(0, at))),
+                    after = reading::toKatakana(readingOf(text.substr(at + no.size())));
+        std::erase(before, ' ');
+        std::erase(after, ' ');
+        if ((after.starts_with("ウ") || after.starts_with("オ")) && whole == before + "ノ" + after)
+            return capitalised(fromKana(before) + "no" + fromKana(after));
+    }
+    std::string out;
+    auto add = [&](const std::string& piece) {
+        if (piece.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += piece;
+    };
+    std::size_t from = 0;  // the text not written yet
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        std::size_t chars = 0;
+        while (j < text.size()) {
+            std::size_t next = j;
+            if (!isKatakana(nextChar(text, next))) break;
+            j = next;
+            ++chars;
+        }
+        std::string english;
+        if (chars >= 2 && loanwordEnglish(text.substr(i, j - i), english)) {
+            if (i > from) add(signWords(readingOf(text.substr(from, i - from))));
+            add(english);
+            from = j;
+        }
+        if (j == i) nextChar(text, j);
+        i = j;
+    }
+    if (from < text.size()) add(signWords(readingOf(text.substr(from))));
+    return out;
+}
+
 // The name without its suffixes: the dictionary's words, capitalised, with
 // digits and letters kept as written.
 std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
@@ -262,6 +348,17 @@ std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
     }
     // A written reading may cover letters or digits: the reading decides.
     if (name.find("《") != std::string_view::npos) return signWords(readingOf(name));
+    // Before a word signs write in English the number follows it, as in
+    // English: 第2ターミナル is Terminal 2 (第2団地 stays Dai 2 Danchi).
+    static constexpr std::string_view kOrdinal = "第";
+    if (name.starts_with(kOrdinal)) {
+        std::size_t d = kOrdinal.size();
+        while (d < name.size() && name[d] >= '0' && name[d] <= '9') ++d;
+        std::string english;
+        if (d > kOrdinal.size() && allKana(name.substr(d)) &&
+            loanwordEnglish(reading::toKatakana(name.substr(d)), english))
+            return english + " " + std::string(name.substr(kOrdinal.size(), d - kOrdinal.size()));
+    }
     std::string out;
     auto add = [&](const std::string& piece) {
         if (piece.empty()) return;
@@ -273,7 +370,20 @@ std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
         bool ascii = isAsciiAlnum(name[i]);
         while (j < name.size() && isAsciiAlnum(name[j]) == ascii) ++j;
         std::string_view part = name.substr(i, j - i);
-        add(ascii ? std::string(part) : signWords(readingOf(part)));
+        if (!ascii) {
+            add(romanisedText(part, readingOf));
+        } else {
+            std::string piece(part);
+            const bool digits = std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+            for (const Counter& c : kCounters) {
+                if (digits && name.substr(j).starts_with(c.written)) {
+                    piece += "-" + std::string(c.romanised);
+                    j += c.written.size();
+                    break;
+                }
+            }
+            add(piece);
+        }
         i = j;
     }
     return out;
@@ -370,6 +480,7 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     std::string name = reading::normaliseWidth(input);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    if (name.empty()) return {};
     // A whole name the user's reading dictionary or the route's
     // announcements give a reading: the user's English, or the reading with
     // the suffixes' kana peeled off the end.
@@ -379,6 +490,25 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     if (const auto* entry = reading::givenReading(user.get(), route.get(), name)) {
         if (!entry->english.empty()) return entry->english;
         wholeKana = reading::toKatakana(entry->reading);
+    }
+    // A part in brackets is romanised on its own, in ASCII brackets:
+    // 市役所（東口） is Shiyakusho (Higashiguchi).
+    static constexpr std::string_view kBrackets[][2] = {{"（", "）"}, {"(", ")"},   {"［", "］"},
+                                                        {"[", "]"},   {"【", "】"}, {"〔", "〕"}};
+    if (wholeKana.empty()) {
+        for (const auto& [open, close] : kBrackets) {
+            const std::size_t b = name.find(open);
+            const std::size_t e = b == std::string::npos ? b : name.find(close, b + open.size());
+            if (e == std::string::npos) continue;
+            const bool round = open == "（" || open == "(";
+            std::string out = stopName(name.substr(0, b), readingOf);
+            const std::string inside = stopName(name.substr(b + open.size(), e - b - open.size()), readingOf);
+            if (!inside.empty())
+                out += (out.empty() ? "" : " ") + std::string(round ? "(" : "[") + inside + (round ? ")" : "]");
+            const std::string after = stopName(name.substr(e + close.size()), readingOf);
+            if (!after.empty()) out += (out.empty() ? "" : " ") + after;
+            return out;
+        }
     }
     std::vector<std::string> tail;  // the suffixes, last first
     for (bool found = true; found;) {
@@ -409,7 +539,7 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     // it too (春日神社 is read whole, then cut: Kasuga Jinja).
     const bool plain = std::none_of(name.begin(), name.end(), isAsciiAlnum) && name.find("《") == std::string::npos;
     std::string kana = wholeKana;
-    if (kana.empty() && plain) kana = reading::toKatakana(readingOf(name));
+    if (kana.empty() && plain) kana = reading::toKatakana(allKana(name) ? name : readingOf(name));
     std::string out, nameWord;
     for (std::string_view w : kNameWords) {
         if (kana.empty() || !endsWith(name, w) ||
@@ -422,7 +552,10 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
             break;
         }
     }
-    if (!nameWord.empty() || !wholeKana.empty()) {
+    if (!wholeKana.empty() && !name.empty() && std::all_of(name.begin(), name.end(), isAsciiAlnum)) {
+        // Letters and digits stay as written, whatever the reading (TSUTAYA前).
+        out = name;
+    } else if (!nameWord.empty() || !wholeKana.empty()) {
         out = signWords(kana);
         if (!nameWord.empty()) out += (out.empty() ? "" : " ") + nameWord;
     } else {

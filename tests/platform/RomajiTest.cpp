@@ -76,6 +76,14 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"駅", "エキ"},
         {"百々《どど》橋", "ドドバシ"},
         {"病院", "ビョウイン"},
+        {"東口", "ヒガシグチ"},
+        {"北", "キタ"},
+        {"総合医療センター", "ソウゴウイリョウセンター"},  // one word of the dictionary
+        {"総合医療", "ソウゴウ イリョウ"},
+        {"丸之内", "マルノウチ"},
+        {"丸", "マル"},
+        {"内", "ウチ"},
+        {"藤の台", "フジノダイ"},
     };
     auto readingOf = [&](std::string_view part) {
         auto it = readings.find(std::string(part));
@@ -101,6 +109,21 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         // Digits and letters stay as written, in half width.
         {"第2団地", "Dai 2 Danchi"},
         {"ＪＲ駅", "JR-eki"},
+        // A number joined to its counter; before a word in English it follows.
+        {"北12条", "Kita 12-jo"},
+        {"第2ターミナル", "Terminal 2"},
+        // Brackets are kept, and what they hold is romanised on its own.
+        {"市役所（東口）", "Shiyakusho (Higashiguchi)"},
+        {"駅前[2番のりば]", "Ekimae [2-ban Noriba]"},
+        // Kana is one word; loanwords are English at the end of a word or
+        // inside a word of the dictionary, and only of three kana or more.
+        {"けやき通り", "Keyaki-dori"},
+        {"イオンモール", "Ion Mall"},
+        {"アヒル", "Ahiru"},
+        {"総合医療センター", "Sogo Iryo Center"},
+        // A vowel after the particle の is no long vowel.
+        {"丸之内", "Marunouchi"},
+        {"藤の台", "Fujinodai"},
         // A written reading is read with its word.
         {"百々《どど》橋", "Dodobashi"},
         {" 市役所前 ", "Shiyakusho-mae"},
