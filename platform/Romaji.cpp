@@ -150,13 +150,35 @@ constexpr Loanword kLoanwords[] = {
 };
 
 // The English words of a katakana word made of loanwords of the table only
-// (バスターミナル: Bus Terminal); false when any part is not one.
-bool loanwordEnglish(std::string_view kana, std::string& english) {
+// (バスターミナル: Bus Terminal); false when any part is not one. ヴ is read
+// as the table's バ row (ヴィレッジ is ビレッジ, Village).
+bool loanwordEnglish(std::string_view written, std::string& english) {
     english.clear();
+    std::string kana;
+    for (std::size_t i = 0; i < written.size();) {
+        const std::size_t at = i;
+        if (nextChar(written, i) != U'ヴ') {
+            kana.append(written.substr(at, i - at));
+            continue;
+        }
+        std::size_t next = i;
+        const char32_t small = i < written.size() ? nextChar(written, next) : 0;
+        static constexpr std::pair<char32_t, std::string_view> kVu[] = {
+            {U'ァ', "バ"}, {U'ィ', "ビ"}, {U'ェ', "ベ"}, {U'ォ', "ボ"}};
+        std::string_view plain = "ブ";
+        for (const auto& [s, b] : kVu)
+            if (small == s) {
+                plain = b;
+                i = next;
+            }
+        kana += plain;
+    }
     for (std::size_t at = 0; at < kana.size();) {
         const Loanword* best = nullptr;
         for (const Loanword& w : kLoanwords)
-            if (kana.substr(at, w.kana.size()) == w.kana && (!best || w.kana.size() > best->kana.size())) best = &w;
+            if (std::string_view(kana).substr(at, w.kana.size()) == w.kana &&
+                (!best || w.kana.size() > best->kana.size()))
+                best = &w;
         if (!best) return false;
         if (!english.empty()) english += ' ';
         english += best->english;
@@ -276,8 +298,9 @@ bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= '
 struct Counter {
     std::string_view written;
     std::string_view romanised;
+    std::string_view kana;
 };
-constexpr Counter kCounters[] = {{"丁目", "chome"}, {"条", "jo"}, {"番", "ban"}};
+constexpr Counter kCounters[] = {{"丁目", "chome", "チョウメ"}, {"条", "jo", "ジョウ"}, {"番", "ban", "バン"}};
 
 bool isKana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
 bool isKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
@@ -657,8 +680,9 @@ bool romajiPhonemes(std::string_view word, std::string& phonemes) {
 }
 
 // A word of an English text as the engine should say it, when it is a
-// romanised name: its parts as phonemes, a number before a part said in
-// Japanese with it (3-chome: san-chome, 1-chome: itchome).
+// romanised name: its parts as phonemes, a number before a counter of the
+// names (chome, jo, ban) said in Japanese with it (3-chome: san-chome,
+// 1-chome: itchome, 12-jo: juni-jo).
 bool nameInEnglish(std::string_view word, std::string& spoken) {
     std::vector<std::string_view> parts;
     for (std::size_t p = 0; p <= word.size();) {
@@ -666,22 +690,28 @@ bool nameInEnglish(std::string_view word, std::string& spoken) {
         parts.push_back(word.substr(p, q - p));
         p = q + 1;
     }
-    auto isChome = [](std::string_view p) {
+    auto counterOf = [](std::string_view p) -> const Counter* {
         std::string l;
         for (char c : p) l += lower(c);
-        return l == "chome";
+        for (const Counter& c : kCounters)
+            if (l == c.romanised) return &c;
+        return nullptr;
     };
     bool capital = word[0] >= 'A' && word[0] <= 'Z';
-    bool chomeNumber = parts.size() == 2 && isDigits(parts[0]) && isChome(parts[1]);
-    if (!chomeNumber && (!capital || word.size() < 3 || isEnglishWord(word))) return false;
+    bool countedNumber = parts.size() == 2 && isDigits(parts[0]) && counterOf(parts[1]);
+    if (!countedNumber && (!capital || word.size() < 3 || isEnglishWord(word))) return false;
     std::vector<std::string> said;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         std::string phonemes;
         bool ok;
         if (isDigits(parts[k])) {
-            bool chome = k + 1 < parts.size() && isChome(parts[k + 1]);
-            std::string kana = chome ? reading::readCounted(parts[k], "丁目") : reading::readNumber(parts[k]);
-            if (chome) ++k;
+            const Counter* counter = k + 1 < parts.size() ? counterOf(parts[k + 1]) : nullptr;
+            std::string kana = reading::readNumber(parts[k]);
+            if (counter) {
+                kana = reading::readCounted(parts[k], counter->written);
+                if (kana == reading::readNumber(parts[k])) kana += counter->kana;  // no sound change
+                ++k;
+            }
             ok = romajiPhonemes(fromKana(kana), phonemes);
         } else {
             ok = romajiPhonemes(parts[k], phonemes);

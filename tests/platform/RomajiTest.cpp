@@ -120,6 +120,7 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"けやき通り", "Keyaki-dori"},
         {"イオンモール", "Ion Mall"},
         {"アヒル", "Ahiru"},
+        {"ヴィレッジ", "Village"},
         {"総合医療センター", "Sogo Iryo Center"},
         // A vowel after the particle の is no long vowel.
         {"丸之内", "Marunouchi"},
@@ -158,6 +159,8 @@ TEST(Romaji, RomanisedNamesInEnglishTextsAreGivenToTheEngineAsJapanese) {
         {"The next stop is Shiyakusho-mae.", "The next stop is [['Si,ja,ku,So]] [['ma,e]]."},
         // Numbers before chome are said in Japanese, with the sound change.
         {"Honmachi 3-chome, Honmachi 1-chome.", "[['hon,ma,tSi]] [['san,tSo,me]], [['hon,ma,tSi]] [['i,tSo,me]]."},
+        // And before jo and ban.
+        {"Kita 12-jo, 2-ban Noriba.", "[['ki,ta]] [['dZu,ni,dZo]], [['ni,ban]] [['no,*i,ba]]."},
         // ン before a vowel, a doubled consonant, small ya.
         {"Next, Shin'osaka and Sapporo.", "Next, [['Sin,o,sa,ka]] and [['sa,po,*o]]."},
         {"Change at Tokyo for Kyoto.", "Change at [['to,kjo]] for [['kjo,to]]."},
