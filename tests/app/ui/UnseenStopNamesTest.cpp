@@ -1,5 +1,6 @@
 // Stop names of many kinds of writing through the running program: the
-// strip's two lines, the announcement and its English sent to the voice, and
+// strip's two lines and the announcement with its English sent to the voice
+// (the user's reading dictionary giving the names of their own reading), and
 // the route list's search by kana, romaji and the written name.
 #include "tests/app/ui/RunningSimulator.h"
 #include "tests/app/logic/ConsoleDoubles.h"
@@ -9,6 +10,7 @@
 #include "platform/NameReadings.h"
 #include "platform/Romaji.h"
 #include "tests/platform/UnseenStopNames.h"
+#include "tests/support/ProgramHome.h"
 #include "tests/support/Reader.h"
 
 #include <algorithm>
@@ -34,14 +36,21 @@ protected:
     void SetUp() override {
         if (!testsupport::programReader()) GTEST_SKIP() << "no MeCab dictionary";
     }
+    testsupport::ProgramHome home;
     testsupport::MessageRecorder messages;
     std::vector<std::string> said;
 };
 
 TEST_F(UnseenStopNames, EveryNameReachesTheStripAndTheVoiceWhole) {
-    // One route of all the names, an announcement of the next stop for each.
+    // One route of all the names, an announcement of the next stop for each,
+    // and the user's reading dictionary with the names of their own reading.
     std::vector<consoletest::Stop> stops;
-    std::string announcements;
+    std::string announcements, dictionary;
+    for (const auto& n : kUnseenStopNames)
+        if (n.given != Given::None)
+            dictionary += std::string(n.name) + "," + n.reading +
+                          (n.given == Given::English ? std::string(",") + n.romanised : "") + "\n";
+    testsupport::writeFile(home.dir + "/Zuv4.yomi.csv", dictionary);
     for (const auto& n : kUnseenStopNames) {
         // Every character has its code page 932 code, so the strip has a glyph for it.
         ASSERT_EQ(platform::cp932::firstUnmappable(n.name), "") << n.name;
@@ -63,9 +72,7 @@ TEST_F(UnseenStopNames, EveryNameReachesTheStripAndTheVoiceWhole) {
         const auto& n = kUnseenStopNames[k];
         const std::string english = sim->logic().EnglishStopName(static_cast<std::int16_t>(k + 1));
         ASSERT_TRUE(printableAscii(english)) << n.name << ": " << english;
-        if (n.given == Given::None) {
-            EXPECT_EQ(english, n.romanised) << n.name;
-        }
+        EXPECT_EQ(english, n.romanised) << n.name;
         // Each announcement is said with the English of its stop.
         said.clear();
         click(sim->console().cmdTapeNext());
