@@ -326,12 +326,16 @@ std::string romanisedText(std::string_view text, const ReadingOf& readingOf) {
         std::string whole = reading::toKatakana(readingOf(text));
         std::erase(whole, ' ');
         if (whole.find("ノウ") == std::string::npos && whole.find("ノオ") == std::string::npos) continue;
-        std::string before = reading::toKatakana(readingOf(text.substr(0, at))),
-                    after = reading::toKatakana(readingOf(text.substr(at + no.size())));
-        std::erase(before, ' ');
-        std::erase(after, ' ');
-        if ((after.starts_with("ウ") || after.starts_with("オ")) && whole == before + "ノ" + after)
-            return capitalised(fromKana(before) + "no" + fromKana(after));
+        const std::string before = reading::toKatakana(readingOf(text.substr(0, at))),
+                          after = reading::toKatakana(readingOf(text.substr(at + no.size())));
+        std::string joined = before + "ノ" + after;
+        std::erase(joined, ' ');
+        if ((after.starts_with("ウ") || after.starts_with("オ")) && whole == joined) {
+            // 丸之内中央: Marunouchi Chuo.
+            std::string rest = signWords(after);
+            if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z') rest[0] = static_cast<char>(rest[0] - 'A' + 'a');
+            return signWords(before) + "no" + rest;
+        }
     }
     std::string out;
     auto add = [&](const std::string& piece) {

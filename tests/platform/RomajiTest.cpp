@@ -84,6 +84,8 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"丸", "マル"},
         {"内", "ウチ"},
         {"藤の台", "フジノダイ"},
+        {"丸之内中央", "マルノウチ チュウオウ"},
+        {"内中央", "ウチ チュウオウ"},
     };
     auto readingOf = [&](std::string_view part) {
         auto it = readings.find(std::string(part));
@@ -124,6 +126,7 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"総合医療センター", "Sogo Iryo Center"},
         // A vowel after the particle の is no long vowel.
         {"丸之内", "Marunouchi"},
+        {"丸之内中央", "Marunouchi Chuo"},
         {"藤の台", "Fujinodai"},
         // A written reading is read with its word.
         {"百々《どど》橋", "Dodobashi"},
