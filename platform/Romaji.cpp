@@ -209,20 +209,40 @@ std::string withLoanwordEnd(const std::string& katakana) {
 // the rest in Hepburn, each capitalised.
 std::string signWords(const std::string& kanaWords) {
     std::string out, word;
+    std::vector<std::size_t> joins;  // where words after ノ start in `word`
     auto flush = [&] {
         if (word.empty()) return;
         std::string english;
         std::string katakana = reading::toKatakana(word);
-        std::string w = loanwordEnglish(katakana, english) ? english : withLoanwordEnd(katakana);
+        std::string w;
+        if (loanwordEnglish(katakana, english)) {
+            w = english;
+        } else if (joins.empty()) {
+            w = withLoanwordEnd(katakana);
+        } else {
+            // Each joined word in its own letters, so that a vowel after ノ
+            // is no long vowel (ひたち野うしく: Hitachinoushiku).
+            joins.push_back(katakana.size());
+            std::size_t from = 0;
+            for (std::size_t to : joins) {
+                w += fromKana(katakana.substr(from, to - from));
+                from = to;
+            }
+            w = capitalised(w);
+        }
         if (!w.empty()) out += (out.empty() ? "" : " ") + w;
         word.clear();
+        joins.clear();
     };
     // A word after the particle ノ joins it: 桜の宮 is Sakuranomiya.
     for (char c : kanaWords) {
-        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の"))
+        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の")) {
             flush();
-        else if (c != ' ')
+        } else if (c == ' ') {
+            if (joins.empty() || joins.back() != word.size()) joins.push_back(word.size());
+        } else {
             word += c;
+        }
     }
     flush();
     return out;
@@ -532,8 +552,14 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
             const std::string inside = stopName(name.substr(b + open.size(), e - b - open.size()), readingOf);
             if (!inside.empty())
                 out += (out.empty() ? "" : " ") + std::string(round ? "(" : "[") + inside + (round ? ")" : "]");
-            const std::string after = stopName(name.substr(e + close.size()), readingOf);
-            if (!after.empty()) out += (out.empty() ? "" : " ") + after;
+            const std::string rest = name.substr(e + close.size());
+            // A sign suffix after the brackets is the whole name's (市民病院（北館）前).
+            const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                                             [&](const Suffix& x) { return x.written == rest; });
+            const std::string after = suffix != std::end(kSuffixes) && !out.empty()
+                                          ? "-" + std::string(suffix->romanised)
+                                          : stopName(rest, readingOf);
+            if (!after.empty()) out += (out.empty() || after[0] == '-' ? "" : " ") + after;
             return out;
         }
     }

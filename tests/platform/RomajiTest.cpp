@@ -86,6 +86,9 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"藤の台", "フジノダイ"},
         {"丸之内中央", "マルノウチ チュウオウ"},
         {"内中央", "ウチ チュウオウ"},
+        {"ひたち野うしく", "ヒタチノ ウシク"},
+        {"市民病院", "シミン ビョウイン"},
+        {"北館", "キタカン"},
     };
     auto readingOf = [&](std::string_view part) {
         auto it = readings.find(std::string(part));
@@ -117,6 +120,7 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         // Brackets are kept, and what they hold is romanised on its own.
         {"市役所（東口）", "Shiyakusho (Higashiguchi)"},
         {"駅前[2番のりば]", "Ekimae [2-ban Noriba]"},
+        {"市民病院（北館）前", "Shimin Byoin (Kitakan)-mae"},
         // Kana is one word; loanwords are English at the end of a word or
         // inside a word of the dictionary, and only of three kana or more.
         {"けやき通り", "Keyaki-dori"},
@@ -127,6 +131,7 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         // A vowel after the particle の is no long vowel.
         {"丸之内", "Marunouchi"},
         {"丸之内中央", "Marunouchi Chuo"},
+        {"ひたち野うしく", "Hitachinoushiku"},
         {"藤の台", "Fujinodai"},
         // A written reading is read with its word.
         {"百々《どど》橋", "Dodobashi"},
