@@ -539,29 +539,53 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
         wholeKana = reading::toKatakana(entry->reading);
     }
     // A part in brackets is romanised on its own, in ASCII brackets:
-    // 市役所（東口） is Shiyakusho (Higashiguchi).
+    // 市役所（東口） is Shiyakusho (Higashiguchi). Pairs are taken from the
+    // left, each holding no other bracket, so that no part is cut twice.
     static constexpr std::string_view kBrackets[][2] = {{"（", "）"}, {"(", ")"},   {"［", "］"},
                                                         {"[", "]"},   {"【", "】"}, {"〔", "〕"}};
-    if (wholeKana.empty()) {
-        for (const auto& [open, close] : kBrackets) {
-            const std::size_t b = name.find(open);
-            const std::size_t e = b == std::string::npos ? b : name.find(close, b + open.size());
-            if (e == std::string::npos) continue;
-            const bool round = open == "（" || open == "(";
-            std::string out = stopName(name.substr(0, b), readingOf);
-            const std::string inside = stopName(name.substr(b + open.size(), e - b - open.size()), readingOf);
-            if (!inside.empty())
-                out += (out.empty() ? "" : " ") + std::string(round ? "(" : "[") + inside + (round ? ")" : "]");
-            const std::string rest = name.substr(e + close.size());
-            // A sign suffix after the brackets is the whole name's (市民病院（北館）前).
-            const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
-                                             [&](const Suffix& x) { return x.written == rest; });
-            const std::string after = suffix != std::end(kSuffixes) && !out.empty()
-                                          ? "-" + std::string(suffix->romanised)
-                                          : stopName(rest, readingOf);
-            if (!after.empty()) out += (out.empty() || after[0] == '-' ? "" : " ") + after;
-            return out;
+    // The first pair at or after `from`: its opening and closing bytes and kind.
+    auto nextPair = [&](std::size_t from, std::size_t& open, std::size_t& close, std::size_t& kind) {
+        for (std::size_t at = from; at < name.size(); ++at) {
+            for (std::size_t k = 0; k < std::size(kBrackets); ++k) {
+                const std::string_view o = kBrackets[k][0], c = kBrackets[k][1];
+                if (std::string_view(name).substr(at, o.size()) != o) continue;
+                // Up to the next opening bracket of any kind.
+                std::size_t limit = name.size();
+                for (const auto& other : kBrackets) limit = std::min(limit, name.find(other[0], at + o.size()));
+                const std::size_t e = std::string_view(name).substr(0, limit).find(c, at + o.size());
+                if (e == std::string_view::npos) break;
+                open = at;
+                close = e;
+                kind = k;
+                return true;
+            }
         }
+        return false;
+    };
+    std::size_t open = 0, close = 0, kind = 0;
+    if (wholeKana.empty() && nextPair(0, open, close, kind)) {
+        std::string out;
+        auto add = [&](const std::string& part, bool joined = false) {
+            if (!part.empty()) out += (out.empty() || joined ? "" : " ") + part;
+        };
+        std::size_t from = 0;
+        do {
+            add(stopName(name.substr(from, open - from), readingOf));
+            const bool round = kind < 2;
+            const std::size_t len = kBrackets[kind][0].size();
+            const std::string inside = stopName(name.substr(open + len, close - open - len), readingOf);
+            if (!inside.empty()) add(std::string(round ? "(" : "[") + inside + (round ? ")" : "]"));
+            from = close + kBrackets[kind][1].size();
+        } while (nextPair(from, open, close, kind));
+        const std::string rest = name.substr(from);
+        // A sign suffix after the brackets is the whole name's (市民病院（北館）前).
+        const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                                         [&](const Suffix& x) { return x.written == rest; });
+        if (suffix != std::end(kSuffixes) && !out.empty())
+            add("-" + std::string(suffix->romanised), true);
+        else
+            add(stopName(rest, readingOf));
+        return out;
     }
     std::vector<std::string> tail;  // the suffixes, last first
     for (bool found = true; found;) {

@@ -162,6 +162,23 @@ TEST(Romaji, StopNamesWithTheDictionarysReadings) {
     for (const auto& c : cases) EXPECT_EQ(stopName(c.text, *reader), c.romanised) << c.text;
 }
 
+TEST(Romaji, BracketsNestedOrLeftOpenGiveLettersOnly) {
+    auto reader = platform::reading::JapaneseReader::open();
+    ASSERT_TRUE(reader) << "MeCab with the UTF-8 IPA dictionary";
+    std::string deep;
+    for (int k = 0; k < 3000; ++k) deep += "（";
+    deep += "港";
+    for (int k = 0; k < 3000; ++k) deep += "）";
+    const Case cases[] = {
+        {"（港）（岬）", "(Minato) (Misaki)"},
+        {"駅前（（港））", "Ekimae (Minato)"},
+        {"市役所（東口", "Shiyakusho-higashiguchi"},  // no pair: the suffix is taken
+        {"（）", ""},
+        {deep.c_str(), "(Minato)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stopName(c.text, *reader), c.romanised) << c.text;
+}
+
 TEST(Romaji, RomanisedNamesInEnglishTextsAreGivenToTheEngineAsJapanese) {
     const Case cases[] = {
         {"The next stop is Shiyakusho-mae.", "The next stop is [['Si,ja,ku,So]] [['ma,e]]."},
