@@ -729,9 +729,10 @@ void addNumberReadings(RubyText& ruby, const std::vector<JapaneseReader::Token>&
 }
 
 // Words of place names that the dictionary reads as common words: a ヶ it
-// does not know between kanji is が (梅ヶ丘 うめがおか), and the suffix 橋
-// after a name is ばし (青葉橋 あおばばし, not あおばきょう); bridges read
-// きょう are words of their own in the dictionary (鉄橋).
+// does not know between kanji is が (梅ヶ丘 うめがおか), the suffix 橋
+// after a name is ばし (青葉橋 あおばばし, not あおばきょう; bridges read
+// きょう are words of their own in the dictionary, 鉄橋), and 町 after 番
+// is ちょう.
 std::optional<std::string> placeNameReading(const JapaneseReader::Token& t, const std::string& source) {
     const std::string_view surface = std::string_view(source).substr(t.begin, t.end - t.begin);
     auto kanjiAt = [&](std::size_t at, bool before) {
@@ -744,6 +745,11 @@ std::optional<std::string> placeNameReading(const JapaneseReader::Token& t, cons
         kanjiAt(t.end, false))
         return "ガ";
     if (surface == "橋" && t.posSub == "接尾" && t.kana == "キョウ" && kanjiAt(t.begin, true)) return "バシ";
+    // The 番町 of castle towns is ばんちょう (三番町 さんばんちょう).
+    static constexpr std::string_view kBan = "番";
+    if (surface == "町" && t.kana == "マチ" && t.begin >= kBan.size() &&
+        std::string_view(source).substr(t.begin - kBan.size(), kBan.size()) == kBan)
+        return "チョウ";
     return std::nullopt;
 }
 

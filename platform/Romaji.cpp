@@ -150,13 +150,35 @@ constexpr Loanword kLoanwords[] = {
 };
 
 // The English words of a katakana word made of loanwords of the table only
-// (バスターミナル: Bus Terminal); false when any part is not one.
-bool loanwordEnglish(std::string_view kana, std::string& english) {
+// (バスターミナル: Bus Terminal); false when any part is not one. ヴ is read
+// as the table's バ row (ヴィレッジ is ビレッジ, Village).
+bool loanwordEnglish(std::string_view written, std::string& english) {
     english.clear();
+    std::string kana;
+    for (std::size_t i = 0; i < written.size();) {
+        const std::size_t at = i;
+        if (nextChar(written, i) != U'ヴ') {
+            kana.append(written.substr(at, i - at));
+            continue;
+        }
+        std::size_t next = i;
+        const char32_t small = i < written.size() ? nextChar(written, next) : 0;
+        static constexpr std::pair<char32_t, std::string_view> kVu[] = {
+            {U'ァ', "バ"}, {U'ィ', "ビ"}, {U'ェ', "ベ"}, {U'ォ', "ボ"}};
+        std::string_view plain = "ブ";
+        for (const auto& [s, b] : kVu)
+            if (small == s) {
+                plain = b;
+                i = next;
+            }
+        kana += plain;
+    }
     for (std::size_t at = 0; at < kana.size();) {
         const Loanword* best = nullptr;
         for (const Loanword& w : kLoanwords)
-            if (kana.substr(at, w.kana.size()) == w.kana && (!best || w.kana.size() > best->kana.size())) best = &w;
+            if (std::string_view(kana).substr(at, w.kana.size()) == w.kana &&
+                (!best || w.kana.size() > best->kana.size()))
+                best = &w;
         if (!best) return false;
         if (!english.empty()) english += ' ';
         english += best->english;
@@ -165,24 +187,62 @@ bool loanwordEnglish(std::string_view kana, std::string& english) {
     return !english.empty();
 }
 
+// A kana word that ends in loanwords of the table (イオンモール, シンリョウ
+// センター written as one word): its Japanese part in Hepburn, then the
+// English. The loanwords have to be three kana or more together, so that a
+// Japanese word that merely ends like a short one (アヒル) stays whole.
+std::string withLoanwordEnd(const std::string& katakana) {
+    std::string english;
+    std::size_t kana = 0;
+    for (std::size_t i = 0; i < katakana.size(); ++kana) nextChar(katakana, i);
+    std::size_t at = 0, seen = 0;
+    while (at < katakana.size() && kana - seen >= 3) {
+        if (seen >= 2 && loanwordEnglish(std::string_view(katakana).substr(at), english))
+            return capitalisedWords(fromKana(katakana.substr(0, at))) + " " + english;
+        nextChar(katakana, at);
+        ++seen;
+    }
+    return capitalisedWords(fromKana(katakana));
+}
+
 // Kana words (blank-separated) as a sign writes them: loanwords in English,
 // the rest in Hepburn, each capitalised.
 std::string signWords(const std::string& kanaWords) {
     std::string out, word;
+    std::vector<std::size_t> joins;  // where words after ノ start in `word`
     auto flush = [&] {
         if (word.empty()) return;
         std::string english;
         std::string katakana = reading::toKatakana(word);
-        std::string w = loanwordEnglish(katakana, english) ? english : capitalisedWords(fromKana(katakana));
+        std::string w;
+        if (loanwordEnglish(katakana, english)) {
+            w = english;
+        } else if (joins.empty()) {
+            w = withLoanwordEnd(katakana);
+        } else {
+            // Each joined word in its own letters, so that a vowel after ノ
+            // is no long vowel (ひたち野うしく: Hitachinoushiku).
+            joins.push_back(katakana.size());
+            std::size_t from = 0;
+            for (std::size_t to : joins) {
+                w += fromKana(katakana.substr(from, to - from));
+                from = to;
+            }
+            w = capitalised(w);
+        }
         if (!w.empty()) out += (out.empty() ? "" : " ") + w;
         word.clear();
+        joins.clear();
     };
     // A word after the particle ノ joins it: 桜の宮 is Sakuranomiya.
     for (char c : kanaWords) {
-        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の"))
+        if (c == ' ' && !endsWith(word, "ノ") && !endsWith(word, "の")) {
             flush();
-        else if (c != ' ')
+        } else if (c == ' ') {
+            if (joins.empty() || joins.back() != word.size()) joins.push_back(word.size());
+        } else {
             word += c;
+        }
     }
     flush();
     return out;
@@ -214,7 +274,7 @@ constexpr Suffix kSuffixes[] = {
 // Common nouns that end a name and that signs write as a word of their
 // own (氷川神社 Hikawa Jinja, 総合運動公園 Sogo Undo Koen), where the
 // dictionary may hold the name as one word.
-constexpr std::string_view kNameWords[] = {"神社", "神宮", "公園", "病院", "大学", "温泉", "団地", "霊園"};
+constexpr std::string_view kNameWords[] = {"神社", "神宮", "大師", "公園", "病院", "大学", "温泉", "団地", "霊園"};
 
 constexpr std::string_view kChome = "丁目";
 
@@ -253,6 +313,79 @@ bool numberBefore(std::string_view s, std::size_t end, std::size_t& start, std::
 
 bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Counters that a number in digits is joined to with a hyphen (12-jo,
+// 2-ban); a number before 丁目, in digits or kanji, is the suffix's.
+struct Counter {
+    std::string_view written;
+    std::string_view romanised;
+    std::string_view kana;
+};
+constexpr Counter kCounters[] = {{"丁目", "chome", "チョウメ"}, {"条", "jo", "ジョウ"}, {"番", "ban", "バン"}};
+
+bool isKana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
+bool isKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == U'ー'; }
+
+bool allKana(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (!isKana(nextChar(s, i))) return false;
+    return !s.empty();
+}
+
+// Japanese text without digits or letters: kana as it stands is one word
+// (けやき, not the dictionary's け and やき), a run of katakana that is
+// made of loanwords of the table is English (総合医療センター: Sogo Iryo
+// Center, where the dictionary holds the whole as one word), and the rest
+// goes by the dictionary's words.
+std::string romanisedText(std::string_view text, const ReadingOf& readingOf) {
+    if (allKana(text)) return signWords(reading::toKatakana(text));
+    // The particle の (ノ, 之) between two words: a vowel after it starts the
+    // next word and is no long vowel (丸之内 マル・ノ・ウチ is Marunouchi).
+    for (std::string_view no : {"之", "ノ", "の"}) {
+        const std::size_t at = text.find(no);
+        if (at == 0 || at == std::string_view::npos || at + no.size() >= text.size()) continue;
+        std::string whole = reading::toKatakana(readingOf(text));
+        std::erase(whole, ' ');
+        if (whole.find("ノウ") == std::string::npos && whole.find("ノオ") == std::string::npos) continue;
+        const std::string before = reading::toKatakana(readingOf(text.substr(0, at))),
+                          after = reading::toKatakana(readingOf(text.substr(at + no.size())));
+        std::string joined = before + "ノ" + after;
+        std::erase(joined, ' ');
+        if ((after.starts_with("ウ") || after.starts_with("オ")) && whole == joined) {
+            // 丸之内中央: Marunouchi Chuo.
+            std::string rest = signWords(after);
+            if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z') rest[0] = static_cast<char>(rest[0] - 'A' + 'a');
+            return signWords(before) + "no" + rest;
+        }
+    }
+    std::string out;
+    auto add = [&](const std::string& piece) {
+        if (piece.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += piece;
+    };
+    std::size_t from = 0;  // the text not written yet
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        std::size_t chars = 0;
+        while (j < text.size()) {
+            std::size_t next = j;
+            if (!isKatakana(nextChar(text, next))) break;
+            j = next;
+            ++chars;
+        }
+        std::string english;
+        if (chars >= 2 && loanwordEnglish(text.substr(i, j - i), english)) {
+            if (i > from) add(signWords(readingOf(text.substr(from, i - from))));
+            add(english);
+            from = j;
+        }
+        if (j == i) nextChar(text, j);
+        i = j;
+    }
+    if (from < text.size()) add(signWords(readingOf(text.substr(from))));
+    return out;
+}
+
 // The name without its suffixes: the dictionary's words, capitalised, with
 // digits and letters kept as written.
 std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
@@ -262,6 +395,17 @@ std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
     }
     // A written reading may cover letters or digits: the reading decides.
     if (name.find("《") != std::string_view::npos) return signWords(readingOf(name));
+    // Before a word signs write in English the number follows it, as in
+    // English: 第2ターミナル is Terminal 2 (第2団地 stays Dai 2 Danchi).
+    static constexpr std::string_view kOrdinal = "第";
+    if (name.starts_with(kOrdinal)) {
+        std::size_t d = kOrdinal.size();
+        while (d < name.size() && name[d] >= '0' && name[d] <= '9') ++d;
+        std::string english;
+        if (d > kOrdinal.size() && allKana(name.substr(d)) &&
+            loanwordEnglish(reading::toKatakana(name.substr(d)), english))
+            return english + " " + std::string(name.substr(kOrdinal.size(), d - kOrdinal.size()));
+    }
     std::string out;
     auto add = [&](const std::string& piece) {
         if (piece.empty()) return;
@@ -273,7 +417,20 @@ std::string romanisedBase(std::string_view name, const ReadingOf& readingOf) {
         bool ascii = isAsciiAlnum(name[i]);
         while (j < name.size() && isAsciiAlnum(name[j]) == ascii) ++j;
         std::string_view part = name.substr(i, j - i);
-        add(ascii ? std::string(part) : signWords(readingOf(part)));
+        if (!ascii) {
+            add(romanisedText(part, readingOf));
+        } else {
+            std::string piece(part);
+            const bool digits = std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+            for (const Counter& c : kCounters) {
+                if (digits && name.substr(j).starts_with(c.written)) {
+                    piece += "-" + std::string(c.romanised);
+                    j += c.written.size();
+                    break;
+                }
+            }
+            add(piece);
+        }
         i = j;
     }
     return out;
@@ -370,6 +527,7 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     std::string name = reading::normaliseWidth(input);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    if (name.empty()) return {};
     // A whole name the user's reading dictionary or the route's
     // announcements give a reading: the user's English, or the reading with
     // the suffixes' kana peeled off the end.
@@ -379,6 +537,55 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     if (const auto* entry = reading::givenReading(user.get(), route.get(), name)) {
         if (!entry->english.empty()) return entry->english;
         wholeKana = reading::toKatakana(entry->reading);
+    }
+    // A part in brackets is romanised on its own, in ASCII brackets:
+    // 市役所（東口） is Shiyakusho (Higashiguchi). Pairs are taken from the
+    // left, each holding no other bracket, so that no part is cut twice.
+    static constexpr std::string_view kBrackets[][2] = {{"（", "）"}, {"(", ")"},   {"［", "］"},
+                                                        {"[", "]"},   {"【", "】"}, {"〔", "〕"}};
+    // The first pair at or after `from`: its opening and closing bytes and kind.
+    auto nextPair = [&](std::size_t from, std::size_t& open, std::size_t& close, std::size_t& kind) {
+        for (std::size_t at = from; at < name.size(); ++at) {
+            for (std::size_t k = 0; k < std::size(kBrackets); ++k) {
+                const std::string_view o = kBrackets[k][0], c = kBrackets[k][1];
+                if (std::string_view(name).substr(at, o.size()) != o) continue;
+                // Up to the next opening bracket of any kind.
+                std::size_t limit = name.size();
+                for (const auto& other : kBrackets) limit = std::min(limit, name.find(other[0], at + o.size()));
+                const std::size_t e = std::string_view(name).substr(0, limit).find(c, at + o.size());
+                if (e == std::string_view::npos) break;
+                open = at;
+                close = e;
+                kind = k;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::size_t open = 0, close = 0, kind = 0;
+    if (wholeKana.empty() && nextPair(0, open, close, kind)) {
+        std::string out;
+        auto add = [&](const std::string& part, bool joined = false) {
+            if (!part.empty()) out += (out.empty() || joined ? "" : " ") + part;
+        };
+        std::size_t from = 0;
+        do {
+            add(stopName(name.substr(from, open - from), readingOf));
+            const bool round = kind < 2;
+            const std::size_t len = kBrackets[kind][0].size();
+            const std::string inside = stopName(name.substr(open + len, close - open - len), readingOf);
+            if (!inside.empty()) add(std::string(round ? "(" : "[") + inside + (round ? ")" : "]"));
+            from = close + kBrackets[kind][1].size();
+        } while (nextPair(from, open, close, kind));
+        const std::string rest = name.substr(from);
+        // A sign suffix after the brackets is the whole name's (市民病院（北館）前).
+        const auto suffix = std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                                         [&](const Suffix& x) { return x.written == rest; });
+        if (suffix != std::end(kSuffixes) && !out.empty())
+            add("-" + std::string(suffix->romanised), true);
+        else
+            add(stopName(rest, readingOf));
+        return out;
     }
     std::vector<std::string> tail;  // the suffixes, last first
     for (bool found = true; found;) {
@@ -409,7 +616,7 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
     // it too (春日神社 is read whole, then cut: Kasuga Jinja).
     const bool plain = std::none_of(name.begin(), name.end(), isAsciiAlnum) && name.find("《") == std::string::npos;
     std::string kana = wholeKana;
-    if (kana.empty() && plain) kana = reading::toKatakana(readingOf(name));
+    if (kana.empty() && plain) kana = reading::toKatakana(allKana(name) ? name : readingOf(name));
     std::string out, nameWord;
     for (std::string_view w : kNameWords) {
         if (kana.empty() || !endsWith(name, w) ||
@@ -422,7 +629,10 @@ std::string stopName(std::string_view input, const ReadingOf& readingOf) {
             break;
         }
     }
-    if (!nameWord.empty() || !wholeKana.empty()) {
+    if (!wholeKana.empty() && !name.empty() && std::all_of(name.begin(), name.end(), isAsciiAlnum)) {
+        // Letters and digits stay as written, whatever the reading (TSUTAYA前).
+        out = name;
+    } else if (!nameWord.empty() || !wholeKana.empty()) {
         out = signWords(kana);
         if (!nameWord.empty()) out += (out.empty() ? "" : " ") + nameWord;
     } else {
@@ -524,8 +734,9 @@ bool romajiPhonemes(std::string_view word, std::string& phonemes) {
 }
 
 // A word of an English text as the engine should say it, when it is a
-// romanised name: its parts as phonemes, a number before a part said in
-// Japanese with it (3-chome: san-chome, 1-chome: itchome).
+// romanised name: its parts as phonemes, a number before a counter of the
+// names (chome, jo, ban) said in Japanese with it (3-chome: san-chome,
+// 1-chome: itchome, 12-jo: juni-jo).
 bool nameInEnglish(std::string_view word, std::string& spoken) {
     std::vector<std::string_view> parts;
     for (std::size_t p = 0; p <= word.size();) {
@@ -533,22 +744,28 @@ bool nameInEnglish(std::string_view word, std::string& spoken) {
         parts.push_back(word.substr(p, q - p));
         p = q + 1;
     }
-    auto isChome = [](std::string_view p) {
+    auto counterOf = [](std::string_view p) -> const Counter* {
         std::string l;
         for (char c : p) l += lower(c);
-        return l == "chome";
+        for (const Counter& c : kCounters)
+            if (l == c.romanised) return &c;
+        return nullptr;
     };
     bool capital = word[0] >= 'A' && word[0] <= 'Z';
-    bool chomeNumber = parts.size() == 2 && isDigits(parts[0]) && isChome(parts[1]);
-    if (!chomeNumber && (!capital || word.size() < 3 || isEnglishWord(word))) return false;
+    bool countedNumber = parts.size() == 2 && isDigits(parts[0]) && counterOf(parts[1]);
+    if (!countedNumber && (!capital || word.size() < 3 || isEnglishWord(word))) return false;
     std::vector<std::string> said;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         std::string phonemes;
         bool ok;
         if (isDigits(parts[k])) {
-            bool chome = k + 1 < parts.size() && isChome(parts[k + 1]);
-            std::string kana = chome ? reading::readCounted(parts[k], "丁目") : reading::readNumber(parts[k]);
-            if (chome) ++k;
+            const Counter* counter = k + 1 < parts.size() ? counterOf(parts[k + 1]) : nullptr;
+            std::string kana = reading::readNumber(parts[k]);
+            if (counter) {
+                kana = reading::readCounted(parts[k], counter->written);
+                if (kana == reading::readNumber(parts[k])) kana += counter->kana;  // no sound change
+                ++k;
+            }
             ok = romajiPhonemes(fromKana(kana), phonemes);
         } else {
             ok = romajiPhonemes(parts[k], phonemes);

@@ -3,6 +3,7 @@
 #include "companion/Companion.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/JapaneseReading.h"
 #include "platform/MessageBox.h"
@@ -17,6 +18,38 @@
 
 namespace app {
 namespace {
+
+// The stop name as the strip is given it. The strip cuts its text two code
+// page 932 bytes to a cell, so an odd run of half-width characters before a
+// full-width one would cut that one in two and show its halves as garbage
+// (NHK前 as NH, K and two broken cells). Such a name is shown in full width,
+// one character a cell (ＮＨＫ前); every other name as it stands.
+std::string stripName(const std::string& name) {
+    const std::string bytes = platform::cp932::encode(name);
+    bool cuts = false;
+    for (std::size_t i = 0; i < bytes.size() && !cuts;) {
+        const bool wide = platform::cp932::isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size();
+        cuts = wide && i % 2 == 1;
+        i += wide ? 2 : 1;
+    }
+    if (!cuts) return name;
+    std::string out;
+    for (char c : platform::reading::normaliseWidth(name)) {  // half-width kana in full width
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ') {
+            out += "\u3000";
+        } else if (b > 0x20 && b < 0x7F) {
+            // U+FF01..U+FF5E, the full-width forms of ASCII.
+            const unsigned wideChar = 0xFF00u + (b - 0x20u);
+            out += static_cast<char>(0xE0 | (wideChar >> 12));
+            out += static_cast<char>(0x80 | ((wideChar >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (wideChar & 0x3F));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 constexpr int kFareCells = 24;
 constexpr std::int16_t kLampTest = -1;
@@ -409,9 +442,9 @@ void ConsoleLogic::DispData(std::int16_t nIndex) {
     const std::int16_t mode = options_.tsugiwaMode();
     auto showName = [&] {
         if (english.empty())
-            chimei.SetChimei(stopName);
+            chimei.SetChimei(stripName(stopName));
         else
-            chimei.SetChimeiWithEnglish(stopName, english);
+            chimei.SetChimeiWithEnglish(stripName(stopName), english);
     };
     if (nIndex < 2) {
         state_.SavedTsugiwaMode = mode;

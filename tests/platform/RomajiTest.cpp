@@ -76,6 +76,19 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         {"駅", "エキ"},
         {"百々《どど》橋", "ドドバシ"},
         {"病院", "ビョウイン"},
+        {"東口", "ヒガシグチ"},
+        {"北", "キタ"},
+        {"総合医療センター", "ソウゴウイリョウセンター"},  // one word of the dictionary
+        {"総合医療", "ソウゴウ イリョウ"},
+        {"丸之内", "マルノウチ"},
+        {"丸", "マル"},
+        {"内", "ウチ"},
+        {"藤の台", "フジノダイ"},
+        {"丸之内中央", "マルノウチ チュウオウ"},
+        {"内中央", "ウチ チュウオウ"},
+        {"ひたち野うしく", "ヒタチノ ウシク"},
+        {"市民病院", "シミン ビョウイン"},
+        {"北館", "キタカン"},
     };
     auto readingOf = [&](std::string_view part) {
         auto it = readings.find(std::string(part));
@@ -101,6 +114,25 @@ TEST(Romaji, StopNamesGetTheSuffixesAndNumbersOfSigns) {
         // Digits and letters stay as written, in half width.
         {"第2団地", "Dai 2 Danchi"},
         {"ＪＲ駅", "JR-eki"},
+        // A number joined to its counter; before a word in English it follows.
+        {"北12条", "Kita 12-jo"},
+        {"第2ターミナル", "Terminal 2"},
+        // Brackets are kept, and what they hold is romanised on its own.
+        {"市役所（東口）", "Shiyakusho (Higashiguchi)"},
+        {"駅前[2番のりば]", "Ekimae [2-ban Noriba]"},
+        {"市民病院（北館）前", "Shimin Byoin (Kitakan)-mae"},
+        // Kana is one word; loanwords are English at the end of a word or
+        // inside a word of the dictionary, and only of three kana or more.
+        {"けやき通り", "Keyaki-dori"},
+        {"イオンモール", "Ion Mall"},
+        {"アヒル", "Ahiru"},
+        {"ヴィレッジ", "Village"},
+        {"総合医療センター", "Sogo Iryo Center"},
+        // A vowel after the particle の is no long vowel.
+        {"丸之内", "Marunouchi"},
+        {"丸之内中央", "Marunouchi Chuo"},
+        {"ひたち野うしく", "Hitachinoushiku"},
+        {"藤の台", "Fujinodai"},
         // A written reading is read with its word.
         {"百々《どど》橋", "Dodobashi"},
         {" 市役所前 ", "Shiyakusho-mae"},
@@ -130,11 +162,30 @@ TEST(Romaji, StopNamesWithTheDictionarysReadings) {
     for (const auto& c : cases) EXPECT_EQ(stopName(c.text, *reader), c.romanised) << c.text;
 }
 
+TEST(Romaji, BracketsNestedOrLeftOpenGiveLettersOnly) {
+    auto reader = platform::reading::JapaneseReader::open();
+    ASSERT_TRUE(reader) << "MeCab with the UTF-8 IPA dictionary";
+    std::string deep;
+    for (int k = 0; k < 3000; ++k) deep += "（";
+    deep += "港";
+    for (int k = 0; k < 3000; ++k) deep += "）";
+    const Case cases[] = {
+        {"（港）（岬）", "(Minato) (Misaki)"},
+        {"駅前（（港））", "Ekimae (Minato)"},
+        {"市役所（東口", "Shiyakusho-higashiguchi"},  // no pair: the suffix is taken
+        {"（）", ""},
+        {deep.c_str(), "(Minato)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stopName(c.text, *reader), c.romanised) << c.text;
+}
+
 TEST(Romaji, RomanisedNamesInEnglishTextsAreGivenToTheEngineAsJapanese) {
     const Case cases[] = {
         {"The next stop is Shiyakusho-mae.", "The next stop is [['Si,ja,ku,So]] [['ma,e]]."},
         // Numbers before chome are said in Japanese, with the sound change.
         {"Honmachi 3-chome, Honmachi 1-chome.", "[['hon,ma,tSi]] [['san,tSo,me]], [['hon,ma,tSi]] [['i,tSo,me]]."},
+        // And before jo and ban.
+        {"Kita 12-jo, 2-ban Noriba.", "[['ki,ta]] [['dZu,ni,dZo]], [['ni,ban]] [['no,*i,ba]]."},
         // ン before a vowel, a doubled consonant, small ya.
         {"Next, Shin'osaka and Sapporo.", "Next, [['Sin,o,sa,ka]] and [['sa,po,*o]]."},
         {"Change at Tokyo for Kyoto.", "Change at [['to,kjo]] for [['kjo,to]]."},

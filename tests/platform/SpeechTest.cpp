@@ -6,6 +6,7 @@
 #include "tests/platform/SpeechVoice.h"
 #include "tests/support/TestSupport.h"
 #include "tests/platform/SoundLevel.h"
+#include "tests/platform/UnseenStopNames.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,19 @@ TEST_F(SpeechVoice, LettersAndCountersReachTheEngineAsJapanese) {
     EXPECT_EQ(speech_->lastPronunciation(), "ツギワ、ジェイアールエキマエ、アオバダイ イッチョーメデス。");
     EXPECT_EQ(speech_->State(), 0);
     EXPECT_GT(rms(speech_->lastSamples()), 0.02);
+}
+
+TEST_F(SpeechVoice, EveryStopNameIsHeardInItsAnnouncementInBothLanguages) {
+    std::vector<std::int16_t> frame, pcm;
+    ASSERT_TRUE(speech_->render("次は、です。", {}, frame));
+    for (const auto& n : testsupport::kUnseenStopNames) {
+        std::string said;
+        ASSERT_TRUE(speech_->render(std::string("次は、") + n.name + "です。", {}, pcm, &said)) << n.name;
+        // A short name adds a syllable or two, a long one seconds.
+        EXPECT_GT(pcm.size(), frame.size() + std::size_t(speech_->sampleRate()) / 8) << n.name << ": " << said;
+        ASSERT_TRUE(speech_->renderEnglish(std::string("The next stop is ") + n.romanised + ".", {}, pcm)) << n.name;
+        EXPECT_GT(rms(pcm), 0.02) << n.romanised;
+    }
 }
 
 TEST_F(SpeechVoice, TextWithNothingToSayIsSilentWithoutError) {

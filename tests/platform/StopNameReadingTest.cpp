@@ -4,12 +4,18 @@
 // Measured on this table (MeCab alone): the IPA dictionary reads 57 of the 70
 // names right, UniDic 52 (it reads 前 as ゼン, leaves 橋 unvoiced, 通り as
 // トオリ); with the program's rules 64, and the rest need the user's dictionary.
+// The second table (tests/platform/UnseenStopNames.h, 69 names of other
+// kinds) was first read right 63 times and romanised right 55 times; the
+// rules for brackets, kana words, loanwords inside words, counters, 第N,
+// の and 番町 brought that to 64 and 64, and the five left are names of
+// their own reading and a brand.
 #include "platform/JapaneseReading.h"
 #include "platform/NameReadings.h"
 #include "platform/Romaji.h"
 #include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
+#include "tests/platform/UnseenStopNames.h"
 #include "tests/support/Reader.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +46,37 @@ const Name kNames[] = {
 #include "StopNames.inc"
 };
 
+using testsupport::Given;
+using testsupport::UnseenName;
+const auto& kUnseen = testsupport::kUnseenStopNames;
+
+// A reading as it sounds: a long vowel written ー or with its kana (チュー,
+// チュウ; トー, トウ, トオ; エー, エイ) is one sound, and blanks and the
+// pauses between words are not heard.
+std::string sound(std::string_view kana) {
+    static const std::u32string_view kRows[] = {U"アカサタナハマヤラワガザダバパャァ", U"イキシチニヒミリギジヂビピィ",
+                                                U"ウクスツヌフムユルグズヅブプュゥ", U"エケセテネヘメレゲゼデベペェ",
+                                                U"オコソトノホモヨロヲゴゾドボポョォ"};
+    static constexpr std::string_view kVowels[] = {"ア", "イ", "ウ", "エ", "オ"};
+    std::string out;
+    int vowel = -1;  // of the last kana
+    for (std::size_t i = 0; i < kana.size();) {
+        const std::size_t at = i;
+        const char32_t c = nextChar(kana, i);
+        if (c == U' ' || c == U'、') continue;
+        std::string_view ch = kana.substr(at, i - at);
+        if (vowel >= 0 && (c == U'ー' || (c == U'ウ' && (vowel == 4 || vowel == 2)) || (c == U'イ' && vowel == 3)))
+            ch = kVowels[vowel];
+        else if (vowel == 4 && c == U'オ')
+            ch = "オ";
+        out += ch;
+        vowel = -1;
+        for (int v = 0; v < 5; ++v)
+            if (kRows[v].find(c) != std::u32string_view::npos || ch == kVowels[v]) vowel = v;
+    }
+    return out;
+}
+
 std::string withoutBlanks(std::string s) {
     std::erase(s, ' ');
     return s;
@@ -53,6 +90,21 @@ protected:
     void SetUp() override { ASSERT_NE(reader_, nullptr) << "MeCab with the UTF-8 IPA dictionary"; }
     static void expectRead(const Name& n) {
         EXPECT_EQ(withoutBlanks(reader_->kanaReading(n.name)), n.reading) << n.name;
+        EXPECT_EQ(platform::romaji::stopName(n.name, *reader_), n.romanised) << n.name;
+    }
+    // Read, said inside an announcement, and romanised.
+    static void expectUnseen(const UnseenName& n) {
+        // The pause a middle dot makes (、) is no part of the name's reading.
+        std::string read = withoutBlanks(reader_->kanaReading(n.name));
+        for (std::size_t at; (at = read.find("、")) != std::string::npos;)
+            read.erase(at, std::string_view("、").size());
+        EXPECT_EQ(read, n.reading) << n.name;
+        const std::string said = reader_->pronunciation(std::string("次は、") + n.name + "です。");
+        const std::string_view before = "ツギワ、", after = "デス。";
+        ASSERT_TRUE(said.starts_with(before) && said.ends_with(after)) << n.name << ": " << said;
+        EXPECT_EQ(sound(std::string_view(said).substr(before.size(), said.size() - before.size() - after.size())),
+                  sound(n.reading))
+            << n.name << ": " << said;
         EXPECT_EQ(platform::romaji::stopName(n.name, *reader_), n.romanised) << n.name;
     }
     static JapaneseReader* reader_;
@@ -77,6 +129,31 @@ TEST_F(StopNameReading, TheUsersReadingDictionaryMendsTheRestEverywhere) {
     EXPECT_EQ(reader_->pronunciation("次は、錦町《にしきまち》です。"), "ツギワ、ニシキマチデス。");
     // The sign suffix stays a suffix after a mended name.
     EXPECT_EQ(platform::romaji::stopName("旭町駅前", *reader_), "Asahicho-eki-mae");
+}
+
+// The names as the route on the board gives them: each is read as alone
+// inside its announcement too.
+std::shared_ptr<const NameReadings> unseenRoute() {
+    std::vector<std::string> names;
+    for (const UnseenName& n : kUnseen) names.emplace_back(n.name);
+    return std::make_shared<const NameReadings>(routeNames(names, {}));
+}
+
+TEST_F(StopNameReading, NamesOfOtherKindsAreReadSaidAndRomanised) {
+    ScopedNameReadings none(nullptr);
+    testsupport::Scoped<&setRouteReadings> route(unseenRoute());
+    for (const UnseenName& n : kUnseen)
+        if (n.given == Given::None) expectUnseen(n);
+}
+
+TEST_F(StopNameReading, TheUsersReadingDictionaryGivesNamesOfOtherKindsTheirOwn) {
+    auto readings = std::make_shared<NameReadings>();
+    for (const UnseenName& n : kUnseen)
+        if (n.given != Given::None)
+            readings->byName[n.name] = {toKatakana(n.reading), n.given == Given::English ? n.romanised : ""};
+    ScopedNameReadings mine(readings);
+    testsupport::Scoped<&setRouteReadings> route(unseenRoute());
+    for (const UnseenName& n : kUnseen) expectUnseen(n);
 }
 
 TEST(Dictionary, TheSystemsDefaultDictionaryIsNeverAsked) {

@@ -185,6 +185,33 @@ TEST_F(DispData, PreviewDrawsWithTheStopsArguments) {
     EXPECT_EQ(draws[0].row, 1);
 }
 
+TEST_F(DispData, ANameWhoseHalfWidthCharactersWouldCutAFullWidthOneIsShownInFullWidth) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"NHK前", "ＮＨＫ前"},            // K and 前 would share a cell
+        {"中央 郵便局", "中央　郵便局"},  // the blank too
+        {"ｾﾝﾀ前", "センタ前"},            // half-width kana as well
+        {"本町3丁目", "本町３丁目"},
+        // Pairs of half-width characters, or one at the end, cut nothing.
+        {"ｾﾝﾀｰ前", "ｾﾝﾀｰ前"},
+        {"JR岐阜駅", "JR岐阜駅"},
+        {"駅前[2番のりば]", "駅前[2番のりば]"},
+        {"停留所5", "停留所5"},
+    };
+    std::vector<Stop> stops;
+    for (const Case& c : cases) stops.push_back({c.name, 1, {}});
+    writeRoute("1", stops);
+    resetKeypad("1", "");
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(chimei.text, cases[k].shown) << cases[k].name;
+        EXPECT_EQ(logic->CurrentStopName(), cases[k].name);  // the table keeps the name as written
+        logic->StepData(1);
+    }
+}
+
 TEST_F(DispData, PlugInCannotChangeTheStopName) {
     writeRoute("1", route(2));
     options.setChkUseSeiriPrev(1);
