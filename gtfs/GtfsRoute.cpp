@@ -39,26 +39,6 @@ std::string writable(const std::string& text, const std::string& file, int line,
     return platform::cp932::decode(*bytes);
 }
 
-// A run of half-width characters in full width: half-width katakana as
-// full-width katakana (ﾋﾞ as ビ), ASCII as its full-width form.
-std::string fullWidth(const std::string& run) {
-    std::string out;
-    for (char c : platform::reading::normaliseWidth(run)) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b == ' ') {
-            out += "\u3000";
-        } else if (b > 0x20 && b < 0x7F) {
-            const char32_t wide = 0xFF00 + (b - 0x20);  // U+FF01 ！ .. U+FF5E ～
-            out += static_cast<char>(0xE0 | (wide >> 12));
-            out += static_cast<char>(0x80 | ((wide >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (wide & 0x3F));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A stop name as the board's strip can draw it. The strip cuts the code
 // page 932 text two bytes a cell, so a run of an odd number of half-width
 // characters (中央1丁目, 北山駅(東口), ｼﾘﾂ前) would split every full-width
@@ -68,7 +48,7 @@ std::string boardName(const std::string& name) {
     std::string out, run;
     std::size_t runLength = 0;
     auto endRun = [&] {
-        out += runLength % 2 ? fullWidth(run) : run;
+        out += runLength % 2 ? platform::reading::toFullWidth(run) : run;
         run.clear();
         runLength = 0;
     };

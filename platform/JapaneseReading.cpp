@@ -404,6 +404,24 @@ std::string toKatakana(std::string_view text) {
     return out;
 }
 
+std::string toFullWidth(std::string_view text) {
+    std::string out;
+    for (char c : normaliseWidth(text)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ') {
+            out += "\u3000";
+        } else if (b > 0x20 && b < 0x7F) {
+            const char32_t wide = 0xFF00 + (b - 0x20);  // U+FF01 ！ .. U+FF5E ～
+            out += static_cast<char>(0xE0 | (wide >> 12));
+            out += static_cast<char>(0x80 | ((wide >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (wide & 0x3F));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string readNumber(std::string_view digits) {
     if (digits.empty()) return {};
     if (digits.size() > 1 && digits[0] == '0') return digitByDigit(digits);

@@ -58,6 +58,10 @@ std::string toKatakana(std::string_view text);
 // width; every other character unchanged.
 std::string normaliseWidth(std::string_view text);
 
+// Half-width katakana and ASCII, the blank included, in their full-width
+// forms (ﾋﾞ as ビ, A as Ａ, a blank as 　); every other character unchanged.
+std::string toFullWidth(std::string_view text);
+
 // The value of a number in kanji (三, 二十三, 百五, 二〇二四); false when the
 // text is empty or holds anything else.
 bool kanjiNumberValue(std::string_view text, std::uint64_t& value);

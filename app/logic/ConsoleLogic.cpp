@@ -32,23 +32,7 @@ std::string stripName(const std::string& name) {
         cuts = wide && i % 2 == 1;
         i += wide ? 2 : 1;
     }
-    if (!cuts) return name;
-    std::string out;
-    for (char c : platform::reading::normaliseWidth(name)) {  // half-width kana in full width
-        const auto b = static_cast<unsigned char>(c);
-        if (b == ' ') {
-            out += "\u3000";
-        } else if (b > 0x20 && b < 0x7F) {
-            // U+FF01..U+FF5E, the full-width forms of ASCII.
-            const unsigned wideChar = 0xFF00u + (b - 0x20u);
-            out += static_cast<char>(0xE0 | (wideChar >> 12));
-            out += static_cast<char>(0x80 | ((wideChar >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (wideChar & 0x3F));
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return cuts ? platform::reading::toFullWidth(name) : name;
 }
 
 constexpr int kFareCells = 24;
