@@ -862,7 +862,9 @@ protected:
         std::optional<QRect> outer;
         testsupport::WhenModalShows look([&](QDialog* dialog) {
             EXPECT_TRUE(pump(3000, [&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
-            pump(300);
+            // Once the window manager has framed it where it was put.
+            EXPECT_TRUE(pump(4000, [&] { return !app::placement::placing(*dialog); }));
+            pump(100);
             outer = outerFromX(*dialog);
             dialog->done(0);
         });
@@ -881,7 +883,7 @@ TEST_F(TwoMonitors, TheCellDialogOpensBesideTheCellAsShownOnTheDisplaysMonitor) 
     start();
     const QRect area = second()->availableGeometry();
     app::placement::moveOuterCorner(d(), area.topLeft() + QPoint(300, 200));
-    pump(300);
+    EXPECT_TRUE(pump(4000, [&] { return !app::placement::placing(d()); }));
     ASSERT_TRUE(area.contains(outerFromX(d())));
     struct View {
         const char* what;
@@ -901,7 +903,7 @@ TEST_F(TwoMonitors, TheCellDialogOpensBesideTheCellAsShownOnTheDisplaysMonitor) 
              sim->busRun().setDisplayScale(1);
              pump(1000);
              app::placement::moveOuterCorner(d(), QPoint(100, 100));
-             pump(300);
+             EXPECT_TRUE(pump(4000, [&] { return !app::placement::placing(d()); }));
              EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(outerFromX(d())));
              sim->busRun().toggleFullScreen();
          }},
@@ -938,7 +940,7 @@ TEST_F(TwoMonitors, TheConsolesDialogsOpenOverTheConsoleOnItsMonitor) {
     start();
     const QRect area = second()->availableGeometry();
     app::placement::moveOuterCorner(c(), area.topLeft() + QPoint(400, 150));
-    pump(300);
+    EXPECT_TRUE(pump(4000, [&] { return !app::placement::placing(c()); }));
     const QRect console = outerFromX(c());
     ASSERT_TRUE(area.contains(console));
     const std::pair<const char*, QPushButton*> buttons[] = {{"options", c().Command4()}, {"version", c().Command8()}};
