@@ -1,10 +1,13 @@
 #include "app/ui/DisplayZoom.h"
 
 #include "app/ui/Form1.h"
+#include "app/ui/StopLamp.h"
 #include "app/ui/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QChildEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,11 +19,14 @@
 
 namespace app {
 
-QRect changedRect(const QImage& before, const QImage& now) {
-    if (before.size() != now.size() || before.format() != now.format() || now.depth() != 32) return now.rect();
+QRect changedRect(const QImage& before, const QImage& now, const QPoint& at) {
+    const QRect placed(at, now.size());
+    if (!before.rect().contains(placed) || before.format() != now.format() || now.depth() != 32) return placed;
     const int w = now.width(), h = now.height();
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    auto same = [&](int y) { return std::memcmp(before.constScanLine(y), now.constScanLine(y), rowBytes) == 0; };
+    auto was = [&](int y) { return reinterpret_cast<const quint32*>(before.constScanLine(at.y() + y)) + at.x(); };
+    auto is = [&](int y) { return reinterpret_cast<const quint32*>(now.constScanLine(y)); };
+    auto same = [&](int y) { return std::memcmp(was(y), is(y), rowBytes) == 0; };
     int top = 0;
     while (top < h && same(top)) ++top;
     if (top == h) return {};
@@ -28,8 +34,8 @@ QRect changedRect(const QImage& before, const QImage& now) {
     while (bottom > top && same(bottom)) --bottom;
     int left = w, right = -1;
     for (int y = top; y <= bottom; ++y) {
-        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const quint32*>(now.constScanLine(y));
+        const quint32* a = was(y);
+        const quint32* b = is(y);
         for (int x = 0; x < left; ++x)
             if (a[x] != b[x]) {
                 left = x;
@@ -41,8 +47,55 @@ QRect changedRect(const QImage& before, const QImage& now) {
                 break;
             }
     }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect(QPoint(left, top), QPoint(right, bottom)).translated(at);
 }
+
+namespace {
+
+// One row of pixels with each made n wide; n known at compile time lets the
+// compiler write each block in one go.
+template <int N>
+void widenRow(const quint32* in, int width, quint32* out) {
+    for (int x = 0; x < width; ++x, out += N)
+        for (int k = 0; k < N; ++k) out[k] = in[x];
+}
+
+void widenRow(const quint32* in, int width, int n, quint32* out) {
+    switch (n) {
+    case 1: std::memcpy(out, in, static_cast<size_t>(width) * 4); return;
+    case 2: widenRow<2>(in, width, out); return;
+    case 3: widenRow<3>(in, width, out); return;
+    case 4: widenRow<4>(in, width, out); return;
+    default:
+        for (int x = 0; x < width; ++x, out += n) std::fill(out, out + n, in[x]);
+    }
+}
+
+void mix(std::size_t& key, std::size_t value) { key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2); }
+
+// What of a widget's look can change while the unit is hidden without an
+// event reaching the widget: whether it is shown, where, and what a label,
+// a fare cell, the lamp or the strip's dots show. (Palette, font, style and
+// children come as events, see DisplayZoom::eventFilter.)
+std::size_t lookKey(const QWidget& w, const QWidget& unit, const QWidget& dots) {
+    std::size_t key = w.isVisibleTo(&unit) ? 1 : 2;
+    const QRect g = w.geometry();
+    for (int v : {g.x(), g.y(), g.width(), g.height()}) mix(key, static_cast<std::size_t>(v));
+    if (const auto* label = qobject_cast<const QLabel*>(&w)) {
+        mix(key, qHash(label->text()));
+        mix(key, static_cast<std::size_t>(label->pixmap().cacheKey()));
+        mix(key, static_cast<std::size_t>(label->alignment().toInt()));
+    } else if (const auto* cell = qobject_cast<const controls::Y_Degit*>(&w)) {
+        mix(key, static_cast<std::size_t>(cell->face().cacheKey()));
+    } else if (const auto* lamp = qobject_cast<const StopLamp*>(&w)) {
+        mix(key, lamp->lit() ? 1 : 2);
+    } else if (&w == &dots) {
+        mix(key, static_cast<std::size_t>(static_cast<const controls::chimei::DotSurface&>(w).image().cacheKey()));
+    }
+    return key;
+}
+
+}  // namespace
 
 bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
     if (from.depth() != 32 || n < 1 || !from.rect().contains(part)) return false;
@@ -53,9 +106,7 @@ bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
     const size_t rowBytes = static_cast<size_t>(size.width()) * 4;
     for (int y = 0; y < part.height(); ++y) {
         const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
-        auto* out = reinterpret_cast<quint32*>(into.scanLine(y * n));
-        for (int x = 0; x < part.width(); ++x)
-            for (int k = 0; k < n; ++k) *out++ = in[x];
+        widenRow(in, part.width(), n, reinterpret_cast<quint32*>(into.scanLine(y * n)));
         for (int k = 1; k < n; ++k) std::memcpy(into.scanLine(y * n + k), into.constScanLine(y * n), rowBytes);
     }
     return true;
@@ -73,11 +124,47 @@ DisplayZoom::DisplayZoom(Form1* unit) : QWidget(nullptr, Qt::Window | Qt::Framel
     connect(unit, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     setWindowIcon(unit->windowIcon());
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The unit's controls repaint themselves (the scrolling name, the cells);
-    // the magnified picture follows at the rate of the strip's scroll, and
-    // only the part that changed is drawn again.
-    refresh_.setInterval(30);
+    // The unit's controls draw themselves (the scrolling name, the cells)
+    // while it is hidden; the magnified picture follows at the rate of the
+    // strip's scroll, and only the part that changed is drawn again.
+    refresh_.setInterval(kIdleRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &DisplayZoom::refresh);
+    connect(unit->ChimeiCtl(), &controls::ChimeiCtl_C2::scrolled, this, &DisplayZoom::stripMoved);
+    watch(unit);
+}
+
+void DisplayZoom::stripMoved() {
+    if (!refresh_.isActive()) return;
+    // While the name scrolls the picture follows the strip's frames, in the
+    // same wake-up; the timer of its own, which starts again at every frame,
+    // runs out only when the strip stands still.
+    refresh_.start();
+    refresh();
+}
+
+void DisplayZoom::watch(QObject* object) {
+    if (!object->isWidgetType()) return;
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) watch(child);
+}
+
+bool DisplayZoom::eventFilter(QObject* watched, QEvent* event) {
+    // Changes of the unit's look that reach its widgets as events.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        watch(static_cast<QChildEvent*>(event)->child());
+        widgetsChanged_ = restChanged_ = true;
+        break;
+    case QEvent::ChildRemoved: widgetsChanged_ = restChanged_ = true; break;
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ContentsRectChange: restChanged_ = true; break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
@@ -88,6 +175,7 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
     fullScreen_ = fullScreen;
     if (scale_ == 1 && !fullScreen_) {
         refresh_.stop();
+        unit_->ChimeiCtl()->setFrameIntervalMs(controls::ChimeiCtl_C2::kFrameIntervalMs);
         hide();
         if (!unit_->isVisible()) unit_->show();
         return;
@@ -122,7 +210,9 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
         placement::keepInsideWorkArea(*this);
     }
     unit_->hide();
-    picture_ = unit_->grab().toImage();
+    // The strip is seen here only: at this window's rate, not the screen's.
+    unit_->ChimeiCtl()->setFrameIntervalMs(kFrameMs);
+    take(unit_->rect());
     refresh_.start();
     raise();
     update();
@@ -156,27 +246,66 @@ QPoint DisplayZoom::origin() const {
     return {(width() - shown.width()) / 2, (height() - shown.height()) / 2};
 }
 
+void DisplayZoom::lookKeys(std::size_t& strip, std::size_t& rest) {
+    const QWidget* chimei = unit_->ChimeiCtl();
+    const QWidget* dots = unit_->ChimeiCtl()->Picture1();
+    if (widgetsChanged_) {
+        widgets_.assign(1, unit_->ChimeiCtl());
+        const QList<QWidget*> all = unit_->findChildren<QWidget*>();
+        for (QWidget* w : all)
+            if (chimei->isAncestorOf(w)) widgets_.push_back(w);
+        stripWidgets_ = widgets_.size();
+        for (QWidget* w : all)
+            if (w != chimei && !chimei->isAncestorOf(w)) widgets_.push_back(w);
+        widgetsChanged_ = false;
+    }
+    strip = 0;
+    for (std::size_t i = 0; i < stripWidgets_; ++i) mix(strip, lookKey(*widgets_[i], *unit_, *dots));
+    rest = static_cast<std::size_t>(unit_->picture().cacheKey());
+    mix(rest, unit_->desuCovered() ? 1 : 2);
+    mix(rest, static_cast<std::size_t>(unit_->width()) << 16 | static_cast<std::size_t>(unit_->height()));
+    for (std::size_t i = stripWidgets_; i < widgets_.size(); ++i) mix(rest, lookKey(*widgets_[i], *unit_, *dots));
+}
+
+QRect DisplayZoom::take(const QRect& part) {
+    if (taken_.size() != part.size()) {
+        taken_ = QImage(part.size(), QImage::Format_RGB32);
+        // Black where nothing paints: the corners the unit's shape cuts off.
+        taken_.fill(Qt::black);
+    }
+    unit_->render(&taken_, QPoint(), QRegion(part), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QRect changed = changedRect(picture_, taken_, part.topLeft());
+    if (changed.isEmpty()) return {};
+    if (picture_.size() != unit_->size() || picture_.format() != taken_.format()) {
+        picture_ = taken_.copy();
+        return picture_.rect();
+    }
+    const size_t rowBytes = static_cast<size_t>(changed.width()) * 4;
+    for (int y = changed.top(); y <= changed.bottom(); ++y)
+        std::memcpy(picture_.scanLine(y) + changed.left() * 4,
+                    taken_.constScanLine(y - part.top()) + (changed.left() - part.left()) * 4, rowBytes);
+    return changed;
+}
+
 void DisplayZoom::refresh() {
     // The stop-name strip moves at every frame; the rest of the unit (the
-    // cells, labels and lamp) changes on a step or a setting, and is looked
-    // at every few ticks: taking the whole unit at the strip's rate is most
-    // of what magnifying would cost.
-    QRect changed;
-    if (++tick_ % kWholeEvery == 0 || picture_.size() != unit_->size()) {
-        QImage now = unit_->grab().toImage();
-        changed = changedRect(picture_, now);
-        if (changed.isEmpty()) return;
-        picture_ = std::move(now);
-    } else {
-        const QRect strip = unit_->ChimeiCtl()->geometry() & unit_->rect();
-        QImage now = unit_->grab(strip).toImage();
-        if (now.format() != picture_.format()) now.convertTo(picture_.format());
-        changed = changedRect(picture_.copy(strip), now).translated(strip.topLeft());
-        if (changed.isEmpty()) return;
-        QPainter p(&picture_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(strip.topLeft(), now);
-    }
+    // cells, labels and lamp) changes on a step or a setting. Drawing a
+    // part of the unit again to see whether it changed is most of what
+    // magnifying costs, so a part is drawn only when its key or an event
+    // says it may have changed; the whole unit, now and then, all the same.
+    std::size_t strip = 0, rest = 0;
+    lookKeys(strip, rest);
+    QRect part;
+    if (++tick_ % kWholeEvery == 0 || restChanged_ || rest != restKey_ || picture_.size() != unit_->size())
+        part = unit_->rect();
+    else if (strip != stripKey_)
+        part = unit_->ChimeiCtl()->geometry() & unit_->rect();
+    restChanged_ = false;
+    stripKey_ = strip;
+    restKey_ = rest;
+    if (part.isEmpty()) return;
+    const QRect changed = take(part);
+    if (changed.isEmpty()) return;
     const int n = effectiveScale();
     update(QRect(origin() + changed.topLeft() * n, changed.size() * n));
 }
