@@ -183,6 +183,12 @@ TEST_F(DisplayZoomTest, EveryChangeOfTheUnitShowsMagnifiedAtOnce) {
         {"lamp", [&] { unit.stopLamp()->setLit(true); }},
         {"backlight", [&] { unit.setPicture(night); }},
         {"strip colour", [&] { unit.ChimeiCtl()->setBackColor(0x203040); }},
+        {"scrolling name",
+         [&] {
+             unit.ChimeiCtl()->setScrollStartWait(0);
+             unit.ChimeiCtl()->SetChimei("市立総合医療センター前");
+             QTest::qWait(400);
+         }},
     };
     // The pixels cut off by the unit's rounded corners are never shown.
     const QRegion face = unit.mask();
