@@ -268,22 +268,18 @@ void DisplayZoom::lookKeys(std::size_t& strip, std::size_t& rest) {
 }
 
 QRect DisplayZoom::take(const QRect& part) {
-    if (taken_.size() != part.size()) {
-        taken_ = QImage(part.size(), QImage::Format_RGB32);
-        // Black where nothing paints: the corners the unit's shape cuts off.
-        taken_.fill(Qt::black);
-    }
-    unit_->render(&taken_, QPoint(), QRegion(part), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    const QRect changed = changedRect(picture_, taken_, part.topLeft());
+    QImage taken = unit_->grab(part).toImage();
+    if (taken.format() != QImage::Format_RGB32) taken.convertTo(QImage::Format_RGB32);
+    const QRect changed = changedRect(picture_, taken, part.topLeft());
     if (changed.isEmpty()) return {};
-    if (picture_.size() != unit_->size() || picture_.format() != taken_.format()) {
-        picture_ = taken_.copy();
+    if (picture_.size() != unit_->size() || picture_.format() != taken.format()) {
+        picture_ = std::move(taken);
         return picture_.rect();
     }
     const size_t rowBytes = static_cast<size_t>(changed.width()) * 4;
     for (int y = changed.top(); y <= changed.bottom(); ++y)
         std::memcpy(picture_.scanLine(y) + changed.left() * 4,
-                    taken_.constScanLine(y - part.top()) + (changed.left() - part.left()) * 4, rowBytes);
+                    taken.constScanLine(y - part.top()) + (changed.left() - part.left()) * 4, rowBytes);
     return changed;
 }
 

@@ -113,7 +113,6 @@ private:
     QTimer refresh_;
     QImage picture_;  // the unit as last shown here
     QImage block_;    // the part being drawn, magnified
-    QImage taken_;    // the part of the unit taken last
     // What the unit's look depends on, apart from the paint itself: the
     // stop-name strip's and the rest's (see lookKeys()). A part is taken
     // again only when its key changed, or when an event told of a change.

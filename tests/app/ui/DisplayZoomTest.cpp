@@ -190,21 +190,11 @@ TEST_F(DisplayZoomTest, EveryChangeOfTheUnitShowsMagnifiedAtOnce) {
              QTest::qWait(400);
          }},
     };
-    // The pixels cut off by the unit's rounded corners are never shown.
-    const QRegion face = unit.mask();
-    ASSERT_FALSE(face.isEmpty());
-    auto shape = [&](QImage image) {
-        image = image.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (!face.contains(QPoint(x, y))) image.setPixel(x, y, 0xff000000);
-        return image;
-    };
     for (const auto& [what, change] : changes) {
         change();
         QTest::qWait(100);
-        const QImage expected = shape(unit.grab().toImage());
-        ASSERT_EQ(shape(zoom().unitPicture()), expected) << what;
+        const QImage expected = unit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(zoom().unitPicture().convertToFormat(QImage::Format_RGB32), expected) << what;
         const QImage shown = zoom().grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown, expected.scaled(expected.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)) << what;
     }
