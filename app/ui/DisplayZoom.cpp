@@ -9,12 +9,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace app {
@@ -97,18 +99,48 @@ std::size_t lookKey(const QWidget& w, const QWidget& unit, const QWidget& dots) 
 
 }  // namespace
 
+namespace {
+
+// `part` of `from` with each pixel made an n x n block, written from `first`
+// on into an image whose rows are `bytesPerLine` apart.
+void widenInto(const QImage& from, const QRect& part, int n, uchar* first, qsizetype bytesPerLine) {
+    const size_t rowBytes = static_cast<size_t>(part.width()) * static_cast<size_t>(n) * 4;
+    for (int y = 0; y < part.height(); ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
+        uchar* out = first + static_cast<qsizetype>(y) * n * bytesPerLine;
+        widenRow(in, part.width(), n, reinterpret_cast<quint32*>(out));
+        for (int k = 1; k < n; ++k) std::memcpy(out + k * bytesPerLine, out, rowBytes);
+    }
+}
+
+// The image the painter draws into, when it is one whose pixels an opaque
+// 32-bit pixel can be written into as it is, at whole pixels; `at` is where
+// the painter's (0, 0) lies in it.
+QImage* drawnImage(QPainter& p, QPoint& at) {
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (image->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    at = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return image;
+}
+
+}  // namespace
+
 bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
     if (from.depth() != 32 || n < 1 || !from.rect().contains(part)) return false;
     const QSize size = part.size() * n;
     // The block of the last part drawn is used again when it is large enough.
     if (into.format() != from.format() || into.width() < size.width() || into.height() < size.height())
         into = QImage(size.expandedTo(into.size()), from.format());
-    const size_t rowBytes = static_cast<size_t>(size.width()) * 4;
-    for (int y = 0; y < part.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
-        widenRow(in, part.width(), n, reinterpret_cast<quint32*>(into.scanLine(y * n)));
-        for (int k = 1; k < n; ++k) std::memcpy(into.scanLine(y * n + k), into.constScanLine(y * n), rowBytes);
-    }
+    widenInto(from, part, n, into.bits(), into.bytesPerLine());
     return true;
 }
 
@@ -319,6 +351,10 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
     const int n = effectiveScale();
     const QPoint o = origin();
     const QRect shown(o, picture_.size() * n);
+    // Painting into the window's backing store, an image: the blocks are
+    // written straight into it, without a copy in between.
+    QPoint storeAt;
+    QImage* store = picture_.format() == QImage::Format_RGB32 ? drawnImage(p, storeAt) : nullptr;
     for (const QRect& r : event->region()) {
         // Around the picture (full screen): black.
         for (const QRect& around : QRegion(r).subtracted(shown)) p.fillRect(around, Qt::black);
@@ -327,10 +363,19 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
         // The unit's pixels under that part, each made an n x n block.
         const QRect source(QPoint((target.left() - o.x()) / n, (target.top() - o.y()) / n),
                            QPoint((target.right() - o.x()) / n, (target.bottom() - o.y()) / n));
-        if (repeatPixels(picture_, source, n, block_))
-            p.drawImage(o + source.topLeft() * n, block_, QRect(QPoint(0, 0), source.size() * n));
-        else
-            p.drawImage(QRect(o + source.topLeft() * n, source.size() * n), picture_, source);
+        const QRect blocks(o + source.topLeft() * n, source.size() * n);
+        if (store && store->rect().contains(blocks.translated(storeAt))) {
+            const QPoint at = blocks.topLeft() + storeAt;
+            // constBits: the painter draws into this very memory; a detach
+            // would move the image away from it.
+            uchar* first = const_cast<uchar*>(store->constBits()) +
+                           static_cast<qsizetype>(at.y()) * store->bytesPerLine() + static_cast<qsizetype>(at.x()) * 4;
+            widenInto(picture_, source, n, first, store->bytesPerLine());
+        } else if (repeatPixels(picture_, source, n, block_)) {
+            p.drawImage(blocks.topLeft(), block_, QRect(QPoint(0, 0), blocks.size()));
+        } else {
+            p.drawImage(blocks, picture_, source);
+        }
     }
 }
 
