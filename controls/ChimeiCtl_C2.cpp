@@ -398,6 +398,12 @@ void ChimeiCtl_C2::advanceScroll() {
     }
     placeSurface(scroll_.shownLeft());
     scheduleFrame();
+    emit scrolled();
+}
+
+void ChimeiCtl_C2::setFrameIntervalMs(int ms) {
+    frameIntervalMs_ = std::max(ms, 1);
+    if (frameTimer_->isActive() && !scroll_.resting()) frameTimer_->start(frameIntervalMs_);
 }
 
 void ChimeiCtl_C2::scheduleFrame() {
@@ -407,7 +413,7 @@ void ChimeiCtl_C2::scheduleFrame() {
         const std::int64_t ms = (scroll_.restRemainingNs() + 999'999) / 1'000'000;
         frameTimer_->start(static_cast<int>(std::max<std::int64_t>(ms, 1)));
     } else {
-        frameTimer_->start(kFrameIntervalMs);
+        frameTimer_->start(frameIntervalMs_);
     }
 }
 

@@ -123,10 +123,16 @@ public:
     void setScrollClock(chimei::ScrollModel::Clock clock);
     // Moves the surface to where the scroll is now; the frame timer calls it.
     void advanceScroll();
+    // The time between frames of the scroll (kFrameIntervalMs unless set): a
+    // host that shows the strip at a lower rate asks for fewer frames.
+    int frameIntervalMs() const { return frameIntervalMs_; }
+    void setFrameIntervalMs(int ms);
 
 signals:
     // A property was set (for the host's persistence).
     void propertyChanged(const QString& name);
+    // A frame of the scroll moved the surface.
+    void scrolled();
 
 private:
     void changed(const char* name);
@@ -198,6 +204,7 @@ private:
     std::optional<Alternation> alt_;
     std::int32_t englishSwitchMs_ = kDefaultEnglishSwitchMs;
     bool stopScroll_ = true;
+    int frameIntervalMs_ = kFrameIntervalMs;
     // Counts layouts, so that a call can tell when a handler it let run has
     // laid out a newer text.
     std::uint64_t generation_ = 0;

@@ -1,27 +1,35 @@
 #include "app/ui/DisplayZoom.h"
 
 #include "app/ui/Form1.h"
+#include "app/ui/StopLamp.h"
 #include "app/ui/WindowPlacement.h"
 #include "platform/ui/DialogPlacement.h"
 
 #include <QCloseEvent>
+#include <QChildEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace app {
 
-QRect changedRect(const QImage& before, const QImage& now) {
-    if (before.size() != now.size() || before.format() != now.format() || now.depth() != 32) return now.rect();
+QRect changedRect(const QImage& before, const QImage& now, const QPoint& at) {
+    const QRect placed(at, now.size());
+    if (!before.rect().contains(placed) || before.format() != now.format() || now.depth() != 32) return placed;
     const int w = now.width(), h = now.height();
     const size_t rowBytes = static_cast<size_t>(w) * 4;
-    auto same = [&](int y) { return std::memcmp(before.constScanLine(y), now.constScanLine(y), rowBytes) == 0; };
+    auto was = [&](int y) { return reinterpret_cast<const quint32*>(before.constScanLine(at.y() + y)) + at.x(); };
+    auto is = [&](int y) { return reinterpret_cast<const quint32*>(now.constScanLine(y)); };
+    auto same = [&](int y) { return std::memcmp(was(y), is(y), rowBytes) == 0; };
     int top = 0;
     while (top < h && same(top)) ++top;
     if (top == h) return {};
@@ -29,8 +37,8 @@ QRect changedRect(const QImage& before, const QImage& now) {
     while (bottom > top && same(bottom)) --bottom;
     int left = w, right = -1;
     for (int y = top; y <= bottom; ++y) {
-        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const quint32*>(now.constScanLine(y));
+        const quint32* a = was(y);
+        const quint32* b = is(y);
         for (int x = 0; x < left; ++x)
             if (a[x] != b[x]) {
                 left = x;
@@ -42,8 +50,90 @@ QRect changedRect(const QImage& before, const QImage& now) {
                 break;
             }
     }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect(QPoint(left, top), QPoint(right, bottom)).translated(at);
 }
+
+namespace {
+
+// One row of pixels with each made n wide; n known at compile time lets the
+// compiler write each block in one go.
+template <int N>
+void widenRow(const quint32* in, int width, quint32* out) {
+    for (int x = 0; x < width; ++x, out += N)
+        for (int k = 0; k < N; ++k) out[k] = in[x];
+}
+
+void widenRow(const quint32* in, int width, int n, quint32* out) {
+    switch (n) {
+    case 1: std::memcpy(out, in, static_cast<size_t>(width) * 4); return;
+    case 2: widenRow<2>(in, width, out); return;
+    case 3: widenRow<3>(in, width, out); return;
+    case 4: widenRow<4>(in, width, out); return;
+    default:
+        for (int x = 0; x < width; ++x, out += n) std::fill(out, out + n, in[x]);
+    }
+}
+
+void mix(std::size_t& key, std::size_t value) { key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2); }
+
+// What of a widget's look can change while the unit is hidden without an
+// event reaching the widget: whether it is shown, where, and what a label,
+// a fare cell, the lamp or the strip's dots show. (Palette, font, style and
+// children come as events, see DisplayZoom::eventFilter.)
+std::size_t lookKey(const QWidget& w, const QWidget& unit, const QWidget& dots) {
+    std::size_t key = w.isVisibleTo(&unit) ? 1 : 2;
+    const QRect g = w.geometry();
+    for (int v : {g.x(), g.y(), g.width(), g.height()}) mix(key, static_cast<std::size_t>(v));
+    if (const auto* label = qobject_cast<const QLabel*>(&w)) {
+        mix(key, qHash(label->text()));
+        mix(key, static_cast<std::size_t>(label->pixmap().cacheKey()));
+        mix(key, static_cast<std::size_t>(label->alignment().toInt()));
+    } else if (const auto* cell = qobject_cast<const controls::Y_Degit*>(&w)) {
+        mix(key, static_cast<std::size_t>(cell->face().cacheKey()));
+    } else if (const auto* lamp = qobject_cast<const StopLamp*>(&w)) {
+        mix(key, lamp->lit() ? 1 : 2);
+    } else if (&w == &dots) {
+        mix(key, static_cast<std::size_t>(static_cast<const controls::chimei::DotSurface&>(w).image().cacheKey()));
+    }
+    return key;
+}
+
+}  // namespace
+
+namespace {
+
+// `part` of `from` with each pixel made an n x n block, written from `first`
+// on into an image whose rows are `bytesPerLine` apart.
+void widenInto(const QImage& from, const QRect& part, int n, uchar* first, qsizetype bytesPerLine) {
+    const size_t rowBytes = static_cast<size_t>(part.width()) * static_cast<size_t>(n) * 4;
+    for (int y = 0; y < part.height(); ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
+        uchar* out = first + static_cast<qsizetype>(y) * n * bytesPerLine;
+        widenRow(in, part.width(), n, reinterpret_cast<quint32*>(out));
+        for (int k = 1; k < n; ++k) std::memcpy(out + k * bytesPerLine, out, rowBytes);
+    }
+}
+
+// The image the painter draws into, when it is one whose pixels an opaque
+// 32-bit pixel can be written into as it is, at whole pixels; `at` is where
+// the painter's (0, 0) lies in it.
+QImage* drawnImage(QPainter& p, QPoint& at) {
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (image->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    at = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return image;
+}
+
+}  // namespace
 
 bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
     if (from.depth() != 32 || n < 1 || !from.rect().contains(part)) return false;
@@ -51,14 +141,7 @@ bool repeatPixels(const QImage& from, const QRect& part, int n, QImage& into) {
     // The block of the last part drawn is used again when it is large enough.
     if (into.format() != from.format() || into.width() < size.width() || into.height() < size.height())
         into = QImage(size.expandedTo(into.size()), from.format());
-    const size_t rowBytes = static_cast<size_t>(size.width()) * 4;
-    for (int y = 0; y < part.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(from.constScanLine(part.top() + y)) + part.left();
-        auto* out = reinterpret_cast<quint32*>(into.scanLine(y * n));
-        for (int x = 0; x < part.width(); ++x)
-            for (int k = 0; k < n; ++k) *out++ = in[x];
-        for (int k = 1; k < n; ++k) std::memcpy(into.scanLine(y * n + k), into.constScanLine(y * n), rowBytes);
-    }
+    widenInto(from, part, n, into.bits(), into.bytesPerLine());
     return true;
 }
 
@@ -75,11 +158,47 @@ DisplayZoom::DisplayZoom(Form1* unit) : QWidget(nullptr, Qt::Window | Qt::Framel
     setWindowIcon(unit->windowIcon());
     platform::ui::setStandIn(*unit, this);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The unit's controls repaint themselves (the scrolling name, the cells);
-    // the magnified picture follows at the rate of the strip's scroll, and
-    // only the part that changed is drawn again.
-    refresh_.setInterval(30);
+    // The unit's controls draw themselves (the scrolling name, the cells)
+    // while it is hidden; the magnified picture follows at the rate of the
+    // strip's scroll, and only the part that changed is drawn again.
+    refresh_.setInterval(kIdleRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &DisplayZoom::refresh);
+    connect(unit->ChimeiCtl(), &controls::ChimeiCtl_C2::scrolled, this, &DisplayZoom::stripMoved);
+    watch(unit);
+}
+
+void DisplayZoom::stripMoved() {
+    if (!refresh_.isActive()) return;
+    // While the name scrolls the picture follows the strip's frames, in the
+    // same wake-up; the timer of its own, which starts again at every frame,
+    // runs out only when the strip stands still.
+    refresh_.start();
+    refresh();
+}
+
+void DisplayZoom::watch(QObject* object) {
+    if (!object->isWidgetType()) return;
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) watch(child);
+}
+
+bool DisplayZoom::eventFilter(QObject* watched, QEvent* event) {
+    // Changes of the unit's look that reach its widgets as events.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        watch(static_cast<QChildEvent*>(event)->child());
+        widgetsChanged_ = restChanged_ = true;
+        break;
+    case QEvent::ChildRemoved: widgetsChanged_ = restChanged_ = true; break;
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ContentsRectChange: restChanged_ = true; break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
@@ -90,6 +209,7 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
     fullScreen_ = fullScreen;
     if (scale_ == 1 && !fullScreen_) {
         refresh_.stop();
+        unit_->ChimeiCtl()->setFrameIntervalMs(controls::ChimeiCtl_C2::kFrameIntervalMs);
         hide();
         if (!unit_->isVisible()) unit_->show();
         emit displayWindowChanged(unit_);
@@ -125,7 +245,9 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
         placement::keepInsideWorkArea(*this);
     }
     unit_->hide();
-    picture_ = unit_->grab().toImage();
+    // The strip is seen here only: at this window's rate, not the screen's.
+    unit_->ChimeiCtl()->setFrameIntervalMs(kFrameMs);
+    take(unit_->rect());
     refresh_.start();
     raise();
     update();
@@ -165,27 +287,62 @@ QPoint DisplayZoom::origin() const {
     return {(width() - shown.width()) / 2, (height() - shown.height()) / 2};
 }
 
+void DisplayZoom::lookKeys(std::size_t& strip, std::size_t& rest) {
+    const QWidget* chimei = unit_->ChimeiCtl();
+    const QWidget* dots = unit_->ChimeiCtl()->Picture1();
+    if (widgetsChanged_) {
+        widgets_.assign(1, unit_->ChimeiCtl());
+        const QList<QWidget*> all = unit_->findChildren<QWidget*>();
+        for (QWidget* w : all)
+            if (chimei->isAncestorOf(w)) widgets_.push_back(w);
+        stripWidgets_ = widgets_.size();
+        for (QWidget* w : all)
+            if (w != chimei && !chimei->isAncestorOf(w)) widgets_.push_back(w);
+        widgetsChanged_ = false;
+    }
+    strip = 0;
+    for (std::size_t i = 0; i < stripWidgets_; ++i) mix(strip, lookKey(*widgets_[i], *unit_, *dots));
+    rest = static_cast<std::size_t>(unit_->picture().cacheKey());
+    mix(rest, unit_->desuCovered() ? 1 : 2);
+    mix(rest, static_cast<std::size_t>(unit_->width()) << 16 | static_cast<std::size_t>(unit_->height()));
+    for (std::size_t i = stripWidgets_; i < widgets_.size(); ++i) mix(rest, lookKey(*widgets_[i], *unit_, *dots));
+}
+
+QRect DisplayZoom::take(const QRect& part) {
+    QImage taken = unit_->grab(part).toImage();
+    if (taken.format() != QImage::Format_RGB32) taken.convertTo(QImage::Format_RGB32);
+    const QRect changed = changedRect(picture_, taken, part.topLeft());
+    if (changed.isEmpty()) return {};
+    if (picture_.size() != unit_->size() || picture_.format() != taken.format()) {
+        picture_ = std::move(taken);
+        return picture_.rect();
+    }
+    const size_t rowBytes = static_cast<size_t>(changed.width()) * 4;
+    for (int y = changed.top(); y <= changed.bottom(); ++y)
+        std::memcpy(picture_.scanLine(y) + changed.left() * 4,
+                    taken.constScanLine(y - part.top()) + (changed.left() - part.left()) * 4, rowBytes);
+    return changed;
+}
+
 void DisplayZoom::refresh() {
     // The stop-name strip moves at every frame; the rest of the unit (the
-    // cells, labels and lamp) changes on a step or a setting, and is looked
-    // at every few ticks: taking the whole unit at the strip's rate is most
-    // of what magnifying would cost.
-    QRect changed;
-    if (++tick_ % kWholeEvery == 0 || picture_.size() != unit_->size()) {
-        QImage now = unit_->grab().toImage();
-        changed = changedRect(picture_, now);
-        if (changed.isEmpty()) return;
-        picture_ = std::move(now);
-    } else {
-        const QRect strip = unit_->ChimeiCtl()->geometry() & unit_->rect();
-        QImage now = unit_->grab(strip).toImage();
-        if (now.format() != picture_.format()) now.convertTo(picture_.format());
-        changed = changedRect(picture_.copy(strip), now).translated(strip.topLeft());
-        if (changed.isEmpty()) return;
-        QPainter p(&picture_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(strip.topLeft(), now);
-    }
+    // cells, labels and lamp) changes on a step or a setting. Drawing a
+    // part of the unit again to see whether it changed is most of what
+    // magnifying costs, so a part is drawn only when its key or an event
+    // says it may have changed; the whole unit, now and then, all the same.
+    std::size_t strip = 0, rest = 0;
+    lookKeys(strip, rest);
+    QRect part;
+    if (++tick_ % kWholeEvery == 0 || restChanged_ || rest != restKey_ || picture_.size() != unit_->size())
+        part = unit_->rect();
+    else if (strip != stripKey_)
+        part = unit_->ChimeiCtl()->geometry() & unit_->rect();
+    restChanged_ = false;
+    stripKey_ = strip;
+    restKey_ = rest;
+    if (part.isEmpty()) return;
+    const QRect changed = take(part);
+    if (changed.isEmpty()) return;
     const int n = effectiveScale();
     update(QRect(origin() + changed.topLeft() * n, changed.size() * n));
 }
@@ -203,6 +360,10 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
     const int n = effectiveScale();
     const QPoint o = origin();
     const QRect shown(o, picture_.size() * n);
+    // Painting into the window's backing store, an image: the blocks are
+    // written straight into it, without a copy in between.
+    QPoint storeAt;
+    QImage* store = picture_.format() == QImage::Format_RGB32 ? drawnImage(p, storeAt) : nullptr;
     for (const QRect& r : event->region()) {
         // Around the picture (full screen): black.
         for (const QRect& around : QRegion(r).subtracted(shown)) p.fillRect(around, Qt::black);
@@ -211,10 +372,19 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
         // The unit's pixels under that part, each made an n x n block.
         const QRect source(QPoint((target.left() - o.x()) / n, (target.top() - o.y()) / n),
                            QPoint((target.right() - o.x()) / n, (target.bottom() - o.y()) / n));
-        if (repeatPixels(picture_, source, n, block_))
-            p.drawImage(o + source.topLeft() * n, block_, QRect(QPoint(0, 0), source.size() * n));
-        else
-            p.drawImage(QRect(o + source.topLeft() * n, source.size() * n), picture_, source);
+        const QRect blocks(o + source.topLeft() * n, source.size() * n);
+        if (store && store->rect().contains(blocks.translated(storeAt))) {
+            const QPoint at = blocks.topLeft() + storeAt;
+            // constBits: the painter draws into this very memory; a detach
+            // would move the image away from it.
+            uchar* first = const_cast<uchar*>(store->constBits()) +
+                           static_cast<qsizetype>(at.y()) * store->bytesPerLine() + static_cast<qsizetype>(at.x()) * 4;
+            widenInto(picture_, source, n, first, store->bytesPerLine());
+        } else if (repeatPixels(picture_, source, n, block_)) {
+            p.drawImage(blocks.topLeft(), block_, QRect(QPoint(0, 0), blocks.size()));
+        } else {
+            p.drawImage(blocks, picture_, source);
+        }
     }
 }
 

@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QScreen;
 
@@ -23,9 +25,11 @@ namespace app {
 
 class Form1;
 
-// The smallest rectangle of `now` whose pixels differ from `before`; empty
-// when none does, all of `now` when the sizes or formats differ.
-QRect changedRect(const QImage& before, const QImage& now);
+// The smallest rectangle of `now` whose pixels differ from the part of
+// `before` it lies on when its top-left is put at `at`, in the coordinates
+// of `before`; empty when none does, all of `now` when it does not lie
+// inside `before` or the formats differ.
+QRect changedRect(const QImage& before, const QImage& now, const QPoint& at = {});
 
 // `part` of `from` with each pixel made an n x n block, into the top-left
 // of `into` (whose memory is used again when it is large enough). False for
@@ -93,20 +97,43 @@ private:
     bool toUnit(const QPointF& p, QPointF& unitPoint) const;
     void forward(QMouseEvent* event);
     void applyShape();
-    // Takes the unit's picture again and redraws what changed.
+    // Takes again the parts of the unit's picture that may have changed and
+    // redraws what did.
     void refresh();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void watch(QObject* object);
+    // After a frame of the scrolling name.
+    void stripMoved();
+    // The keys of the strip and of the rest of the unit.
+    void lookKeys(std::size_t& strip, std::size_t& rest);
+    // Takes `part` of the unit into the picture; the part that changed.
+    QRect take(const QRect& part);
     bool shownMagnified() const { return isVisible() && !isFullScreen() && !fullScreen_; }
 
     Form1* unit_;
     int scale_ = 1;
     bool fullScreen_ = false;
     bool madeFullScreen_ = false;  // the state the native window was made for
+    // The magnified picture follows the scrolling name at a frame every
+    // kFrameMs; while nothing scrolls the unit is looked at every
+    // kIdleRefreshMs.
+    static constexpr int kFrameMs = 32;
+    static constexpr int kIdleRefreshMs = 40;
     QTimer refresh_;
     QImage picture_;  // the unit as last shown here
     QImage block_;    // the part being drawn, magnified
-    // The whole unit is taken at every kWholeEvery-th tick, the strip at
-    // every tick.
-    static constexpr int kWholeEvery = 4;
+    // What the unit's look depends on, apart from the paint itself: the
+    // stop-name strip's and the rest's (see lookKeys()). A part is taken
+    // again only when its key changed, or when an event told of a change.
+    std::size_t stripKey_ = 0;
+    std::size_t restKey_ = 0;
+    bool restChanged_ = true;
+    // The unit's widgets, strip's first, read again when children come or go.
+    std::vector<QWidget*> widgets_;
+    std::size_t stripWidgets_ = 0;
+    bool widgetsChanged_ = true;
+    // Every kWholeEvery-th tick the whole unit is taken all the same.
+    static constexpr int kWholeEvery = 64;
     int tick_ = 0;
     QPointer<QWidget> pressTarget_;
     placement::SurfaceDrag drag_;

@@ -598,6 +598,24 @@ TEST(ChimeiCtlAnimation, FrameTimerMovesTheTextWithTheRealClock) {
     EXPECT_EQ(c.Picture1()->x(), 0);
 }
 
+TEST(ChimeiCtlAnimation, FewerFramesKeepThePaceOfTheText) {
+    // A host that shows the strip at half the rate: frames come half as
+    // often, and each moves the text as far as the clock says.
+    ChimeiCtl_C2 c;
+    c.show();
+    c.setScrollStartWait(0);
+    c.setSpeed(20);
+    c.SetChimei(repeat("駅", 30));
+    c.setFrameIntervalMs(2 * ChimeiCtl_C2::kFrameIntervalMs);
+    int frames = 0;
+    QObject::connect(&c, &ChimeiCtl_C2::scrolled, [&] { ++frames; });
+    QTest::qWait(330);
+    EXPECT_EQ(c.findChild<QTimer*>("scrollFrameTimer")->interval(), 2 * ChimeiCtl_C2::kFrameIntervalMs);
+    EXPECT_LE(frames, 11);
+    EXPECT_GE(frames, 3);
+    EXPECT_LT(c.Picture1()->x(), -100);  // 400 pixels a second
+}
+
 TEST(ChimeiCtlAnimation, RestSleepsInsteadOfTicking) {
     // During a rest the timer is set for the rest's end, not for frames.
     ChimeiCtl_C2 c;

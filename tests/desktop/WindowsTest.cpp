@@ -372,6 +372,17 @@ TEST_F(WindowsTest, TheMagnifiedDisplayTakesClicksAsTheUnitDoes) {
     pump(300);
     auto atUnit = [&](const QPoint& unitPoint) { return zoom.mapToGlobal(unitPoint * 2); };
 
+    // On the screen, inside the rounded corners: each of the unit's pixels
+    // a 2 x 2 block.
+    const QImage unit = sim->display().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inner = zoom.rect().adjusted(24, 24, -24, -24);
+    const QPoint at = zoom.mapToGlobal(inner.topLeft()) - zoom.screen()->geometry().topLeft();
+    const QImage onScreen = zoom.screen()
+                                ->grabWindow(0, at.x(), at.y(), inner.width(), inner.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(onScreen, unit.scaled(unit.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation).copy(inner));
+
     // A double-click on a cell opens its dialog, at a quick and a slow pace.
     for (int interval : {100, 300}) {
         testsupport::WhenModalShows cancel([](QDialog* dialog) { dialog->done(0); });

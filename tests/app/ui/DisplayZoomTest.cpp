@@ -3,10 +3,12 @@
 #include "app/ui/BusRun.h"
 #include "app/ui/DisplayZoom.h"
 #include "app/ui/Simulator.h"
+#include "app/ui/StopLamp.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -157,6 +159,45 @@ TEST_F(DisplayZoomTest, ARedrawTouchesOnlyWhatChangedInTheUnit) {
     const QImage expected =
         unit.copy(cell->geometry()).scaled(cell->size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     EXPECT_EQ(shown, expected);
+}
+
+TEST_F(DisplayZoomTest, EveryChangeOfTheUnitShowsMagnifiedAtOnce) {
+    // Each change, made while the unit is hidden behind the magnified
+    // display, is on screen there within a few frames, pixel for pixel.
+    bus().setDisplayScale(3);
+    QTest::qWait(100);
+    app::Form1& unit = sim->display();
+    QPixmap night(unit.size());
+    night.fill(QColor(20, 30, 60));
+    QPalette red = unit.lblSeiriNum(7)->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"fare cell", [&] { unit.Degit(4)->setValue(controls::DegitValue(1230.0)); }},
+        {"cells cleared",
+         [&] {
+             for (int i = 1; i <= 24; ++i) unit.Degit(i)->ResetDegit(0);
+         }},
+        {"ticket label text", [&] { unit.lblSeiriNum(3)->setText(QStringLiteral("88")); }},
+        {"ticket label hidden", [&] { unit.lblSeiriNum(5)->hide(); }},
+        {"ticket label colour", [&] { unit.lblSeiriNum(7)->setPalette(red); }},
+        {"lamp", [&] { unit.stopLamp()->setLit(true); }},
+        {"backlight", [&] { unit.setPicture(night); }},
+        {"strip colour", [&] { unit.ChimeiCtl()->setBackColor(0x203040); }},
+        {"scrolling name",
+         [&] {
+             unit.ChimeiCtl()->setScrollStartWait(0);
+             unit.ChimeiCtl()->SetChimei("市立総合医療センター前");
+             QTest::qWait(400);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        QTest::qWait(100);
+        const QImage expected = unit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(zoom().unitPicture().convertToFormat(QImage::Format_RGB32), expected) << what;
+        const QImage shown = zoom().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, expected.scaled(expected.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)) << what;
+    }
 }
 
 }  // namespace
