@@ -212,7 +212,6 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
         unit_->ChimeiCtl()->setFrameIntervalMs(controls::ChimeiCtl_C2::kFrameIntervalMs);
         hide();
         if (!unit_->isVisible()) unit_->show();
-        emit displayWindowChanged(unit_);
         return;
     }
     if (!screen) screen = displayScreen();
@@ -251,7 +250,6 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
     refresh_.start();
     raise();
     update();
-    emit displayWindowChanged(this);
 }
 
 QScreen* DisplayZoom::displayScreen() const {
