@@ -98,10 +98,6 @@ std::size_t lookKey(const QWidget& w, const QWidget& unit, const QWidget& dots) 
     return key;
 }
 
-}  // namespace
-
-namespace {
-
 // `part` of `from` with each pixel made an n x n block, written from `first`
 // on into an image whose rows are `bytesPerLine` apart.
 void widenInto(const QImage& from, const QRect& part, int n, uchar* first, qsizetype bytesPerLine) {
