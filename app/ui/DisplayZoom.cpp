@@ -80,8 +80,10 @@ void mix(std::size_t& key, std::size_t value) { key ^= value + 0x9e3779b97f4a7c1
 // event reaching the widget: whether it is shown, where, and what a label,
 // a fare cell, the lamp or the strip's dots show. (Palette, font, style and
 // children come as events, see DisplayZoom::eventFilter.)
-std::size_t lookKey(const QWidget& w, const QWidget& unit, const QWidget& dots) {
-    std::size_t key = w.isVisibleTo(&unit) ? 1 : 2;
+std::size_t lookKey(const QWidget& w, const QWidget& dots) {
+    // Every widget of the unit has a key, so its own hidden flag is enough:
+    // those of its parents are in their keys.
+    std::size_t key = w.isHidden() ? 2 : 1;
     const QRect g = w.geometry();
     for (int v : {g.x(), g.y(), g.width(), g.height()}) mix(key, static_cast<std::size_t>(v));
     if (const auto* label = qobject_cast<const QLabel*>(&w)) {
@@ -295,11 +297,11 @@ void DisplayZoom::lookKeys(std::size_t& strip, std::size_t& rest) {
         widgetsChanged_ = false;
     }
     strip = 0;
-    for (std::size_t i = 0; i < stripWidgets_; ++i) mix(strip, lookKey(*widgets_[i], *unit_, *dots));
+    for (std::size_t i = 0; i < stripWidgets_; ++i) mix(strip, lookKey(*widgets_[i], *dots));
     rest = static_cast<std::size_t>(unit_->picture().cacheKey());
     mix(rest, unit_->desuCovered() ? 1 : 2);
     mix(rest, static_cast<std::size_t>(unit_->width()) << 16 | static_cast<std::size_t>(unit_->height()));
-    for (std::size_t i = stripWidgets_; i < widgets_.size(); ++i) mix(rest, lookKey(*widgets_[i], *unit_, *dots));
+    for (std::size_t i = stripWidgets_; i < widgets_.size(); ++i) mix(rest, lookKey(*widgets_[i], *dots));
 }
 
 QRect DisplayZoom::take(const QRect& part) {
