@@ -98,10 +98,6 @@ std::size_t lookKey(const QWidget& w, const QWidget& unit, const QWidget& dots) 
     return key;
 }
 
-}  // namespace
-
-namespace {
-
 // `part` of `from` with each pixel made an n x n block, written from `first`
 // on into an image whose rows are `bytesPerLine` apart.
 void widenInto(const QImage& from, const QRect& part, int n, uchar* first, qsizetype bytesPerLine) {
@@ -212,7 +208,6 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
         unit_->ChimeiCtl()->setFrameIntervalMs(controls::ChimeiCtl_C2::kFrameIntervalMs);
         hide();
         if (!unit_->isVisible()) unit_->show();
-        emit displayWindowChanged(unit_);
         return;
     }
     if (!screen) screen = displayScreen();
@@ -251,7 +246,6 @@ void DisplayZoom::setView(int scale, bool fullScreen, QScreen* screen) {
     refresh_.start();
     raise();
     update();
-    emit displayWindowChanged(this);
 }
 
 QScreen* DisplayZoom::displayScreen() const {

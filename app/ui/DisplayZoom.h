@@ -78,11 +78,6 @@ public:
     // A close request (Alt+F4, the window manager) goes where the unit's goes.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
-signals:
-    // After every change of view: the window that shows the display now
-    // (the unit at 1x, this window at every other size).
-    void displayWindowChanged(QWidget* window);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

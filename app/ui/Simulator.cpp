@@ -454,8 +454,9 @@ void Simulator::start() {
     frmCtl_->show();
     frmCtl_->raise();
     form1_->show();
-    connect(&busRun_->zoom(), &DisplayZoom::displayWindowChanged, frmCtl_.get(),
-            [this](QWidget* shown) { setTransientOwner(*frmCtl_, *shown); });
+    // Each display window takes the console as it is shown.
+    followOwner(*frmCtl_, *form1_);
+    followOwner(*frmCtl_, busRun_->zoom());
     placeWindows();
     form1_->applyRoundedShape();
     form1_->update();

@@ -75,6 +75,29 @@ private:
     bool told_ = false;
 };
 
+// Makes a window the transient of an owner each time the owner is shown,
+// and tells the window manager before it maps the owner (Qt sends the show
+// event first). icewm keeps a transient above an owner only when the owner
+// was mapped after the transient named it: a later change of the owner it
+// notes without restacking, and it ignores a program's own raise requests
+// (its FocusOnAppRaise=0). Other window managers take the owner again once
+// it is mapped (OwnerWatch).
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget& window, QWidget& owner) : QObject(&owner), window_(&window) { owner.installEventFilter(this); }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* owner = static_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !window_) return false;
+        setTransientOwner(*window_, *owner);
+        tellOwner(*window_, *owner->windowHandle());
+        return false;
+    }
+
+    QPointer<QWidget> window_;
+};
+
 }  // namespace
 
 WindowSession currentWindowSession() {
@@ -99,5 +122,7 @@ void setTransientOwner(QWidget& window, QWidget& owner) {
     if (own.isExposed()) tellOwner(window, own);
     OwnerWatch::watch(window, own);
 }
+
+void followOwner(QWidget& window, QWidget& owner) { new ShowWatch(window, owner); }
 
 }  // namespace app

@@ -33,4 +33,9 @@ std::string chooseWindowPlatform(const WindowSession& session);
 // so that the owner can change while both are shown.
 void setTransientOwner(QWidget& window, QWidget& owner);
 
+// Makes `window` a transient of `owner` whenever `owner` is shown, and
+// tells the window manager before it maps `owner`, so that `window` stays
+// above whichever of several owners is shown.
+void followOwner(QWidget& window, QWidget& owner);
+
 }  // namespace app

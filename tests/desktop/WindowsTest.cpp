@@ -814,21 +814,11 @@ TEST_F(WindowsTest, TheConsoleStaysAboveTheDisplayAtEverySizeAndTakesTheClicksWh
                           {"F11", "full screen"},
                           {"F11", "magnified again"},
                           {"ctrl+1", "the unit again"}};
-    // A known gap: icewm (3.3) leaves the console below a display window
-    // that replaced the one shown before until a display window has once
-    // been destroyed, as going into full screen does; from then on it keeps
-    // the console above at every size.
-    bool icewmGap = windowManager() == "icewm";
     for (const View& v : views) {
         SCOPED_TRACE(v.what);
         if (v.key) keyOnConsole(v.key);
         ASSERT_TRUE(pump(3000, [&] { return shown().windowHandle() && shown().windowHandle()->isExposed(); }));
         pump(300);
-        if (zoom().isFullScreenView()) icewmGap = false;
-        if (icewmGap && v.key) {
-            std::cout << "icewm, " << v.what << ": the console's place in the stack is not checked\n";
-            continue;
-        }
         EXPECT_EQ(outerFromX(c()).topLeft(), QPoint(400, 150));
         EXPECT_GT(stackPlace(c()), stackPlace(shown()));
         EXPECT_EQ(clickAt(overlap), &c());
