@@ -4,20 +4,33 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace platform::audio {
 namespace {
+// The output rests (the device is closed, and SDL's thread with it) once
+// nothing has played nor been held for this long: an open device wakes its
+// thread every buffer even while every channel is silent or paused.
+constexpr auto kRestAfter = std::chrono::seconds(3);
+
 struct Mixer {
     bool tried = false;
-    bool open = false;
+    bool open = false;        // a device was found: sounds can be made
+    bool deviceOpen = false;  // and it is open now (not resting)
     int rate = 0;
     int channels = 0;
     Uint16 format = 0;
     int allocated = 0;
+    int mixChannels = 0;  // the mixer's channels, allocated again on reopening
+    int holds = 0;
+    std::chrono::steady_clock::time_point lastUse;
+    std::chrono::milliseconds restAfter = kRestAfter;
     // The silence a stream's channel loops; the stream's effect writes the
     // stream's sound over it on its way to the output.
     Mix_Chunk* carrier = nullptr;
@@ -31,31 +44,145 @@ Mixer& mixer() {
     static auto* m = new Mixer;
     return *m;
 }
+// Guards the mixer's state and every call into the mixer made from the
+// program's threads (never taken by the mixer's own thread, which calls
+// Stream::fill). The resting thread waits on `wake`. Never destroyed, like
+// the mixer: the resting thread may still wait while the program ends.
+struct Rest {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread thread;
+    bool quitting = false;
+};
+Rest& rest() {
+    static auto* r = new Rest;
+    return *r;
+}
+std::mutex& lock() { return rest().lock; }
+
+bool openDeviceLocked() {
+    Mixer& m = mixer();
+    if (m.deviceOpen) return true;
+    // Once the format is known, the device opens with exactly it, so that
+    // clips made before a rest still fit.
+    const int changes = m.rate ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
+    if (Mix_OpenAudioDevice(m.rate ? m.rate : 44100, m.rate ? m.format : AUDIO_S16SYS, m.rate ? m.channels : 2, 1024,
+                            nullptr, changes) != 0)
+        return false;
+    int freq = 0, chans = 0;
+    Uint16 fmt = 0;
+    Mix_QuerySpec(&freq, &fmt, &chans);
+    if (m.rate && (freq != m.rate || fmt != m.format || chans != m.channels)) {
+        Mix_CloseAudio();
+        return false;
+    }
+    m.rate = freq;
+    m.channels = chans;
+    m.format = fmt;
+    m.mixChannels = std::max(m.mixChannels, 16);
+    Mix_AllocateChannels(m.mixChannels);
+    m.deviceOpen = true;
+    m.lastUse = std::chrono::steady_clock::now();
+    rest().wake.notify_all();
+    return true;
+}
+
+void haltLocked(int channel);
+
+// Whether the channel still plays; a stream's channel that has played its
+// stream to the end is halted here.
+bool isPlayingLocked(int channel) {
+    Mixer& m = mixer();
+    if (!m.deviceOpen || channel < 0) return false;
+    if (static_cast<std::size_t>(channel) < m.streams.size() && m.streams[static_cast<std::size_t>(channel)] &&
+        m.streams[static_cast<std::size_t>(channel)]->drained())
+        haltLocked(channel);
+    return Mix_Playing(channel) != 0;
+}
+
+// Closes the device once it has been unused for the rest time and opens
+// nothing: play() and Hold open it again.
+void rester() {
+    std::unique_lock l(lock());
+    Mixer& m = mixer();
+    while (!rest().quitting) {
+        if (!m.deviceOpen) {
+            rest().wake.wait(l);
+            continue;
+        }
+        const auto due = m.lastUse + m.restAfter;
+        if (std::chrono::steady_clock::now() < due) {
+            rest().wake.wait_until(l, due);
+            continue;
+        }
+        bool busy = m.holds > 0;
+        for (int c = 0; c < m.allocated && !busy; ++c) busy = isPlayingLocked(c);
+        if (busy) {
+            m.lastUse = std::chrono::steady_clock::now();
+            continue;
+        }
+        m.mixChannels = Mix_AllocateChannels(-1);
+        m.streams.clear();
+        Mix_CloseAudio();
+        m.deviceOpen = false;
+    }
+}
 }  // namespace
 
 bool ensureOpen() {
+    std::lock_guard l(lock());
     Mixer& m = mixer();
-    if (m.tried) return m.open;
+    if (m.tried) {
+        if (!m.open) return false;
+        m.lastUse = std::chrono::steady_clock::now();
+        return openDeviceLocked();
+    }
     m.tried = true;
     // SDL would turn SIGINT and SIGTERM into quit events that nobody reads,
     // and the program could then no longer be ended by the desktop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (!openDeviceLocked()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    int freq = 0, chans = 0;
-    Uint16 fmt = 0;
-    Mix_QuerySpec(&freq, &fmt, &chans);
-    m.rate = freq;
-    m.channels = chans;
-    m.format = fmt;
-    Mix_AllocateChannels(16);
-    m.carrierBytes.assign(4096, fmt == AUDIO_U8 || fmt == AUDIO_U16SYS ? 0x80 : 0);
+    m.carrierBytes.assign(4096, m.format == AUDIO_U8 || m.format == AUDIO_U16SYS ? 0x80 : 0);
     m.carrier = Mix_QuickLoad_RAW(m.carrierBytes.data(), static_cast<Uint32>(m.carrierBytes.size()));
     m.open = true;
+    rest().quitting = false;
+    rest().thread = std::thread(rester);
     return true;
+}
+
+bool resting() {
+    std::lock_guard l(lock());
+    return mixer().open && !mixer().deviceOpen;
+}
+
+std::chrono::milliseconds setRestAfter(std::chrono::milliseconds after) {
+    std::chrono::milliseconds before;
+    {
+        std::lock_guard l(lock());
+        before = std::exchange(mixer().restAfter, after);
+    }
+    rest().wake.notify_all();
+    return before;
+}
+
+Hold::Hold() {
+    std::lock_guard l(lock());
+    Mixer& m = mixer();
+    if (m.open && openDeviceLocked())
+        ++m.holds;
+    else
+        held_ = false;
+}
+
+Hold::~Hold() {
+    if (!held_) return;
+    std::lock_guard l(lock());
+    --mixer().holds;
+    mixer().lastUse = std::chrono::steady_clock::now();
 }
 
 int outputRate() { return mixer().rate; }
@@ -65,8 +192,9 @@ Clip::Clip(void* chunk, std::vector<std::uint8_t> owned) : chunk_(chunk), owned_
 
 Clip::~Clip() {
     if (chunk_) {
+        std::lock_guard l(lock());
         // A chunk must not be freed while a channel plays it.
-        for (int c = 0; c < mixer().allocated; ++c)
+        for (int c = 0; mixer().deviceOpen && c < mixer().allocated; ++c)
             if (Mix_GetChunk(c) == chunk_ && Mix_Playing(c)) Mix_HaltChannel(c);
         Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk_));
     }
@@ -104,6 +232,8 @@ std::unique_ptr<Clip> Clip::fromPcm16(const std::vector<std::int16_t>& samples, 
     SDL_FreeAudioStream(stream);
     if (got <= 0) return nullptr;
     out.resize(std::min(static_cast<size_t>(got), wanted));
+    std::lock_guard l(lock());
+    if (!openDeviceLocked()) return nullptr;
     Mix_Chunk* chunk = Mix_QuickLoad_RAW(out.data(), static_cast<Uint32>(out.size()));
     if (!chunk) return nullptr;
     return std::unique_ptr<Clip>(new Clip(chunk, std::move(out)));
@@ -297,57 +427,81 @@ std::shared_ptr<Stream>* streamSlot(int channel) {
     if (static_cast<std::size_t>(channel) >= m.streams.size()) m.streams.resize(static_cast<std::size_t>(channel) + 1);
     return &m.streams[static_cast<std::size_t>(channel)];
 }
+
+void haltLocked(int channel) {
+    if (!mixer().deviceOpen || channel < 0) return;
+    Mix_HaltChannel(channel);
+    // Halted, the channel's effect no longer runs: the stream may go.
+    if (auto* slot = streamSlot(channel)) slot->reset();
+}
+
+// Opens the device for a sound that starts now (a resting device is opened
+// again before the sound is handed to it, so nothing of its start is lost).
+bool readyToPlayLocked(int channel) {
+    Mixer& m = mixer();
+    if (!m.open || channel < 0 || channel >= m.allocated || !openDeviceLocked()) return false;
+    m.lastUse = std::chrono::steady_clock::now();
+    haltLocked(channel);
+    return true;
+}
 }  // namespace
 
 int allocateChannel() {
     if (!ensureOpen()) return -1;
+    std::lock_guard l(lock());
     Mixer& m = mixer();
-    if (m.allocated >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(m.allocated + 8);
+    if (!openDeviceLocked()) return -1;
+    if (m.allocated >= Mix_AllocateChannels(-1)) m.mixChannels = Mix_AllocateChannels(m.allocated + 8);
     return m.allocated++;
 }
 
 bool play(int channel, const Clip& clip) {
-    if (!mixer().open || channel < 0 || !clip.chunk()) return false;
-    halt(channel);
+    std::lock_guard l(lock());
+    if (!clip.chunk() || !readyToPlayLocked(channel)) return false;
     return Mix_PlayChannel(channel, static_cast<Mix_Chunk*>(clip.chunk()), 0) == channel;
 }
 
 bool play(int channel, const std::shared_ptr<Stream>& stream) {
+    std::lock_guard l(lock());
     Mixer& m = mixer();
-    if (!m.open || channel < 0 || !stream || !m.carrier) return false;
-    halt(channel);
+    if (!stream || !m.carrier || !readyToPlayLocked(channel)) return false;
     stream->rewind();
     // The effect goes when the channel is halted (the mixer removes it).
     if (!Mix_RegisterEffect(channel, fillFromStream, nullptr, stream.get())) return false;
     *streamSlot(channel) = stream;
     if (Mix_PlayChannel(channel, m.carrier, -1) != channel) {
-        halt(channel);
+        haltLocked(channel);
         return false;
     }
     return true;
 }
 
 void halt(int channel) {
-    if (!mixer().open || channel < 0) return;
-    Mix_HaltChannel(channel);
-    // Halted, the channel's effect no longer runs: the stream may go.
-    if (auto* slot = streamSlot(channel)) slot->reset();
+    std::lock_guard l(lock());
+    haltLocked(channel);
 }
 
 bool isPlaying(int channel) {
-    if (!mixer().open || channel < 0) return false;
-    auto* slot = streamSlot(channel);
-    if (*slot && (*slot)->drained()) halt(channel);
-    return Mix_Playing(channel) != 0;
+    std::lock_guard l(lock());
+    return isPlayingLocked(channel);
 }
 
 void shutdown() {
+    {
+        std::lock_guard l(lock());
+        rest().quitting = true;
+    }
+    rest().wake.notify_all();
+    if (rest().thread.joinable()) rest().thread.join();
+    std::lock_guard l(lock());
     Mixer& m = mixer();
     if (!m.open) return;
-    Mix_HaltChannel(-1);
-    m.streams.clear();
+    if (m.deviceOpen) {
+        Mix_HaltChannel(-1);
+        m.streams.clear();
+    }
     if (m.carrier) Mix_FreeChunk(m.carrier);
-    Mix_CloseAudio();
+    if (m.deviceOpen) Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m = Mixer{};
 }

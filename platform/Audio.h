@@ -5,6 +5,10 @@
 // layer and the speech voice get mixer channels of their own, so sounds on
 // different channels overlap and stopping one leaves the others playing.
 // Without an audio device nothing plays and nothing is reported.
+//
+// While nothing plays the output rests: the device is closed a few seconds
+// after the last sound and opened again when the next one starts.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,8 +16,26 @@
 
 namespace platform::audio {
 
-// Opens the mixer once; false when there is no audio device.
+// Opens the mixer (again, when it rests); false when there is no audio
+// device.
 bool ensureOpen();
+// The device is closed for want of sound.
+bool resting();
+// How long the output stays open after the last sound (a few seconds);
+// returns the time it replaces.
+std::chrono::milliseconds setRestAfter(std::chrono::milliseconds after);
+
+// Keeps the device open while it lives (the mixer's own decoders need it).
+class Hold {
+public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    bool held_ = true;
+};
 // The mixer's output format (valid after ensureOpen returned true).
 int outputRate();
 int outputChannels();

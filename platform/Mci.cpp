@@ -381,6 +381,7 @@ Mix_Chunk* decodeChunk(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
+    const audio::Hold open;
     // The source stays ours to close: the mixer, told to close it, leaves
     // it open for some content it cannot read.
     Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);

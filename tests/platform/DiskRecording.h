@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,9 +33,13 @@ const std::string kDiskFile = [] {
 void sleepRealMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The mixer's output from the moment of construction on, read when asked.
+// The output stays open meanwhile: a device opened again writes its file anew.
 class Recording {
 public:
     Recording() : start_(std::filesystem::file_size(kDiskFile)) {}
+    // From the moment the output was last opened on.
+    struct SinceOpened {};
+    explicit Recording(SinceOpened) : start_(0) {}
 
     // Lets what the mixer still holds reach the file, then reads it.
     void finish() {
@@ -95,6 +100,7 @@ public:
 
 private:
     static constexpr int kSoundLevel = 300;  // about -40 dB
+    std::shared_ptr<audio::Hold> open_ = std::make_shared<audio::Hold>();
     std::uintmax_t start_;
     std::vector<int> levels_;         // per frame, the larger of the channels
     std::vector<std::int16_t> left_;  // the first channel

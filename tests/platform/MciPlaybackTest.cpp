@@ -59,17 +59,20 @@ long long msSpentOn(const std::function<void()>& f) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A file played with a wait, and how long it must sound.
+struct WaitedSound {
+    std::string file, type;
+    int minMs, maxMs;
+};
+
 TEST_F(MciPlayback, WaitedSoundsOfEachKindSoundForAboutTheirLength) {
-    struct Case {
-        std::string file, type;
-        int minMs, maxMs;
-    } cases[] = {
+    const WaitedSound cases[] = {
         {"a300.wav", "waveaudio", 280, 320},
         {"a300.mp3", "mpegvideo", 260, 340},
         // The organ note, with the short ring of its release.
         {"note.mid", "sequencer", 280, 700},
     };
-    for (const Case& c : cases) {
+    for (const WaitedSound& c : cases) {
         ASSERT_EQ(open(c.file, c.type, "s"), 0) << c.file;
         Recording rec;
         const long long waited = msSpentOn([] { EXPECT_EQ(mci::sendString("play s from 0 wait"), 0); });
@@ -170,6 +173,33 @@ TEST_F(MciPlayback, StopAndCloseEndTheSound) {
         EXPECT_LE(rec.soundingMs(), 300) << command << " leaves the 700 ms tone cut short";
         mci::sendString("close s");
     }
+}
+
+TEST_F(MciPlayback, TheOutputRestsWhileSilentAndSoundsAfterARestPlayWhole) {
+    // Each sound plays longer than the output stays open after the last one.
+    const auto before = audio::setRestAfter(std::chrono::milliseconds(150));
+    testsupport::writeFile(path("b700.wav"), mcitest::toneWav(700, 660, 0.3));
+    const WaitedSound cases[] = {
+        {"a300.wav", "waveaudio", 285, 315},
+        {"b700.wav", "waveaudio", 685, 715},
+        {"note.mid", "sequencer", 280, 700},
+    };
+    for (const WaitedSound& c : cases) {
+        ASSERT_EQ(open(c.file, c.type, "s"), 0) << c.file;
+        for (int i = 0; i < 100 && !audio::resting(); ++i) sleepRealMs(20);
+        ASSERT_TRUE(audio::resting()) << c.file;
+        const long long waited = msSpentOn([] { EXPECT_EQ(mci::sendString("play s from 0 wait"), 0); });
+        // Opened again by the play, the device wrote its file anew.
+        Recording rec{Recording::SinceOpened{}};
+        rec.finish();
+        EXPECT_GE(rec.firstSoundMs(), 0) << c.file;
+        EXPECT_LT(rec.firstSoundMs(), 30) << c.file << ": the sound starts as the output opens";
+        EXPECT_GE(rec.soundingMs(), c.minMs) << c.file;
+        EXPECT_LE(rec.soundingMs(), c.maxMs) << c.file;
+        EXPECT_GE(waited, c.minMs - 60) << c.file << ": the waited play returns after the sound";
+        mci::sendString("close s");
+    }
+    audio::setRestAfter(before);
 }
 
 }  // namespace
