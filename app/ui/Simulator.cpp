@@ -80,7 +80,11 @@ public:
         else
             s_.display().Timer1()->stop();
     }
-    bool clockCellVisible(int Index) const override { return s_.display().TimeDegit(Index)->isVisible(); }
+    // Shown on the unit, whether or not the unit itself is on screen (it is
+    // hidden while the magnified display stands in for it).
+    bool clockCellVisible(int Index) const override {
+        return s_.display().TimeDegit(Index)->isVisibleTo(&s_.display());
+    }
     void setClockCell(int Index, const fare::DegitValue& v) override { s_.display().TimeDegit(Index)->setValue(v); }
 
     // SoundPort
