@@ -54,6 +54,7 @@ struct Shown {
     int shiftValue = -99, shiftMax = -99, fillValue = -99, fillMax = -99;
     int checkedMode = -99;
     bool modal = false;
+    bool fixedSize = false;  // nothing to gain from more room: no resize handle
     QWidget* parent = nullptr;
     QString title;
 };
@@ -61,6 +62,7 @@ struct Shown {
 Shown inspect(QDialog* d) {
     Shown s;
     s.modal = d->isModal();
+    s.fixedSize = d->minimumSize() == d->maximumSize() && d->size() == d->minimumSize();
     s.parent = d->parentWidget();
     s.title = d->windowTitle();
     if (auto* b = child<QSpinBox>(d, "shift")) s.shiftValue = b->value(), s.shiftMax = b->maximum();
@@ -119,6 +121,7 @@ TEST(DegitDialog, ShowsTheValuesAndAnswersEachButton) {
         EXPECT_EQ(v.fillZero, c.expected.fillZero) << c.button;
 
         EXPECT_TRUE(shown.modal);
+        EXPECT_TRUE(shown.fixedSize);
         EXPECT_EQ(shown.parent, &window);  // owned by the window of the handle
         EXPECT_FALSE(shown.title.isEmpty());
         EXPECT_EQ(shown.checkedMode, 1);

@@ -117,6 +117,9 @@ public:
         layout->addLayout(form);
         layout->addWidget(previewBox);
         layout->addLayout(buttons);
+        // As large as its contents and no larger: nothing in it gains from
+        // more room, so the window manager offers no resizing.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
 
         // Connected only now: what the dialog set up above is not a change.
         connect(zeroGroup_, &QButtonGroup::idClicked, this, [this](int id) {
