@@ -55,13 +55,19 @@ void ChimeiCtl_C2::applyBezelBackground() {
     bezel_->setPalette(pal);
 }
 
+void ChimeiCtl_C2::setShown(std::optional<Shown> shown) {
+    const bool wasEnglish = showingEnglish();
+    shown_ = std::move(shown);
+    if (showingEnglish() != wasEnglish) emit englishShownChanged(showingEnglish());
+}
+
 // ---- properties ----
 
 std::int32_t ChimeiCtl_C2::BackColor() const { return surface_->backColor(); }
 
 void ChimeiCtl_C2::setBackColor(std::int32_t New_BackColor) {
     endAlternation();
-    shown_.reset();
+    setShown(std::nullopt);
     surface_->setBackColor(New_BackColor);  // erases the dots
     applyBezelBackground();
     changed("BackColor");
@@ -130,7 +136,7 @@ void ChimeiCtl_C2::setTsugiwaBold(bool New_TsugiwaBold) {
 
 void ChimeiCtl_C2::readProperties(const PropertyBag& bag) {
     endAlternation();
-    shown_.reset();
+    setShown(std::nullopt);
     surface_->setBackColor(static_cast<std::int32_t>(bag.readInt("BackColor", kDefaultBackColor)));
     applyBezelBackground();
     foreColor_ = static_cast<std::int32_t>(bag.readInt("ForeColor", kStoredForeColor));
@@ -173,7 +179,7 @@ bool ChimeiCtl_C2::layOut(const std::string& strText) {
     const std::uint64_t mine = ++generation_;
     endAlternation();
 
-    shown_.reset();
+    setShown(std::nullopt);
     surface_->clear();
     applyBezelBackground();
     // The empty text only blanks the surface: a running scroll goes on
@@ -184,7 +190,7 @@ bool ChimeiCtl_C2::layOut(const std::string& strText) {
     surface_->setSurfaceWidth(kStripWidth);
 
     const bool prefix = tsugiwaMode_ != 0;
-    shown_ = Shown{chimei::cutText(strText, prefix), look(), prefix, tsugiwaBold_ || raster_.bold()};
+    setShown(Shown{chimei::cutText(strText, prefix), look(), prefix, tsugiwaBold_ || raster_.bold()});
     const chimei::Layout layout = shown_->text.layout;
     surface_->setSurfaceWidth(layout.surfaceWidth);
     surface_->move(0, kSurfaceTop);
@@ -226,7 +232,7 @@ void ChimeiCtl_C2::endAlternation() {
 void ChimeiCtl_C2::switchLanguage() {
     switchTimer_->stop();
     stopScroll();
-    shown_ = showingEnglish() ? alt_->japanese : alt_->english;
+    setShown(showingEnglish() ? alt_->japanese : alt_->english);
     const chimei::Layout& layout = shown_->text.layout;
     surface_->clear();
     surface_->setSurfaceWidth(layout.surfaceWidth);

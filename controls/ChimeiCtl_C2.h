@@ -133,6 +133,8 @@ signals:
     void propertyChanged(const QString& name);
     // A frame of the scroll moved the surface.
     void scrolled();
+    // The strip went over from Japanese to English or back (showingEnglish()).
+    void englishShownChanged(bool english);
 
 private:
     void changed(const char* name);
@@ -201,6 +203,7 @@ private:
     bool tsugiwaBold_ = false;
 
     std::optional<Shown> shown_;  // nothing: the strip is blank
+    void setShown(std::optional<Shown> shown);
     std::optional<Alternation> alt_;
     std::int32_t englishSwitchMs_ = kDefaultEnglishSwitchMs;
     bool stopScroll_ = true;

@@ -93,15 +93,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
 
     imgRes_[0] = builtInPanel();
 
-    englishWatch_.setInterval(100);
-    connect(&englishWatch_, &QTimer::timeout, this, [this] {
-        // Other panel pictures may have no 「です」 there.
-        const bool cover = chimei_->showingEnglish() && picture_.cacheKey() == builtInPanel().cacheKey();
-        if (cover == coverDesu_) return;
-        coverDesu_ = cover;
-        update(desuRect());
-    });
-    englishWatch_.start();
+    connect(chimei_, &controls::ChimeiCtl_C2::englishShownChanged, this, &Form1::coverDesuIfEnglish);
 }
 
 QPixmap Form1::builtInPanel() {
@@ -114,7 +106,16 @@ QPixmap Form1::builtInPanel() {
 
 void Form1::setPicture(const QPixmap& picture) {
     picture_ = picture;
+    coverDesuIfEnglish();
     update();
+}
+
+void Form1::coverDesuIfEnglish() {
+    // Other panel pictures may have no 「です」 there.
+    const bool cover = chimei_->showingEnglish() && picture_.cacheKey() == builtInPanel().cacheKey();
+    if (cover == coverDesu_) return;
+    coverDesu_ = cover;
+    update(desuRect());
 }
 
 void Form1::applyRoundedShape() {

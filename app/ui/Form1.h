@@ -78,8 +78,9 @@ private:
     controls::ChimeiCtl_C2* chimei_ = nullptr;
     StopLamp* stopLamp_ = nullptr;
     QTimer timer1_;
-    // Follows the strip's language (it switches on its own timer).
-    QTimer englishWatch_;
+    // While the strip shows an English name, the built-in panel's 「です」
+    // after it is covered with the blank panel below it.
+    void coverDesuIfEnglish();
     bool coverDesu_ = false;
     std::array<QPixmap, 3> imgRes_;
     QPixmap picture_;

@@ -163,7 +163,7 @@ TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
     EXPECT_NE(picture(), todaysStrip(strip(), "本町三丁目", 1));
     // The panel's 「です」 does not follow an English name: the blank panel
     // below it is shown there instead.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sim->display().desuCovered(); }, 2000));
+    ASSERT_TRUE(sim->display().desuCovered());
     auto rgb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
     const QRect desu = app::Form1::desuRect();
     const QImage shown = rgb(sim->display().grab(desu));
@@ -178,6 +178,6 @@ TEST_F(EnglishProgram, TheMenuEntrySwitchesTheStripBetweenTodayAndTurns) {
     ASSERT_TRUE(displaymenu::toggleEnglish(*sim));
     EXPECT_FALSE(sim->englishEnabled());
     EXPECT_FALSE(strip().alternating());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !sim->display().desuCovered(); }, 2000));
+    EXPECT_FALSE(sim->display().desuCovered());
     EXPECT_EQ(picture(), todaysStrip(strip(), "中央駅前", 1));
 }
