@@ -704,6 +704,10 @@ TEST_F(WindowsTest, TheOptionsDialogClosesFromItsTitleBarAndAltF4AtOnePlace) {
             // The window manager offers the close on the title bar.
             EXPECT_TRUE(xprop(dialog, "_NET_WM_ALLOWED_ACTIONS").contains("_NET_WM_ACTION_CLOSE"))
                 << xprop(dialog, "_NET_WM_ALLOWED_ACTIONS").toStdString();
+            // Keys go where the focus is: the user presses Alt+F4 on the
+            // dialog once it has the focus (on a loaded machine the window
+            // manager may give it a moment after the mapping).
+            EXPECT_TRUE(pump(3000, [&] { return dialog.isActiveWindow(); }));
             close();
             closed = pump(2000, [&] { return !dialog.isVisible(); });
         });
