@@ -304,19 +304,25 @@ void DisplayZoom::lookKeys(std::size_t& strip, std::size_t& rest) {
     for (std::size_t i = stripWidgets_; i < widgets_.size(); ++i) mix(rest, lookKey(*widgets_[i], *dots));
 }
 
+QSize DisplayZoom::wholePixels() const { return unit_->size() * unit_->devicePixelRatioF(); }
+
 QRect DisplayZoom::take(const QRect& part) {
+    // In the unit's device pixels: a scaled desktop (QT_SCALE_FACTOR=2) draws
+    // the unit with more pixels than it has logical ones.
     QImage taken = unit_->grab(part).toImage();
     if (taken.format() != QImage::Format_RGB32) taken.convertTo(QImage::Format_RGB32);
-    const QRect changed = changedRect(picture_, taken, part.topLeft());
+    const QPoint at = (QPointF(part.topLeft()) * unit_->devicePixelRatioF()).toPoint();
+    const QRect changed = changedRect(picture_, taken, at);
     if (changed.isEmpty()) return {};
-    if (picture_.size() != unit_->size() || picture_.format() != taken.format()) {
+    if (picture_.size() != wholePixels() || picture_.format() != taken.format() ||
+        picture_.devicePixelRatio() != taken.devicePixelRatio()) {
         picture_ = std::move(taken);
         return picture_.rect();
     }
     const size_t rowBytes = static_cast<size_t>(changed.width()) * 4;
     for (int y = changed.top(); y <= changed.bottom(); ++y)
         std::memcpy(picture_.scanLine(y) + changed.left() * 4,
-                    taken.constScanLine(y - part.top()) + (changed.left() - part.left()) * 4, rowBytes);
+                    taken.constScanLine(y - at.y()) + (changed.left() - at.x()) * 4, rowBytes);
     return changed;
 }
 
@@ -329,7 +335,11 @@ void DisplayZoom::refresh() {
     std::size_t strip = 0, rest = 0;
     lookKeys(strip, rest);
     QRect part;
-    if (++tick_ % kWholeEvery == 0 || restChanged_ || rest != restKey_ || picture_.size() != unit_->size())
+    // At a fractional scale a part's edges fall between device pixels: the
+    // whole unit is taken instead.
+    const qreal dpr = unit_->devicePixelRatioF();
+    if (++tick_ % kWholeEvery == 0 || restChanged_ || rest != restKey_ || picture_.size() != wholePixels() ||
+        dpr != std::floor(dpr))
         part = unit_->rect();
     else if (strip != stripKey_)
         part = unit_->ChimeiCtl()->geometry() & unit_->rect();
@@ -339,8 +349,8 @@ void DisplayZoom::refresh() {
     if (part.isEmpty()) return;
     const QRect changed = take(part);
     if (changed.isEmpty()) return;
-    const int n = effectiveScale();
-    update(QRect(origin() + changed.topLeft() * n, changed.size() * n));
+    const qreal f = effectiveScale() / picture_.devicePixelRatio();
+    update(QRectF(QPointF(origin()) + QPointF(changed.topLeft()) * f, QSizeF(changed.size()) * f).toAlignedRect());
 }
 
 void DisplayZoom::applyShape() {
@@ -355,16 +365,28 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const int n = effectiveScale();
     const QPoint o = origin();
-    const QRect shown(o, picture_.size() * n);
+    const QRect shown(o, unit_->size() * n);
+    // The picture's pixels per logical pixel of the unit (2 on a desktop
+    // scaled 200 %).
+    const qreal dpr = picture_.devicePixelRatio();
     // Painting into the window's backing store, an image: the blocks are
     // written straight into it, without a copy in between.
     QPoint storeAt;
-    QImage* store = picture_.format() == QImage::Format_RGB32 ? drawnImage(p, storeAt) : nullptr;
+    QImage* store = picture_.format() == QImage::Format_RGB32 && dpr == 1.0 ? drawnImage(p, storeAt) : nullptr;
     for (const QRect& r : event->region()) {
         // Around the picture (full screen): black.
         for (const QRect& around : QRegion(r).subtracted(shown)) p.fillRect(around, Qt::black);
         const QRect target = r & shown;
         if (target.isEmpty()) continue;
+        if (dpr != 1.0) {
+            // Each of the picture's pixels n times over, the painter going
+            // on to the device pixels (without smoothing: crisp blocks).
+            const qreal f = dpr / n;
+            p.drawImage(QRectF(target), picture_,
+                        QRectF((target.left() - o.x()) * f, (target.top() - o.y()) * f, target.width() * f,
+                               target.height() * f));
+            continue;
+        }
         // The unit's pixels under that part, each made an n x n block.
         const QRect source(QPoint((target.left() - o.x()) / n, (target.top() - o.y()) / n),
                            QPoint((target.right() - o.x()) / n, (target.bottom() - o.y()) / n));

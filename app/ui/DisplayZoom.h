@@ -62,7 +62,8 @@ public:
     // The largest magnification whose window fits the work area of the
     // display's screen.
     int largestScale() const;
-    // The unit's picture as last drawn here, unmagnified.
+    // The unit's picture as last drawn here, unmagnified (in the unit's
+    // device pixels).
     QImage unitPicture() const { return picture_; }
     // Where a rectangle of the unit is seen on screen while this window
     // stands in for it (global coordinates): what the unit's dialogs open
@@ -101,8 +102,11 @@ private:
     void stripMoved();
     // The keys of the strip and of the rest of the unit.
     void lookKeys(std::size_t& strip, std::size_t& rest);
-    // Takes `part` of the unit into the picture; the part that changed.
+    // Takes `part` of the unit into the picture; the part that changed, in
+    // the picture's pixels.
     QRect take(const QRect& part);
+    // The size of the picture of the whole unit, in device pixels.
+    QSize wholePixels() const;
     bool shownMagnified() const { return isVisible() && !isFullScreen() && !fullScreen_; }
 
     Form1* unit_;

@@ -82,7 +82,8 @@ protected:
         std::remove(settings::extraLocation().path.c_str());
         sim = std::make_unique<app::Simulator>();
         sim->start();
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080)) << "run with screen-1920x1080.json";
+        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080))
+            << "run with screen-1920x1080.json (or screen-3840x2160.json and QT_SCALE_FACTOR=2)";
     }
     void TearDown() override {
         sim.reset();
@@ -154,10 +155,13 @@ TEST_F(DisplayZoomTest, ARedrawTouchesOnlyWhatChangedInTheUnit) {
         << regions.painted.boundingRect().x() << "," << regions.painted.boundingRect().y() << " "
         << regions.painted.boundingRect().width() << "x" << regions.painted.boundingRect().height();
     // And what is on screen there is the cell's pixels, each 3 x 3.
+    // (In device pixels: 2 of them to a logical one on a desktop scaled 200 %.)
+    const int dpr = static_cast<int>(sim->display().devicePixelRatio());
     const QImage unit = sim->display().grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage shown = zoom().grab(cellShown).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect cellPixels(cell->geometry().topLeft() * dpr, cell->size() * dpr);
     const QImage expected =
-        unit.copy(cell->geometry()).scaled(cell->size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        unit.copy(cellPixels).scaled(cellPixels.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     EXPECT_EQ(shown, expected);
 }
 
