@@ -82,13 +82,19 @@ void TimedRun::own(F f) {
     acting_ = was;
 }
 
+bool TimedRun::timed(int row) const {
+    return timing_.trip && row >= 1 && row <= static_cast<int>(timing_.trip->stops.size());
+}
+
+// Stops beyond a timetable that ends before the route does wait the fixed
+// interval, as a route without one, rather than being passed at once.
 int TimedRun::dwellMs(int row) const {
-    if (timing_.trip) return scaled(timing_.trip->dwellSeconds(row), timing_.speed);
+    if (timed(row)) return scaled(timing_.trip->dwellSeconds(row), timing_.speed);
     return scaled(timing_.intervalSeconds, timing_.speed);
 }
 
 int TimedRun::travelMs(int row) const {
-    if (timing_.trip) return scaled(timing_.trip->travelSeconds(row), timing_.speed);
+    if (timed(row)) return scaled(timing_.trip->travelSeconds(row), timing_.speed);
     return 0;
 }
 
@@ -111,7 +117,13 @@ void TimedRun::start() {
     if (running() || !port_.canStep() || port_.rowCount() == 0 || port_.currentRow() >= port_.rowCount()) return;
     speechWaitedMs_ = 0;
     if (fresh_) {
-        noteWhereBothAre();
+        // A route set at a later start stop: a tape that has said nothing yet
+        // is moved on to that stop first, so that the run says the stop's
+        // own announcement rather than the first stop's.
+        if (port_.tapePosition() == 0 && lastTape_ == 0)
+            followBoard();
+        else
+            noteWhereBothAre();
         setState(State::Running);
         return arrive();
     }
@@ -153,7 +165,10 @@ void TimedRun::routeSet() {
     fresh_ = true;
     lateMs_ = 0;
     nextTime_ = -1;
-    noteWhereBothAre();
+    // A freshly loaded tape stands before its first entry, which is said
+    // on leaving the route's first stop, whatever stop the route starts at.
+    lastTape_ = port_.tapePosition();
+    lastRow_ = lastTape_ == 0 ? 1 : port_.currentRow();
     setState(State::Stopped);
 }
 
@@ -202,8 +217,7 @@ void TimedRun::arrive() {
     lateMs_ = std::max<long long>(0, lateMs_ + length - nominal);
     const long long dwell = std::max<long long>(need, std::min<long long>(dwellMs(row), length));
     const int travel = static_cast<int>(length - dwell);
-    if (timing_.trip && row <= static_cast<int>(timing_.trip->stops.size()))
-        nextTime_ = timing_.trip->stops[static_cast<size_t>(row - 1)].departure;
+    nextTime_ = timed(row) ? timing_.trip->stops[static_cast<size_t>(row - 1)].departure : -1;
     timer_.after(static_cast<int>(dwell), [this, row, stepped, travel] { depart(row, stepped, travel); });
 }
 
@@ -227,8 +241,7 @@ void TimedRun::depart(int row, bool stepped, int travel) {
         if (!running()) return;
         if (port_.currentRow() == before) return finish();  // nothing left to step to
     }
-    if (timing_.trip && row < static_cast<int>(timing_.trip->stops.size()))
-        nextTime_ = timing_.trip->stops[static_cast<size_t>(row)].arrival;
+    nextTime_ = timed(row + 1) ? timing_.trip->stops[static_cast<size_t>(row)].arrival : -1;
     timer_.after(travel, [this] { arrive(); });
 }
 

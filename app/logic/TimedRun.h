@@ -138,6 +138,8 @@ public:
     long long lateMs() const { return lateMs_; }
 
 private:
+    // True when the trip's timetable has times for `row`.
+    bool timed(int row) const;
     void arrive();
     void cycle(int row, bool stepped);
     void depart(int row, bool stepped, int travel);
@@ -159,7 +161,7 @@ private:
     int speechWaitedMs_ = 0;
     long long nextTime_ = -1;
     // The board's row and the tape's entry as the run left them last.
-    int lastRow_ = 0, lastTape_ = 0;
+    int lastRow_ = 1, lastTape_ = 0;
 };
 
 }  // namespace app

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -279,22 +281,82 @@ TEST(TimedRun, ZeroMinuteLegsSayEveryAnnouncementWholeAndKeepTheEndTime) {
 }
 
 TEST(TimedRun, TripTimesGiveDwellAndTravelScaledBySpeed) {
-    auto parsed = gtfs::parseTripTimes(
-        "stop,arrival,departure\n"
-        "1,07:58:00,08:00:00\n"
-        "2,08:03:00,08:03:20\n"
-        "3,08:10:00,08:10:00\n");
-    ASSERT_TRUE(parsed.ok()) << parsed.error;
-    FakeConsole c;
-    c.rows = 3;
-    ManualTimer t;
-    app::TimedRun run(c, t);
-    run.setTiming({20, 4, parsed.times});
-    run.start();
-    t.runAll();
-    // dwell 1 (120 s), travel 1→2 (180 s), dwell 2 (20 s), travel 2→3 (400 s); / 4
-    EXPECT_EQ(t.waits, (std::vector<int>{30000, 45000, 5000, 100000}));
-    EXPECT_EQ(c.log, (Log{"run", "row2", "row3", "stop"}));
+    struct Case {
+        const char* what;
+        const char* times;
+        int rows, interval, speed;
+        std::vector<int> waits;
+    };
+    const Case cases[] = {
+        // dwell 1 (120 s), travel 1→2 (180 s), dwell 2 (20 s), travel 2→3 (400 s); / 4
+        {"the whole route timed",
+         "stop,arrival,departure\n1,07:58:00,08:00:00\n2,08:03:00,08:03:20\n3,08:10:00,08:10:00\n",
+         3,
+         20,
+         4,
+         {30000, 45000, 5000, 100000}},
+        // dwell 1, travel 1→2, dwell 2, no travel to 3, then the interval at 3.
+        {"a timetable that ends two stops before the route",
+         "stop,arrival,departure\n1,08:00:00,08:00:20\n2,08:02:00,08:02:30\n",
+         4,
+         15,
+         1,
+         {20000, 100000, 30000, 0, 15000, 0}},
+    };
+    for (const Case& k : cases) {
+        auto parsed = gtfs::parseTripTimes(k.times);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        const int timedRows = static_cast<int>(parsed.times.stops.size());
+        FakeConsole c;
+        c.rows = k.rows;
+        ManualTimer t;
+        app::TimedRun run(c, t);
+        run.setTiming({k.interval, k.speed, parsed.times});
+        run.start();
+        do {
+            if (c.row > timedRows) {
+                EXPECT_EQ(run.nextTimetableTime(), -1) << k.what << ": row " << c.row;
+            }
+        } while (t.fire());
+        EXPECT_EQ(t.waits, k.waits) << k.what;
+        EXPECT_EQ(run.state(), app::TimedRun::State::Ended) << k.what;
+        EXPECT_EQ(c.row, k.rows) << k.what;
+    }
+}
+
+TEST(TimedRun, AFreshRunFromALaterStartStopSaysThatStopsAnnouncement) {
+    struct Case {
+        const char* what;
+        std::vector<int> linked;
+        int manualSteps;  // データ送り by the operator before F5
+        int firstSaid;    // the first entry the run says
+    };
+    const Case cases[] = {
+        {"one linked entry a stop", {1, 1, 1, 1, 1}, 0, 3},
+        {"a welcome before the first stop's entry", {0, 1, 1, 1, 1, 1}, 0, 4},
+        {"stepped on by hand after the reset", {1, 1, 1, 1, 1}, 1, 4},
+    };
+    for (const Case& k : cases) {
+        FakeConsole c;
+        c.rows = 5;
+        c.entries = static_cast<int>(k.linked.size());
+        c.linked = k.linked;
+        c.row = 3;  // the route was set at section 3
+        ManualTimer t;
+        app::TimedRun run(c, t);
+        run.routeSet();
+        for (int i = 0; i < k.manualSteps; ++i) {
+            c.stepForward();
+            run.manualStep();
+        }
+        run.start();
+        t.runAll();
+        const auto first =
+            std::find_if(c.log.begin(), c.log.end(), [](const std::string& e) { return e.rfind("tape", 0) == 0; });
+        ASSERT_NE(first, c.log.end()) << k.what;
+        EXPECT_EQ(*first, "tape" + std::to_string(k.firstSaid)) << k.what;
+        EXPECT_EQ(run.state(), app::TimedRun::State::Ended) << k.what;
+    }
 }
 
 TEST(StopRequest, OncePerStopAndOutAtTheNextStep) {
