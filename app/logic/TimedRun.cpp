@@ -184,9 +184,18 @@ void TimedRun::followBoard() {
     noteWhereBothAre();
 }
 
+template <class F>
+bool TimedRun::waitWhileHeld(F again) {
+    if (!port_.held()) return false;
+    lateMs_ += kSpeechPollMs;
+    timer_.after(kSpeechPollMs, again);
+    return true;
+}
+
 void TimedRun::arrive() {
     if (!running()) return;
     if (!port_.canStep()) return pause();
+    if (waitWhileHeld([this] { arrive(); })) return;
     // The announcement before is said to its end first.
     if (port_.speaking() && speechWaitedMs_ < kSpeechWaitLimitMs) {
         speechWaitedMs_ += kSpeechPollMs;
@@ -224,6 +233,7 @@ void TimedRun::arrive() {
 void TimedRun::depart(int row, bool stepped, int travel) {
     if (!running()) return;
     if (!port_.canStep()) return pause();
+    if (waitWhileHeld([this, row, stepped, travel] { depart(row, stepped, travel); })) return;
     if (!stepped) {
         // An announcement that does not step the board is said to its end
         // before the board moves on.

@@ -61,6 +61,10 @@ public:
     virtual void setTapePosition(int entry) = 0;
     // True while an announcement is still being said.
     virtual bool speaking() const = 0;
+    // True while the console is held by a dialog (the options, a cell's
+    // settings): the run waits, neither stepping nor announcing, and goes
+    // on once the dialog is closed.
+    virtual bool held() const { return false; }
 };
 
 // One-shot timer: after(ms, f) replaces any pending call.
@@ -144,6 +148,9 @@ private:
     void cycle(int row, bool stepped);
     void depart(int row, bool stepped, int travel);
     void finish();
+    // While the console is held, calls `again` a little later; true then.
+    template <class F>
+    bool waitWhileHeld(F again);
     void setState(State s);
     // Moves the tape to the stop on the board, and notes where both are.
     void followBoard();

@@ -70,6 +70,9 @@ public:
     }
     void setTapePosition(int entry) override { b_.sim_.tape().SetCurrentEntry(entry); }
     bool speaking() const override { return b_.sim_.tape().Speaking(); }
+    // The options and a cell's settings disable the console while they are
+    // open; its buttons do nothing then.
+    bool held() const override { return !b_.sim_.console().isEnabled(); }
 
 private:
     BusRun& b_;

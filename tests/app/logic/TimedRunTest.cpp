@@ -26,6 +26,7 @@ public:
     std::vector<int> linked;   // link flag of entries 1..n
     std::vector<int> lengths;  // ms each entry is said for; none: 0
     bool cleared = false;
+    bool isHeld = false;  // a dialog holds the console
     std::vector<std::string> log;
     std::function<void()> onTape;  // e.g. a manual click inside the handler
     long long speechEnds = 0;
@@ -62,6 +63,7 @@ public:
     }
     void setTapePosition(int e) override { entry = e; }
     bool speaking() const override { return now() < speechEnds; }
+    bool held() const override { return isHeld; }
 
 private:
     const FakeClock* clock_;
@@ -172,6 +174,27 @@ TEST(TimedRun, ManualActionsPauseButTheRunsOwnStepsDoNot) {
     t.fire();
     EXPECT_FALSE(run.running());
     EXPECT_EQ(c.row, 2);
+}
+
+TEST(TimedRun, ADialogHoldingTheConsoleHoldsTheRunUntilItCloses) {
+    FakeConsole c;
+    c.rows = 4;
+    c.entries = 4;
+    c.linked = {1, 1, 1, 0};
+    ManualTimer t;
+    app::TimedRun run(c, t);
+    run.setTiming({10, 1, std::nullopt});
+    run.start();
+    ASSERT_EQ(c.row, 2);
+    c.isHeld = true;  // the options dialog opens during the dwell
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(t.fire());
+    EXPECT_EQ(c.row, 2) << "nothing is stepped or said behind the dialog";
+    EXPECT_EQ(c.entry, 1);
+    EXPECT_TRUE(run.running());
+    c.isHeld = false;
+    t.runAll();
+    EXPECT_EQ(c.log, (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
+    EXPECT_EQ(run.state(), app::TimedRun::State::Ended);
 }
 
 TEST(TimedRun, ResumedAfterAManualStepTheTapeFollowsTheBoard) {
