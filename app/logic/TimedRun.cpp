@@ -116,6 +116,7 @@ void TimedRun::toggle() {
 void TimedRun::start() {
     if (running() || !port_.canStep() || port_.rowCount() == 0 || port_.currentRow() >= port_.rowCount()) return;
     speechWaitedMs_ = 0;
+    dueMs_ = timer_.nowMs();
     if (fresh_) {
         // A route set at a later start stop: a tape that has said nothing yet
         // is moved on to that stop first, so that the run says the stop's
@@ -135,7 +136,7 @@ void TimedRun::start() {
         // for its dwell first.
         const int row = port_.currentRow();
         const int wait = std::max(kAfterAnnouncementMs, dwellMs(std::max(1, row - 1)));
-        timer_.after(wait, [this] { arrive(); });
+        afterDue(wait, [this] { arrive(); });
         return;
     }
     arrive();
@@ -185,10 +186,28 @@ void TimedRun::followBoard() {
 }
 
 template <class F>
+void TimedRun::afterDue(long long ms, F f) {
+    const long long target = dueMs_ + std::max(0LL, ms);
+    const long long now = timer_.nowMs();
+    lateMs_ += std::max(0LL, now - target);
+    dueMs_ = std::max(target, now);
+    timer_.after(static_cast<int>(dueMs_ - now), std::move(f));
+}
+
+template <class F>
+void TimedRun::poll(F f) {
+    lateMs_ += kSpeechPollMs;
+    dueMs_ = timer_.nowMs() + kSpeechPollMs;
+    timer_.after(kSpeechPollMs, std::move(f));
+}
+
+template <class F>
 bool TimedRun::waitWhileHeld(F again) {
     if (!port_.held()) return false;
-    lateMs_ += kSpeechPollMs;
-    timer_.after(kSpeechPollMs, again);
+    // The operator holds the bus: its schedule moves on with the wait, which
+    // is not taken back from the legs after it.
+    dueMs_ = timer_.nowMs() + kSpeechPollMs;
+    timer_.after(kSpeechPollMs, std::move(again));
     return true;
 }
 
@@ -199,8 +218,7 @@ void TimedRun::arrive() {
     // The announcement before is said to its end first.
     if (port_.speaking() && speechWaitedMs_ < kSpeechWaitLimitMs) {
         speechWaitedMs_ += kSpeechPollMs;
-        lateMs_ += kSpeechPollMs;
-        timer_.after(kSpeechPollMs, [this] { arrive(); });
+        poll([this] { arrive(); });
         return;
     }
     speechWaitedMs_ = 0;
@@ -227,7 +245,7 @@ void TimedRun::arrive() {
     const long long dwell = std::max<long long>(need, std::min<long long>(dwellMs(row), length));
     const int travel = static_cast<int>(length - dwell);
     nextTime_ = timed(row) ? timing_.trip->stops[static_cast<size_t>(row - 1)].departure : -1;
-    timer_.after(static_cast<int>(dwell), [this, row, stepped, travel] { depart(row, stepped, travel); });
+    afterDue(dwell, [this, row, stepped, travel] { depart(row, stepped, travel); });
 }
 
 void TimedRun::depart(int row, bool stepped, int travel) {
@@ -239,8 +257,7 @@ void TimedRun::depart(int row, bool stepped, int travel) {
         // before the board moves on.
         if (port_.speaking() && speechWaitedMs_ < kSpeechWaitLimitMs) {
             speechWaitedMs_ += kSpeechPollMs;
-            lateMs_ += kSpeechPollMs;
-            timer_.after(kSpeechPollMs, [this, row, travel] { depart(row, false, travel); });
+            poll([this, row, travel] { depart(row, false, travel); });
             return;
         }
         speechWaitedMs_ = 0;
@@ -252,7 +269,7 @@ void TimedRun::depart(int row, bool stepped, int travel) {
         if (port_.currentRow() == before) return finish();  // nothing left to step to
     }
     nextTime_ = timed(row + 1) ? timing_.trip->stops[static_cast<size_t>(row)].arrival : -1;
-    timer_.after(travel, [this] { arrive(); });
+    afterDue(travel, [this] { arrive(); });
 }
 
 void TimedRun::finish() {

@@ -75,6 +75,8 @@ public:
     virtual void cancel() = 0;
     // Milliseconds until the pending call; -1 when none is pending.
     virtual int remainingMs() const = 0;
+    // A steady clock in milliseconds: what the run's waits are measured on.
+    virtual long long nowMs() const = 0;
 };
 
 struct RunTiming {
@@ -148,9 +150,19 @@ private:
     void cycle(int row, bool stepped);
     void depart(int row, bool stepped, int travel);
     void finish();
-    // While the console is held, calls `again` a little later; true then.
+    // While the console is held, calls `again` a little later, the schedule
+    // moving with it; true then.
     template <class F>
     bool waitWhileHeld(F again);
+    // Calls `f` `ms` after the moment the action now running was due, so
+    // that neither the time the console's handlers took (a chime played to
+    // its end) nor a timer that fired late adds up over the route; what
+    // cannot be kept is counted as late.
+    template <class F>
+    void afterDue(long long ms, F f);
+    // Looks again a moment from now; the wait counts as late.
+    template <class F>
+    void poll(F f);
     void setState(State s);
     // Moves the tape to the stop on the board, and notes where both are.
     void followBoard();
@@ -166,6 +178,7 @@ private:
     bool fresh_ = true;     // nothing said or stepped since the route was set
     long long lateMs_ = 0;  // time taken beyond the schedule, still to take back
     int speechWaitedMs_ = 0;
+    long long dueMs_ = 0;  // when the action now running was due, on the timer's clock
     long long nextTime_ = -1;
     // The board's row and the tape's entry as the run left them last.
     int lastRow_ = 1, lastTape_ = 0;

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -81,7 +82,9 @@ private:
 class BusRun::Timer : public RunTimer {
 public:
     Timer() {
+        clock_.start();
         timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
     void after(int ms, std::function<void()> f) override {
@@ -95,6 +98,7 @@ public:
         pending_ = nullptr;
     }
     int remainingMs() const override { return timer_.isActive() ? timer_.remainingTime() : -1; }
+    long long nowMs() const override { return clock_.elapsed(); }
 
 private:
     void fire() {
@@ -103,6 +107,7 @@ private:
         if (f) f();
     }
     QTimer timer_;
+    QElapsedTimer clock_;
     std::function<void()> pending_;
 };
 

@@ -85,12 +85,13 @@ public:
         pendingMs = -1;
     }
     int remainingMs() const override { return pending ? pendingMs : -1; }
+    long long nowMs() const override { return clock_ ? clock_->now : own_; }
     // Lets the pending wait pass; false when nothing was pending.
     bool fire() {
         if (!pending) return false;
         auto f = std::move(pending);
         pending = nullptr;
-        if (clock_) clock_->now += pendingMs;
+        (clock_ ? clock_->now : own_) += pendingMs;
         pendingMs = -1;
         f();
         return true;
@@ -101,6 +102,7 @@ public:
 
 private:
     FakeClock* clock_;
+    long long own_ = 0;  // the time without a shared clock
 };
 
 using Log = std::vector<std::string>;
@@ -194,6 +196,7 @@ TEST(TimedRun, ADialogHoldingTheConsoleHoldsTheRunUntilItCloses) {
     c.isHeld = false;
     t.runAll();
     EXPECT_EQ(c.log, (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
+    EXPECT_EQ(std::count(t.waits.begin(), t.waits.end(), 10000), 3) << "the stops after the hold keep their dwell";
     EXPECT_EQ(run.state(), app::TimedRun::State::Ended);
 }
 
@@ -301,6 +304,30 @@ TEST(TimedRun, ZeroMinuteLegsSayEveryAnnouncementWholeAndKeepTheEndTime) {
         else
             EXPECT_GT(end, 600000) << k.what;
     }
+}
+
+TEST(TimedRun, ChimesPlayedToTheirEndDoNotMakeTheRunLate) {
+    // Four legs of a minute, 20 s at each stop; every 送り blocks for its
+    // chime of 2 s before the announcement is said.
+    auto parsed = gtfs::parseTripTimes(
+        "stop,arrival,departure\n1,08:00:00,08:00:20\n2,08:01:20,08:01:40\n3,08:02:40,08:03:00\n"
+        "4,08:04:00,08:04:20\n5,08:05:20,08:05:20\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    FakeClock clock;
+    FakeConsole c(&clock);
+    c.rows = 5;
+    c.entries = 5;
+    c.linked = {1, 1, 1, 1, 0};
+    c.lengths = std::vector<int>(5, 3000);
+    c.onTape = [&] { clock.now += 2000; };
+    ManualTimer t(&clock);
+    app::TimedRun run(c, t);
+    run.setTiming({20, 1, parsed.times});
+    run.start();
+    t.runAll();
+    ASSERT_EQ(c.saidAt.size(), 5u);
+    EXPECT_EQ(c.saidAt.back(), 320000) << "the terminal on the timetable's time";
+    EXPECT_EQ(c.cutOff, 0);
 }
 
 TEST(TimedRun, TripTimesGiveDwellAndTravelScaledBySpeed) {
