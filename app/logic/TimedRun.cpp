@@ -75,11 +75,13 @@ int tapePositionAfterSteps(const std::vector<bool>& linked, int from, int steps)
 TimedRun::TimedRun(TimedRunPort& port, RunTimer& timer) : port_(port), timer_(timer) {}
 
 template <class F>
-void TimedRun::own(F f) {
+bool TimedRun::own(F f) {
     const bool was = acting_;
+    const unsigned sets = routeSets_;
     acting_ = true;
     f();
     acting_ = was;
+    return routeSets_ == sets;
 }
 
 bool TimedRun::timed(int row) const {
@@ -161,7 +163,9 @@ void TimedRun::manualStep() {
 }
 
 void TimedRun::routeSet() {
-    if (acting_) return;
+    // Never the run's own doing: a reset the operator made while the run's
+    // own step composed the board (the strip lets clicks through) counts too.
+    ++routeSets_;
     timer_.cancel();
     fresh_ = true;
     lateMs_ = 0;
@@ -228,7 +232,7 @@ void TimedRun::arrive() {
     int said = 0;
     if (port_.hasNextAnnouncement()) {
         said = port_.tapePosition() + 1;
-        own([&] { port_.tapeNext(); });
+        if (!own([&] { port_.tapeNext(); })) return;  // a route was set meanwhile: the run stopped
         fresh_ = false;
         noteWhereBothAre();
         if (!running()) return;  // the announcement's handler paused the run
@@ -262,7 +266,7 @@ void TimedRun::depart(int row, bool stepped, int travel) {
         }
         speechWaitedMs_ = 0;
         const int before = port_.currentRow();
-        own([&] { port_.stepForward(); });
+        if (!own([&] { port_.stepForward(); })) return;
         fresh_ = false;
         noteWhereBothAre();
         if (!running()) return;

@@ -167,16 +167,18 @@ private:
     // Moves the tape to the stop on the board, and notes where both are.
     void followBoard();
     void noteWhereBothAre();
+    // Runs a call of the run's own; false when a route was set during it.
     template <class F>
-    void own(F f);
+    bool own(F f);
 
     TimedRunPort& port_;
     RunTimer& timer_;
     RunTiming timing_;
     State state_ = State::Stopped;
-    bool acting_ = false;   // inside a call of the run's own
-    bool fresh_ = true;     // nothing said or stepped since the route was set
-    long long lateMs_ = 0;  // time taken beyond the schedule, still to take back
+    bool acting_ = false;     // inside a call of the run's own
+    unsigned routeSets_ = 0;  // routes set so far
+    bool fresh_ = true;       // nothing said or stepped since the route was set
+    long long lateMs_ = 0;    // time taken beyond the schedule, still to take back
     int speechWaitedMs_ = 0;
     long long dueMs_ = 0;  // when the action now running was due, on the timer's clock
     long long nextTime_ = -1;

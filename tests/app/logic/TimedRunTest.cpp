@@ -47,7 +47,7 @@ public:
         saidAt.push_back(now());
         speechEnds = now() + announcementMs(entry);
         if (onTape) onTape();
-        if (linked.at(static_cast<size_t>(entry - 1)) == 1) stepForward();
+        if (entry >= 1 && linked.at(static_cast<size_t>(entry - 1)) == 1) stepForward();  // as the console reads it
     }
     void stepForward() override {
         if (row < rows) ++row;
@@ -198,6 +198,40 @@ TEST(TimedRun, ADialogHoldingTheConsoleHoldsTheRunUntilItCloses) {
     EXPECT_EQ(c.log, (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
     EXPECT_EQ(std::count(t.waits.begin(), t.waits.end(), 10000), 3) << "the stops after the hold keep their dwell";
     EXPECT_EQ(run.state(), app::TimedRun::State::Ended);
+}
+
+TEST(TimedRun, AResetHandledWhileTheRunsOwnAnnouncementPlaysSetsTheRunAfresh) {
+    struct Case {
+        const char* what;
+        std::vector<int> linked;
+    };
+    // The operator's reset is handled inside the run's own 送り (clicks made
+    // during a chime played to its end run while the board is composed).
+    const Case cases[] = {{"the entry steps the board", {1, 1, 1, 1}}, {"the run steps the board", {0, 0, 0, 0}}};
+    for (const Case& k : cases) {
+        FakeConsole c;
+        c.rows = 4;
+        c.entries = 4;
+        c.linked = k.linked;
+        ManualTimer t;
+        app::TimedRun run(c, t);
+        bool reset = false;
+        c.onTape = [&] {
+            if (reset) return;
+            reset = true;
+            c.row = 1;  // the new route, from its first stop, its tape unsaid
+            c.entry = 0;
+            run.routeSet();
+        };
+        run.setTiming({10, 1, std::nullopt});
+        run.start();
+        EXPECT_EQ(run.state(), app::TimedRun::State::Stopped) << k.what;
+        EXPECT_EQ(t.remainingMs(), -1) << k.what << ": nothing of the old route is pending";
+        c.log.clear();
+        run.start();
+        ASSERT_FALSE(c.log.empty()) << k.what;
+        EXPECT_EQ(c.log[1], "tape1") << k.what << ": the new route's run starts at its first announcement";
+    }
 }
 
 TEST(TimedRun, ResumedAfterAManualStepTheTapeFollowsTheBoard) {
