@@ -249,7 +249,8 @@ void BusRun::refresh() {
     const bool cleared = sim_.logic().displayCleared();
     // A cleared display shows nothing, the lamp neither; the request stays.
     sim_.display().stopLamp()->setLit(stopRequest_.lit() && !cleared);
-    c.cmdRun()->setEnabled(run_->running() || port_->canStep());
+    // At the terminal there is nowhere left to run to.
+    c.cmdRun()->setEnabled(run_->running() || (port_->canStep() && row < sim_.logic().state().RecordCount));
     c.cmdRun()->setChecked(run_->running());
     c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
     c.cmdRouteList()->setEnabled(!cleared);

@@ -225,6 +225,9 @@ TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
     click(c().cmdRun());
     QTRY_VERIFY_WITH_TIMEOUT(!bus().run().running(), 10000);
     EXPECT_EQ(sim->logic().state().CurrentIndex, sim->logic().state().RecordCount - 1);
+    EXPECT_FALSE(c().cmdRun()->isEnabled()) << "nowhere left to run to";
+    click(c().Command2(0));
+    EXPECT_TRUE(c().cmdRun()->isEnabled()) << "stepped back from the terminal";
 }
 
 TEST_F(BusRunTest, TheOptionsDialogHoldsTheTimedRunUntilItCloses) {
