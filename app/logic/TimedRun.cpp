@@ -75,20 +75,28 @@ int tapePositionAfterSteps(const std::vector<bool>& linked, int from, int steps)
 TimedRun::TimedRun(TimedRunPort& port, RunTimer& timer) : port_(port), timer_(timer) {}
 
 template <class F>
-void TimedRun::own(F f) {
+bool TimedRun::own(F f) {
     const bool was = acting_;
+    const unsigned sets = routeSets_;
     acting_ = true;
     f();
     acting_ = was;
+    return routeSets_ == sets;
 }
 
+bool TimedRun::timed(int row) const {
+    return timing_.trip && row >= 1 && row <= static_cast<int>(timing_.trip->stops.size());
+}
+
+// Stops beyond a timetable that ends before the route does wait the fixed
+// interval, as a route without one, rather than being passed at once.
 int TimedRun::dwellMs(int row) const {
-    if (timing_.trip) return scaled(timing_.trip->dwellSeconds(row), timing_.speed);
+    if (timed(row)) return scaled(timing_.trip->dwellSeconds(row), timing_.speed);
     return scaled(timing_.intervalSeconds, timing_.speed);
 }
 
 int TimedRun::travelMs(int row) const {
-    if (timing_.trip) return scaled(timing_.trip->travelSeconds(row), timing_.speed);
+    if (timed(row)) return scaled(timing_.trip->travelSeconds(row), timing_.speed);
     return 0;
 }
 
@@ -110,8 +118,15 @@ void TimedRun::toggle() {
 void TimedRun::start() {
     if (running() || !port_.canStep() || port_.rowCount() == 0 || port_.currentRow() >= port_.rowCount()) return;
     speechWaitedMs_ = 0;
+    dueMs_ = timer_.nowMs();
     if (fresh_) {
-        noteWhereBothAre();
+        // A route set at a later start stop: a tape that has said nothing yet
+        // is moved on to that stop first, so that the run says the stop's
+        // own announcement rather than the first stop's.
+        if (port_.tapePosition() == 0 && lastTape_ == 0)
+            followBoard();
+        else
+            noteWhereBothAre();
         setState(State::Running);
         return arrive();
     }
@@ -123,7 +138,7 @@ void TimedRun::start() {
         // for its dwell first.
         const int row = port_.currentRow();
         const int wait = std::max(kAfterAnnouncementMs, dwellMs(std::max(1, row - 1)));
-        timer_.after(wait, [this] { arrive(); });
+        afterDue(wait, [this] { arrive(); });
         return;
     }
     arrive();
@@ -148,12 +163,17 @@ void TimedRun::manualStep() {
 }
 
 void TimedRun::routeSet() {
-    if (acting_) return;
+    // Never the run's own doing: a reset the operator made while the run's
+    // own step composed the board (the strip lets clicks through) counts too.
+    ++routeSets_;
     timer_.cancel();
     fresh_ = true;
     lateMs_ = 0;
     nextTime_ = -1;
-    noteWhereBothAre();
+    // A freshly loaded tape stands before its first entry, which is said
+    // on leaving the route's first stop, whatever stop the route starts at.
+    lastTape_ = port_.tapePosition();
+    lastRow_ = lastTape_ == 0 ? 1 : port_.currentRow();
     setState(State::Stopped);
 }
 
@@ -169,14 +189,40 @@ void TimedRun::followBoard() {
     noteWhereBothAre();
 }
 
+template <class F>
+void TimedRun::afterDue(long long ms, F f) {
+    const long long target = dueMs_ + std::max(0LL, ms);
+    const long long now = timer_.nowMs();
+    lateMs_ += std::max(0LL, now - target);
+    dueMs_ = std::max(target, now);
+    timer_.after(static_cast<int>(dueMs_ - now), std::move(f));
+}
+
+template <class F>
+void TimedRun::poll(F f) {
+    lateMs_ += kSpeechPollMs;
+    dueMs_ = timer_.nowMs() + kSpeechPollMs;
+    timer_.after(kSpeechPollMs, std::move(f));
+}
+
+template <class F>
+bool TimedRun::waitWhileHeld(F again) {
+    if (!port_.held()) return false;
+    // The operator holds the bus: its schedule moves on with the wait, which
+    // is not taken back from the legs after it.
+    dueMs_ = timer_.nowMs() + kSpeechPollMs;
+    timer_.after(kSpeechPollMs, std::move(again));
+    return true;
+}
+
 void TimedRun::arrive() {
     if (!running()) return;
     if (!port_.canStep()) return pause();
+    if (waitWhileHeld([this] { arrive(); })) return;
     // The announcement before is said to its end first.
     if (port_.speaking() && speechWaitedMs_ < kSpeechWaitLimitMs) {
         speechWaitedMs_ += kSpeechPollMs;
-        lateMs_ += kSpeechPollMs;
-        timer_.after(kSpeechPollMs, [this] { arrive(); });
+        poll([this] { arrive(); });
         return;
     }
     speechWaitedMs_ = 0;
@@ -186,7 +232,7 @@ void TimedRun::arrive() {
     int said = 0;
     if (port_.hasNextAnnouncement()) {
         said = port_.tapePosition() + 1;
-        own([&] { port_.tapeNext(); });
+        if (!own([&] { port_.tapeNext(); })) return;  // a route was set meanwhile: the run stopped
         fresh_ = false;
         noteWhereBothAre();
         if (!running()) return;  // the announcement's handler paused the run
@@ -202,34 +248,32 @@ void TimedRun::arrive() {
     lateMs_ = std::max<long long>(0, lateMs_ + length - nominal);
     const long long dwell = std::max<long long>(need, std::min<long long>(dwellMs(row), length));
     const int travel = static_cast<int>(length - dwell);
-    if (timing_.trip && row <= static_cast<int>(timing_.trip->stops.size()))
-        nextTime_ = timing_.trip->stops[static_cast<size_t>(row - 1)].departure;
-    timer_.after(static_cast<int>(dwell), [this, row, stepped, travel] { depart(row, stepped, travel); });
+    nextTime_ = timed(row) ? timing_.trip->stops[static_cast<size_t>(row - 1)].departure : -1;
+    afterDue(dwell, [this, row, stepped, travel] { depart(row, stepped, travel); });
 }
 
 void TimedRun::depart(int row, bool stepped, int travel) {
     if (!running()) return;
     if (!port_.canStep()) return pause();
+    if (waitWhileHeld([this, row, stepped, travel] { depart(row, stepped, travel); })) return;
     if (!stepped) {
         // An announcement that does not step the board is said to its end
         // before the board moves on.
         if (port_.speaking() && speechWaitedMs_ < kSpeechWaitLimitMs) {
             speechWaitedMs_ += kSpeechPollMs;
-            lateMs_ += kSpeechPollMs;
-            timer_.after(kSpeechPollMs, [this, row, travel] { depart(row, false, travel); });
+            poll([this, row, travel] { depart(row, false, travel); });
             return;
         }
         speechWaitedMs_ = 0;
         const int before = port_.currentRow();
-        own([&] { port_.stepForward(); });
+        if (!own([&] { port_.stepForward(); })) return;
         fresh_ = false;
         noteWhereBothAre();
         if (!running()) return;
         if (port_.currentRow() == before) return finish();  // nothing left to step to
     }
-    if (timing_.trip && row < static_cast<int>(timing_.trip->stops.size()))
-        nextTime_ = timing_.trip->stops[static_cast<size_t>(row)].arrival;
-    timer_.after(travel, [this] { arrive(); });
+    nextTime_ = timed(row + 1) ? timing_.trip->stops[static_cast<size_t>(row)].arrival : -1;
+    afterDue(travel, [this] { arrive(); });
 }
 
 void TimedRun::finish() {

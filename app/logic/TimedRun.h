@@ -61,6 +61,10 @@ public:
     virtual void setTapePosition(int entry) = 0;
     // True while an announcement is still being said.
     virtual bool speaking() const = 0;
+    // True while the console is held by a dialog (the options, a cell's
+    // settings): the run waits, neither stepping nor announcing, and goes
+    // on once the dialog is closed.
+    virtual bool held() const { return false; }
 };
 
 // One-shot timer: after(ms, f) replaces any pending call.
@@ -71,6 +75,8 @@ public:
     virtual void cancel() = 0;
     // Milliseconds until the pending call; -1 when none is pending.
     virtual int remainingMs() const = 0;
+    // A steady clock in milliseconds: what the run's waits are measured on.
+    virtual long long nowMs() const = 0;
 };
 
 struct RunTiming {
@@ -138,28 +144,46 @@ public:
     long long lateMs() const { return lateMs_; }
 
 private:
+    // True when the trip's timetable has times for `row`.
+    bool timed(int row) const;
     void arrive();
     void cycle(int row, bool stepped);
     void depart(int row, bool stepped, int travel);
     void finish();
+    // While the console is held, calls `again` a little later, the schedule
+    // moving with it; true then.
+    template <class F>
+    bool waitWhileHeld(F again);
+    // Calls `f` `ms` after the moment the action now running was due, so
+    // that neither the time the console's handlers took (a chime played to
+    // its end) nor a timer that fired late adds up over the route; what
+    // cannot be kept is counted as late.
+    template <class F>
+    void afterDue(long long ms, F f);
+    // Looks again a moment from now; the wait counts as late.
+    template <class F>
+    void poll(F f);
     void setState(State s);
     // Moves the tape to the stop on the board, and notes where both are.
     void followBoard();
     void noteWhereBothAre();
+    // Runs a call of the run's own; false when a route was set during it.
     template <class F>
-    void own(F f);
+    bool own(F f);
 
     TimedRunPort& port_;
     RunTimer& timer_;
     RunTiming timing_;
     State state_ = State::Stopped;
-    bool acting_ = false;   // inside a call of the run's own
-    bool fresh_ = true;     // nothing said or stepped since the route was set
-    long long lateMs_ = 0;  // time taken beyond the schedule, still to take back
+    bool acting_ = false;     // inside a call of the run's own
+    unsigned routeSets_ = 0;  // routes set so far
+    bool fresh_ = true;       // nothing said or stepped since the route was set
+    long long lateMs_ = 0;    // time taken beyond the schedule, still to take back
     int speechWaitedMs_ = 0;
+    long long dueMs_ = 0;  // when the action now running was due, on the timer's clock
     long long nextTime_ = -1;
     // The board's row and the tape's entry as the run left them last.
-    int lastRow_ = 0, lastTape_ = 0;
+    int lastRow_ = 1, lastTape_ = 0;
 };
 
 }  // namespace app

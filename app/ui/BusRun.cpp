@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -70,6 +71,9 @@ public:
     }
     void setTapePosition(int entry) override { b_.sim_.tape().SetCurrentEntry(entry); }
     bool speaking() const override { return b_.sim_.tape().Speaking(); }
+    // The options and a cell's settings disable the console while they are
+    // open; its buttons do nothing then.
+    bool held() const override { return !b_.sim_.console().isEnabled(); }
 
 private:
     BusRun& b_;
@@ -78,7 +82,9 @@ private:
 class BusRun::Timer : public RunTimer {
 public:
     Timer() {
+        clock_.start();
         timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
     void after(int ms, std::function<void()> f) override {
@@ -92,6 +98,7 @@ public:
         pending_ = nullptr;
     }
     int remainingMs() const override { return timer_.isActive() ? timer_.remainingTime() : -1; }
+    long long nowMs() const override { return clock_.elapsed(); }
 
 private:
     void fire() {
@@ -100,6 +107,7 @@ private:
         if (f) f();
     }
     QTimer timer_;
+    QElapsedTimer clock_;
     std::function<void()> pending_;
 };
 
@@ -241,7 +249,8 @@ void BusRun::refresh() {
     const bool cleared = sim_.logic().displayCleared();
     // A cleared display shows nothing, the lamp neither; the request stays.
     sim_.display().stopLamp()->setLit(stopRequest_.lit() && !cleared);
-    c.cmdRun()->setEnabled(run_->running() || port_->canStep());
+    // At the terminal there is nowhere left to run to.
+    c.cmdRun()->setEnabled(run_->running() || (port_->canStep() && row < sim_.logic().state().RecordCount));
     c.cmdRun()->setChecked(run_->running());
     c.cmdStopRequest()->setEnabled(row > 0 && !cleared);
     c.cmdRouteList()->setEnabled(!cleared);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ public:
     std::vector<int> linked;   // link flag of entries 1..n
     std::vector<int> lengths;  // ms each entry is said for; none: 0
     bool cleared = false;
+    bool isHeld = false;  // a dialog holds the console
     std::vector<std::string> log;
     std::function<void()> onTape;  // e.g. a manual click inside the handler
     long long speechEnds = 0;
@@ -44,7 +47,7 @@ public:
         saidAt.push_back(now());
         speechEnds = now() + announcementMs(entry);
         if (onTape) onTape();
-        if (linked.at(static_cast<size_t>(entry - 1)) == 1) stepForward();
+        if (entry >= 1 && linked.at(static_cast<size_t>(entry - 1)) == 1) stepForward();  // as the console reads it
     }
     void stepForward() override {
         if (row < rows) ++row;
@@ -60,6 +63,7 @@ public:
     }
     void setTapePosition(int e) override { entry = e; }
     bool speaking() const override { return now() < speechEnds; }
+    bool held() const override { return isHeld; }
 
 private:
     const FakeClock* clock_;
@@ -81,12 +85,13 @@ public:
         pendingMs = -1;
     }
     int remainingMs() const override { return pending ? pendingMs : -1; }
+    long long nowMs() const override { return clock_ ? clock_->now : own_; }
     // Lets the pending wait pass; false when nothing was pending.
     bool fire() {
         if (!pending) return false;
         auto f = std::move(pending);
         pending = nullptr;
-        if (clock_) clock_->now += pendingMs;
+        (clock_ ? clock_->now : own_) += pendingMs;
         pendingMs = -1;
         f();
         return true;
@@ -97,6 +102,7 @@ public:
 
 private:
     FakeClock* clock_;
+    long long own_ = 0;  // the time without a shared clock
 };
 
 using Log = std::vector<std::string>;
@@ -170,6 +176,62 @@ TEST(TimedRun, ManualActionsPauseButTheRunsOwnStepsDoNot) {
     t.fire();
     EXPECT_FALSE(run.running());
     EXPECT_EQ(c.row, 2);
+}
+
+TEST(TimedRun, ADialogHoldingTheConsoleHoldsTheRunUntilItCloses) {
+    FakeConsole c;
+    c.rows = 4;
+    c.entries = 4;
+    c.linked = {1, 1, 1, 0};
+    ManualTimer t;
+    app::TimedRun run(c, t);
+    run.setTiming({10, 1, std::nullopt});
+    run.start();
+    ASSERT_EQ(c.row, 2);
+    c.isHeld = true;  // the options dialog opens during the dwell
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(t.fire());
+    EXPECT_EQ(c.row, 2) << "nothing is stepped or said behind the dialog";
+    EXPECT_EQ(c.entry, 1);
+    EXPECT_TRUE(run.running());
+    c.isHeld = false;
+    t.runAll();
+    EXPECT_EQ(c.log, (Log{"run", "tape1", "row2", "tape2", "row3", "tape3", "row4", "tape4", "stop"}));
+    EXPECT_EQ(std::count(t.waits.begin(), t.waits.end(), 10000), 3) << "the stops after the hold keep their dwell";
+    EXPECT_EQ(run.state(), app::TimedRun::State::Ended);
+}
+
+TEST(TimedRun, AResetHandledWhileTheRunsOwnAnnouncementPlaysSetsTheRunAfresh) {
+    struct Case {
+        const char* what;
+        std::vector<int> linked;
+    };
+    // The operator's reset is handled inside the run's own 送り (clicks made
+    // during a chime played to its end run while the board is composed).
+    const Case cases[] = {{"the entry steps the board", {1, 1, 1, 1}}, {"the run steps the board", {0, 0, 0, 0}}};
+    for (const Case& k : cases) {
+        FakeConsole c;
+        c.rows = 4;
+        c.entries = 4;
+        c.linked = k.linked;
+        ManualTimer t;
+        app::TimedRun run(c, t);
+        bool reset = false;
+        c.onTape = [&] {
+            if (reset) return;
+            reset = true;
+            c.row = 1;  // the new route, from its first stop, its tape unsaid
+            c.entry = 0;
+            run.routeSet();
+        };
+        run.setTiming({10, 1, std::nullopt});
+        run.start();
+        EXPECT_EQ(run.state(), app::TimedRun::State::Stopped) << k.what;
+        EXPECT_EQ(t.remainingMs(), -1) << k.what << ": nothing of the old route is pending";
+        c.log.clear();
+        run.start();
+        ASSERT_FALSE(c.log.empty()) << k.what;
+        EXPECT_EQ(c.log[1], "tape1") << k.what << ": the new route's run starts at its first announcement";
+    }
 }
 
 TEST(TimedRun, ResumedAfterAManualStepTheTapeFollowsTheBoard) {
@@ -278,23 +340,107 @@ TEST(TimedRun, ZeroMinuteLegsSayEveryAnnouncementWholeAndKeepTheEndTime) {
     }
 }
 
-TEST(TimedRun, TripTimesGiveDwellAndTravelScaledBySpeed) {
+TEST(TimedRun, ChimesPlayedToTheirEndDoNotMakeTheRunLate) {
+    // Four legs of a minute, 20 s at each stop; every 送り blocks for its
+    // chime of 2 s before the announcement is said.
     auto parsed = gtfs::parseTripTimes(
-        "stop,arrival,departure\n"
-        "1,07:58:00,08:00:00\n"
-        "2,08:03:00,08:03:20\n"
-        "3,08:10:00,08:10:00\n");
+        "stop,arrival,departure\n1,08:00:00,08:00:20\n2,08:01:20,08:01:40\n3,08:02:40,08:03:00\n"
+        "4,08:04:00,08:04:20\n5,08:05:20,08:05:20\n");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
-    FakeConsole c;
-    c.rows = 3;
-    ManualTimer t;
+    FakeClock clock;
+    FakeConsole c(&clock);
+    c.rows = 5;
+    c.entries = 5;
+    c.linked = {1, 1, 1, 1, 0};
+    c.lengths = std::vector<int>(5, 3000);
+    c.onTape = [&] { clock.now += 2000; };
+    ManualTimer t(&clock);
     app::TimedRun run(c, t);
-    run.setTiming({20, 4, parsed.times});
+    run.setTiming({20, 1, parsed.times});
     run.start();
     t.runAll();
-    // dwell 1 (120 s), travel 1→2 (180 s), dwell 2 (20 s), travel 2→3 (400 s); / 4
-    EXPECT_EQ(t.waits, (std::vector<int>{30000, 45000, 5000, 100000}));
-    EXPECT_EQ(c.log, (Log{"run", "row2", "row3", "stop"}));
+    ASSERT_EQ(c.saidAt.size(), 5u);
+    EXPECT_EQ(c.saidAt.back(), 320000) << "the terminal on the timetable's time";
+    EXPECT_EQ(c.cutOff, 0);
+}
+
+TEST(TimedRun, TripTimesGiveDwellAndTravelScaledBySpeed) {
+    struct Case {
+        const char* what;
+        const char* times;
+        int rows, interval, speed;
+        std::vector<int> waits;
+    };
+    const Case cases[] = {
+        // dwell 1 (120 s), travel 1→2 (180 s), dwell 2 (20 s), travel 2→3 (400 s); / 4
+        {"the whole route timed",
+         "stop,arrival,departure\n1,07:58:00,08:00:00\n2,08:03:00,08:03:20\n3,08:10:00,08:10:00\n",
+         3,
+         20,
+         4,
+         {30000, 45000, 5000, 100000}},
+        // dwell 1, travel 1→2, dwell 2, no travel to 3, then the interval at 3.
+        {"a timetable that ends two stops before the route",
+         "stop,arrival,departure\n1,08:00:00,08:00:20\n2,08:02:00,08:02:30\n",
+         4,
+         15,
+         1,
+         {20000, 100000, 30000, 0, 15000, 0}},
+    };
+    for (const Case& k : cases) {
+        auto parsed = gtfs::parseTripTimes(k.times);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        const int timedRows = static_cast<int>(parsed.times.stops.size());
+        FakeConsole c;
+        c.rows = k.rows;
+        ManualTimer t;
+        app::TimedRun run(c, t);
+        run.setTiming({k.interval, k.speed, parsed.times});
+        run.start();
+        do {
+            if (c.row > timedRows) {
+                EXPECT_EQ(run.nextTimetableTime(), -1) << k.what << ": row " << c.row;
+            }
+        } while (t.fire());
+        EXPECT_EQ(t.waits, k.waits) << k.what;
+        EXPECT_EQ(run.state(), app::TimedRun::State::Ended) << k.what;
+        EXPECT_EQ(c.row, k.rows) << k.what;
+    }
+}
+
+TEST(TimedRun, AFreshRunFromALaterStartStopSaysThatStopsAnnouncement) {
+    struct Case {
+        const char* what;
+        std::vector<int> linked;
+        int manualSteps;  // データ送り by the operator before F5
+        int firstSaid;    // the first entry the run says
+    };
+    const Case cases[] = {
+        {"one linked entry a stop", {1, 1, 1, 1, 1}, 0, 3},
+        {"a welcome before the first stop's entry", {0, 1, 1, 1, 1, 1}, 0, 4},
+        {"stepped on by hand after the reset", {1, 1, 1, 1, 1}, 1, 4},
+    };
+    for (const Case& k : cases) {
+        FakeConsole c;
+        c.rows = 5;
+        c.entries = static_cast<int>(k.linked.size());
+        c.linked = k.linked;
+        c.row = 3;  // the route was set at section 3
+        ManualTimer t;
+        app::TimedRun run(c, t);
+        run.routeSet();
+        for (int i = 0; i < k.manualSteps; ++i) {
+            c.stepForward();
+            run.manualStep();
+        }
+        run.start();
+        t.runAll();
+        const auto first =
+            std::find_if(c.log.begin(), c.log.end(), [](const std::string& e) { return e.rfind("tape", 0) == 0; });
+        ASSERT_NE(first, c.log.end()) << k.what;
+        EXPECT_EQ(*first, "tape" + std::to_string(k.firstSaid)) << k.what;
+        EXPECT_EQ(run.state(), app::TimedRun::State::Ended) << k.what;
+    }
 }
 
 TEST(StopRequest, OncePerStopAndOutAtTheNextStep) {

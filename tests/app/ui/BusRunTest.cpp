@@ -187,8 +187,9 @@ TEST_F(BusRunTest, PositionLineShortensLongNamesAndKeepsItsEnd) {
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
 }
 
-TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
-    // Route 1 has no tape entries linked in this copy: the run steps itself.
+// Route 1 with no tape entries and a timetable of one second from stop to
+// stop: the run steps itself, a stop a second.
+void setRouteOneSecondApart(const std::string& folder, const std::function<void(const std::string&)>& setRoute) {
     writeFile(folder + "/1tp.csv", "");
     std::string times = "stop,arrival,departure\r\n";
     std::vector<fare::StopRow> rows;
@@ -200,6 +201,10 @@ TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
     ASSERT_LT(rows.size(), 10u);
     writeFile(folder + "/1tt.csv", times);
     setRoute("1");
+}
+
+TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
+    setRouteOneSecondApart(folder, [this](const std::string& r) { setRoute(r); });
     ASSERT_TRUE(bus().run().timing().trip);
     EXPECT_FALSE(c().cboRunInterval()->isEnabled()) << "the timetable gives the times";
     click(c().cmdRun());
@@ -219,6 +224,30 @@ TEST_F(BusRunTest, TimedRunOnTheTripsTimesPausesOnAManualStep) {
     c().cboRunSpeed()->setCurrentIndex(9);  // x10
     click(c().cmdRun());
     QTRY_VERIFY_WITH_TIMEOUT(!bus().run().running(), 10000);
+    EXPECT_EQ(sim->logic().state().CurrentIndex, sim->logic().state().RecordCount - 1);
+    EXPECT_FALSE(c().cmdRun()->isEnabled()) << "nowhere left to run to";
+    click(c().Command2(0));
+    EXPECT_TRUE(c().cmdRun()->isEnabled()) << "stepped back from the terminal";
+}
+
+TEST_F(BusRunTest, TheOptionsDialogHoldsTheTimedRunUntilItCloses) {
+    setRouteOneSecondApart(folder, [this](const std::string& r) { setRoute(r); });
+    click(c().cmdRun());
+    ASSERT_TRUE(bus().run().running());
+    int heldAt = -1;
+    testsupport::WhenModalShows options([&](QDialog* d) {
+        heldAt = sim->logic().state().CurrentIndex;
+        QTest::qWait(2500);  // two stops' time behind the dialog
+        EXPECT_TRUE(bus().run().running());
+        EXPECT_EQ(sim->logic().state().CurrentIndex, heldAt) << "the board is not stepped behind the dialog";
+        d->accept();
+    });
+    click(c().Command4());
+    ASSERT_TRUE(options.ran());
+    // Closed, the run goes on to the terminal.
+    c().cboRunSpeed()->setCurrentIndex(9);  // x10
+    QTRY_VERIFY_WITH_TIMEOUT(!bus().run().running(), 10000);
+    EXPECT_EQ(bus().run().state(), app::TimedRun::State::Ended);
     EXPECT_EQ(sim->logic().state().CurrentIndex, sim->logic().state().RecordCount - 1);
 }
 
