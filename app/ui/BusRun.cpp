@@ -265,12 +265,21 @@ void BusRun::refresh() {
     const std::string full = positionText();
     std::string shown = full;
     if (width(full) > line->width()) {
-        const int names = row < sim_.logic().state().RecordCount ? 2 : 1;
-        const int room = std::max(
-            0, (line->width() - width(positionText([](const std::string&) { return std::string(); }))) / names);
-        shown = positionText([&](const std::string& name) {
-            return metrics.elidedText(QString::fromStdString(name), Qt::ElideRight, room).toStdString();
-        });
+        const auto none = [](const std::string&) { return std::string(); };
+        bool withNext = row < sim_.logic().state().RecordCount;
+        int room = std::max(0, line->width() - width(positionText(none))) / (withNext ? 2 : 1);
+        // Two names cut to a character or two say nothing (a timed run's
+        // state takes much of the line): the next stop gives way, and the
+        // stop the bus is at keeps the room.
+        if (withNext && room < metrics.horizontalAdvance(QStringLiteral("停留所前…"))) {
+            withNext = false;
+            room = std::max(0, line->width() - width(positionText(none, false)));
+        }
+        shown = positionText(
+            [&](const std::string& name) {
+                return metrics.elidedText(QString::fromStdString(name), Qt::ElideRight, room).toStdString();
+            },
+            withNext);
     }
     line->setText(QString::fromStdString(shown));
     // The whole line, and the stops after the next one.
@@ -298,7 +307,7 @@ std::string BusRun::runStateText() const {
     return text + "］";
 }
 
-std::string BusRun::positionText(const std::function<std::string(const std::string&)>& name) const {
+std::string BusRun::positionText(const std::function<std::string(const std::string&)>& name, bool withNext) const {
     const int row = currentRow();
     if (row == 0) return {};
     const ConsoleState& s = sim_.logic().state();
@@ -306,7 +315,10 @@ std::string BusRun::positionText(const std::function<std::string(const std::stri
     auto shown = [&name](const std::string& stop) { return name ? name(stop) : stop; };
     std::string text = "系統" + s.RouteNumber + "  " + std::to_string(row) + " / " + std::to_string(s.RecordCount) +
                        "  " + shown(table.row(row).StopName);
-    text += row < s.RecordCount ? " ▸ " + shown(table.row(row + 1).StopName) : "（終点）";
+    if (row >= s.RecordCount)
+        text += "（終点）";
+    else if (withNext)
+        text += " ▸ " + shown(table.row(row + 1).StopName);
     if (sim_.logic().displayCleared()) text += "  表示消去中";
     if (const std::string state = runStateText(); !state.empty()) text += "  " + state;
     return text;

@@ -57,8 +57,10 @@ public:
     TimedRun& run() { return *run_; }
     const StopRequest& stopRequest() const { return stopRequest_; }
     // The text of the position line ("12  5 / 23  本町一丁目 ▸ 本町三丁目"),
-    // with each stop name passed through `name` when one is given.
-    std::string positionText(const std::function<std::string(const std::string&)>& name = {}) const;
+    // with each stop name passed through `name` when one is given; without
+    // the next stop when `withNext` is false.
+    std::string positionText(const std::function<std::string(const std::string&)>& name = {},
+                             bool withNext = true) const;
     // The run's state for the position line: ［運行中 あと12秒 08:03:20］
     // (the time as the timetable has it), ［一時停止］, ［終点］; empty
     // before the run was started.

@@ -185,6 +185,19 @@ TEST_F(BusRunTest, PositionLineShortensLongNamesAndKeepsItsEnd) {
     EXPECT_EQ(line->toolTip(), full);
     click(c().Check1());
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+
+    // Running on a timetable, the run's state takes much of the line: rather
+    // than two names cut to a character or two, the stop the bus is at keeps
+    // the room.
+    writeFile(folder + "/7tt.csv", "stop,arrival,departure\r\n1,23:58:00,23:59:30\r\n2,24:10:00,24:10:00\r\n");
+    setRoute("7");
+    click(c().cmdRun());
+    ASSERT_TRUE(c().cmdRun()->isChecked());
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8("［運行中"))) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(QString::fromUtf8("市立総合医療"))) << line->text().toStdString();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+    EXPECT_TRUE(line->toolTip().contains(QString::fromStdString(" ▸ " + second)));
+    click(c().cmdRun());
 }
 
 // Route 1 with no tape entries and a timetable of one second from stop to
