@@ -272,8 +272,8 @@ std::optional<int> FareFinder::fare(const std::string& routeId, const std::strin
     return prices.front();
 }
 
-UnpricedError::UnpricedError(const std::string& message, std::size_t missing, std::size_t pairs)
-    : GtfsError("fare_rules.txt", 0, message), missingPairs_(missing), zonePairs_(pairs) {}
+UnpricedError::UnpricedError(const std::string& message, std::size_t missing, std::size_t pairs, std::string cause)
+    : GtfsError("fare_rules.txt", 0, message), missingPairs_(missing), zonePairs_(pairs), cause_(std::move(cause)) {}
 
 RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip,
                      const BuildOptions& options) {
@@ -336,6 +336,13 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     std::vector<std::optional<int>> rideFare(stretches * stretches);
     auto stopNumbered = [&](std::size_t s) { return stops[s]->name + " (stop " + std::to_string(s + 1) + ")"; };
     std::size_t unpricedPairs = 0;
+    // A stop without a zone_id in a feed priced by zones is priced by no
+    // rule naming zones; the first such stop of an unpriced pair is named.
+    const Stop* zoneless = nullptr;
+    auto zoneText = [](const Stop& s) {
+        return s.zone.empty() ? s.name + " (no zone_id, stops.txt line " + std::to_string(s.line) + ")"
+                              : "zone \"" + s.zone + "\" (" + s.name + ")";
+    };
     std::vector<std::string> byLength, byLengthPairs;  // the pairs fared by the length of the ride
     for (std::size_t k0 = 0; k0 < pairs.size(); ++k0) {
         const auto& key = pairs[k0];
@@ -344,6 +351,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             fares.fares(routePos, zoneNumber[pairRides[k0].front().from], zoneNumber[pairRides[k0].front().to]);
         if (prices.empty()) {
             ++unpricedPairs;
+            if (!zoneless && (key.first.empty() || key.second.empty()))
+                zoneless = stops[stretchStart[key.first.empty() ? list.front().from : list.front().to]];
             continue;
         }
         auto travelled = [&](const Ride& x) { return stretchStart[x.to] - stretchStart[x.from]; };
@@ -429,17 +438,23 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             std::optional<int> yen = rideFare[from * stretches + run];
             if (!yen) {
                 const Stop* boarding = stops[stretchStart[from]];
-                std::string what = "from zone \"" + boarding->zone + "\" (" + boarding->name + ") to zone \"" +
-                                   stops[s]->zone + "\" (" + stops[s]->name + ")";
+                std::string what = "from " + zoneText(*boarding) + " to " + zoneText(*stops[s]);
                 if (!options.missingAsZero) {
                     // Say so when the feed prices its rides by the zones they pass through.
                     std::string unused;
                     if (std::size_t k = fares.containsRules())
                         unused = "; " + std::to_string(k) + (k == 1 ? " rule gives" : " rules give") +
                                  " a contains_id, and such rules are not used";
+                    if (boarding->zone.empty() || stops[s]->zone.empty())
+                        unused +=
+                            "; a stop without a zone_id is priced only by a rule without origin_id and "
+                            "destination_id";
                     throw UnpricedError("no rule gives the fare on route " + routeId + " " + what + unused +
                                             " (--missing-as-zero writes such cells as 0)",
-                                        unpricedPairs, pairs.size());
+                                        unpricedPairs, pairs.size(),
+                                        zoneless ? zoneless->name + " on line " + std::to_string(zoneless->line) +
+                                                       " of stops.txt has no zone_id"
+                                                 : std::string());
                 }
                 auto key = std::make_pair(boarding->zone, stops[s]->zone);
                 auto [it, fresh] = zeroed.emplace(key, std::make_pair(what, 0));
@@ -455,7 +470,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         std::vector<std::string> briefs, whats;
         int cells = 0;
         for (const auto& key : zeroedOrder) {
-            briefs.push_back(key.first + "→" + key.second);
+            auto brief = [](const std::string& zone) { return zone.empty() ? std::string("(no zone_id)") : zone; };
+            briefs.push_back(brief(key.first) + "→" + brief(key.second));
             whats.push_back(zeroed[key].first);
             cells += zeroed[key].second;
         }

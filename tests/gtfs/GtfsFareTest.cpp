@@ -216,6 +216,30 @@ TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
     }
 }
 
+// A stop without a zone_id among stops priced by zones: the message names
+// the stop and why no zone rule prices it, not a zone "".
+TEST(GtfsFares, AStopWithoutAZoneAmongZonesIsNamedAsTheCause) {
+    const FeedFiles feed = oneTripFeed(stopsInZones("A C"), distanceFares(), distanceRules());
+    try {
+        build(feed);
+        FAIL() << "no rule prices the stop without a zone";
+    } catch (const UnpricedError& e) {
+        EXPECT_NE(e.message().find("from zone \"A\" (停留所1) to 停留所2 (no zone_id, stops.txt line 3); a "
+                                   "stop without a zone_id is priced only by a rule without origin_id and "
+                                   "destination_id"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_EQ(e.cause(), "停留所2 on line 3 of stops.txt has no zone_id");
+        EXPECT_EQ(e.missingPairs(), 2u);
+    }
+    Feed parsed = parseFeed(feed, true);
+    std::vector<Pattern> patterns = routePatterns(parsed, "R");
+    RouteData d = buildRoute(parsed, "R", patterns.at(0), *patterns.at(0).trips.front(), {.missingAsZero = true});
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].brief, "no fare A→(no zone_id), (no zone_id)→C (written as 0)");
+    EXPECT_EQ(d.rows[2].Cells[1], 300);  // A to C is priced all the same
+}
+
 // Written as 0, the missing fares of a pattern are one warning, however
 // many pairs of zones lack one: the first three named, the rest counted.
 TEST(GtfsFares, MissingFaresWrittenAsZeroAreOneWarningOfThePattern) {

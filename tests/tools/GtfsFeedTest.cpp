@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,50 @@ TEST_F(GtfsFeedTest, ZipArchivesReadLikeTheFolder) {
     EXPECT_EQ(import(path("stored.zip"), "stored"), plain);
     EXPECT_EQ(import(path("deflated.zip"), "deflated"), plain);
     EXPECT_EQ(import(path("nested.zip"), "nested"), plain);
+}
+
+// File names as tools on Windows and Macs write them: in capitals, with "\\"
+// between folders, beside a Mac's resource forks, or with an older copy of
+// the feed in a folder below.
+TEST_F(GtfsFeedTest, ArchivesAndFoldersFromOtherSystemsReadLikeTheFolder) {
+    std::map<std::string, std::string> plain = import(sampleFeed(), "plain");
+    auto renamed = [](const std::function<std::string(std::string)>& name) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& [n, data] : sampleFiles()) files.emplace_back(name(n), data);
+        return files;
+    };
+    auto upper = [](std::string n) {
+        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
+        return n;
+    };
+    std::vector<std::pair<std::string, std::string>> mac = sampleFiles("minato-bus/");
+    for (const auto& [n, data] : sampleFiles()) mac.emplace_back("__MACOSX/minato-bus/._" + n, "\x00\x05\x16\x07");
+    mac.emplace_back("minato-bus/._stops.txt", "\x00\x05\x16\x07");
+    for (const auto& [n, data] : sampleFiles("minato-bus/old/")) mac.emplace_back(n, "stop_id\n");
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"capitals", renamed(upper)},
+        {"backslashes", renamed([&](std::string n) { return "Minato-Bus\\" + upper(n.substr(0, 1)) + n.substr(1); })},
+        {"mac", mac},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(path(std::string(c.what) + ".zip"), makeZip(c.files, true));
+        EXPECT_EQ(import(path(std::string(c.what) + ".zip"), c.what), plain);
+    }
+    fs::create_directory(path("upper"));
+    for (const auto& [n, data] : renamed(upper)) testsupport::writeFile(path("upper/" + n), data);
+    EXPECT_EQ(import(path("upper"), "from-upper"), plain);
+
+    // Two feeds side by side: which one is meant is not guessed.
+    std::vector<std::pair<std::string, std::string>> two = sampleFiles("a/");
+    for (auto& f : sampleFiles("b/")) two.push_back(f);
+    testsupport::writeFile(path("two.zip"), makeZip(two, true));
+    ToolRun r = hy3Run({"from-gtfs", path("two.zip"), "--list"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the archive holds stops.txt in 2 folders (a/, b/)"), std::string::npos) << r.err;
 }
 
 TEST_F(GtfsFeedTest, DamagedArchivesAreRefused) {

@@ -368,7 +368,8 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
             } catch (const UnpricedError& e) {
                 unpriced.push_back(label + ": " + std::to_string(e.missingPairs()) + " of " +
                                    std::to_string(e.zonePairs()) + " zone pairs " +
-                                   (e.missingPairs() == 1 ? "has" : "have") + " no fare; skipped");
+                                   (e.missingPairs() == 1 ? "has" : "have") + " no fare" +
+                                   (e.cause().empty() ? "" : " (" + e.cause() + ")") + "; skipped");
                 continue;
             } catch (const UnwritableNameError& e) {
                 unwritable.push_back(label + ": " + e.what() + "; skipped");
