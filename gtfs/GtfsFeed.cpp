@@ -710,9 +710,9 @@ const T* byId(const std::vector<T>& items, const std::unordered_map<std::string,
 }  // namespace
 
 const std::vector<std::string>& feedFileNames() {
-    static const std::vector<std::string> names = {"stops.txt",       "routes.txt",          "trips.txt",
-                                                   "stop_times.txt",  "fare_attributes.txt", "fare_rules.txt",
-                                                   "translations.txt"};
+    static const std::vector<std::string> names = {"stops.txt",        "routes.txt",          "trips.txt",
+                                                   "stop_times.txt",   "fare_attributes.txt", "fare_rules.txt",
+                                                   "translations.txt", "feed_info.txt"};
     return names;
 }
 
@@ -776,8 +776,48 @@ std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files) { return std::mak
 
 Feed parseFeed(const FeedFiles& files, bool withFares) { return parseFeed(MemoryFeed(files), withFares); }
 
+namespace {
+// The dates the feed is valid for. They only ever give a warning, so a
+// date that is no YYYYMMDD, or a feed_info.txt that cannot be read, is
+// passed over.
+void readFeedInfo(const FeedSource& files, Feed& f) {
+    auto date = [](const std::string& v) {
+        return v.size() == 8 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })
+                   ? v
+                   : std::string();
+    };
+    try {
+        std::optional<CsvReader> t = reader(files, "feed_info.txt", false);
+        if (!t) return;
+        const int cStart = t->column("feed_start_date"), cEnd = t->column("feed_end_date");
+        if (CsvRow row; t->next(row)) {
+            f.feedStartDate = date(CsvTable::field(row, cStart));
+            f.feedEndDate = date(CsvTable::field(row, cEnd));
+        }
+    } catch (const GtfsError&) {
+        f.feedStartDate.clear();
+        f.feedEndDate.clear();
+    }
+}
+
+}  // namespace
+
+std::string feedDatesWarning(const Feed& feed, int year, int month, int day) {
+    const std::string today = std::to_string(year * 10000 + month * 100 + day);
+    auto shown = [](const std::string& d) { return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2); };
+    if (!feed.feedEndDate.empty() && feed.feedEndDate < today)
+        return "feed_info.txt: the feed is valid until " + shown(feed.feedEndDate) +
+               " (feed_end_date), which has passed, so its fares and times may no longer be those the buses run; "
+               "a newer feed may be published";
+    if (!feed.feedStartDate.empty() && feed.feedStartDate > today)
+        return "feed_info.txt: the feed is valid from " + shown(feed.feedStartDate) +
+               " (feed_start_date), which has not come yet, so its fares and times may not yet be those the buses run";
+    return {};
+}
+
 Feed parseFeed(const FeedSource& files, bool withFares) {
     Feed f;
+    readFeedInfo(files, f);
     readStops(files, f);
     readRoutes(files, f);
     readTrips(files, f);

@@ -6,6 +6,7 @@
 #include "gtfs/GtfsZip.h"
 #include "tools/hy3/Hy3.h"
 
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 
@@ -396,6 +397,56 @@ std::string errorOf(const std::function<void()>& f) {
 
 }  // namespace
 
+// feed_info.txt's dates warn when they do not cover the day of the
+// conversion; they never stop it, however they are written.
+TEST(GtfsFeedDates, WarnWhenTheFeedIsOutOfDate) {
+    FeedFiles files = {{"stops.txt", "stop_id,stop_name\nS1,駅前\n"},
+                       {"routes.txt", "route_id\nR\n"},
+                       {"trips.txt", "route_id,trip_id\nR,T\n"},
+                       {"stop_times.txt", "trip_id,stop_id,stop_sequence\nT,S1,1\n"}};
+    const struct {
+        std::string feedInfo;
+        const char* warning;  // the start of the warning after "feed_info.txt: "; "" for none
+    } cases[] = {
+        {"feed_start_date,feed_end_date\n20260401,20270331\n", ""},
+        {"feed_start_date,feed_end_date\n20260401,20270115\n", ""},  // its last day
+        {"feed_publisher_name,feed_end_date\nバス,20261231\n",
+         "the feed is valid until 2026-12-31 (feed_end_date), "
+         "which has passed"},
+        {"feed_start_date,feed_end_date\n20270116,20280331\n",
+         "the feed is valid from 2027-01-16 (feed_start_date), "
+         "which has not come yet"},
+        {"feed_start_date,feed_end_date\n2026/04/01,2026-12-31\n", ""},  // no YYYYMMDD
+        {"feed_end_date\n\"20261231\n", ""},                             // a quote not closed
+        {"feed_end_date\n\x82\xa0\n", ""},                               // not UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feedInfo);
+        files["feed_info.txt"] = c.feedInfo;
+        std::string w = feedDatesWarning(parseFeed(files, false), 2027, 1, 15);
+        if (*c.warning)
+            EXPECT_EQ(w.rfind("feed_info.txt: " + std::string(c.warning), 0), 0u) << w;
+        else
+            EXPECT_EQ(w, "");
+    }
+}
+
+// The conversion says so after what it wrote, and counts the warning.
+TEST_F(GtfsFeedTest, AnOutOfDateFeedIsConvertedWithAWarning) {
+    fs::create_directory(path("feed"));
+    for (const auto& [name, data] : contents(sampleFeed())) testsupport::writeFile(path("feed/" + name), data);
+    testsupport::writeFile(path("feed/feed_info.txt"), "feed_start_date,feed_end_date\n20240401,20250331\n");
+    testsupport::ScopedClock clock(platform::clock::DateTime{2026, 5, 1, 9, 0, 0});
+    fs::create_directory(path("out"));
+    ToolRun r = hy3Run({"from-gtfs", path("feed"), "--all", "--out", path("out")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "hy3: warning: feed_info.txt: the feed is valid until 2025-03-31 (feed_end_date), which has passed, so "
+              "its fares and times may no longer be those the buses run; a newer feed may be published\n");
+    EXPECT_NE(r.out.find("index.csv, 1 warning\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(path("out/1.hy3")));
+}
+
 // Zip bombs, made small on disk: what the directory states is checked before
 // anything is inflated, and what the data really inflates to while it is.
 TEST_F(GtfsFeedTest, FeedsThatWouldInflatePastTheLimitsAreRefused) {
@@ -409,7 +460,7 @@ TEST_F(GtfsFeedTest, FeedsThatWouldInflatePastTheLimitsAreRefused) {
          withStatedSize(makeZip({{"stops.txt", "stop_id,stop_name\n"}}, true), 300u << 20),
          ": the entry would inflate to 300 MiB; a feed file may take at most 256 MiB"},
         {"files stated larger together than a feed may be", withStatedSize(makeZip(files, true), 100u << 20),
-         "the feed's files would take 700 MiB together; a feed may take at most 512 MiB"},
+         "the feed's files would take 800 MiB together; a feed may take at most 512 MiB"},
         {"data that inflates beyond what the directory states",
          withStatedSize(makeZip({{"stops.txt", "stop_id,stop_name\n" + std::string(16u << 20, 'a')}}, true), 1000),
          "stops.txt: the entry inflates beyond the size the archive states"},
