@@ -545,6 +545,22 @@ void readStopTimes(const FeedSource& files, Feed& f) {
             before = &call;
             left = call.times.departure >= 0 ? call.times.departure : call.times.arrival;
         }
+        // A stop given twice in a row (a wait at a terminal written as an
+        // arrival row and a departure row) is one call: it arrives with the
+        // first row, leaves with the last, and boards when either boards.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (kept > 0 && c[i].stop == c[kept - 1].stop) {
+                Call& call = c[kept - 1];
+                if (call.times.arrival < 0) call.times.arrival = call.times.departure;
+                if (c[i].times.departure >= 0 || c[i].times.arrival >= 0)
+                    call.times.departure = c[i].times.departure >= 0 ? c[i].times.departure : c[i].times.arrival;
+                call.noPickup = call.noPickup && c[i].noPickup;
+                continue;
+            }
+            c[kept++] = c[i];
+        }
+        c.resize(kept);
         f.trips[k].stops.reserve(c.size());
         for (const Call& call : c) f.trips[k].stops.push_back(call.stop);
         if (timed) {
