@@ -162,6 +162,28 @@ std::string stripSuffix(const std::string& s, std::initializer_list<const char*>
     return s;
 }
 
+// The words of going a headsign may end in: 行き, 行, ゆき, and 方面 before
+// one of them is added.
+bool isDestinationWord(const std::string& word) {
+    return word == "行き" || word == "行" || word == "ゆき" || word == "方面";
+}
+
+// The destination without the word of going it ends in (北山台行き, 北山台行,
+// 北山台ゆき), unless the whole is the name of a stop of the feed (みゆき).
+std::string stripGoing(const std::string& text, const Feed& feed) {
+    if (feed.stopNamed(text)) return text;
+    return stripSuffix(text, {"行き", "行", "ゆき"});
+}
+
+// A note in brackets at the end of a text (（急行）, (中町経由)), or "".
+std::string bracketNote(const std::string& text) {
+    for (const auto& [open, close] : {std::pair{"（", "）"}, {"(", ")"}}) {
+        const std::size_t at = text.rfind(open);
+        if (at != std::string::npos && at > 0 && endsWith(text, close)) return text.substr(at);
+    }
+    return {};
+}
+
 // Items for a message, at most `most` of them: "a, b, c and 5 more".
 std::string listed(const std::vector<std::string>& items, std::size_t most, const char* comma = ", ") {
     std::string text;
@@ -549,6 +571,15 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             writableReading(feed.headsignReading(headsignTrip), headsignTrip.headsign, label, data.warnings);
         std::vector<std::string> parts = words(head);
         std::vector<std::string> readings = whole ? words(whole->kana) : std::vector<std::string>{};
+        // 「北山台　行」, 「北山台 ゆき」: the word of going belongs to the destination.
+        if (parts.size() > 1 && isDestinationWord(parts.back())) {
+            if (readings.size() == parts.size()) {
+                readings[readings.size() - 2] += readings.back();
+                readings.pop_back();
+            }
+            parts[parts.size() - 2] += parts.back();
+            parts.pop_back();
+        }
         // A reading for the whole headsign that does not split as it does
         // reads the headsign as one word.
         if (whole && readings.size() != parts.size()) {
@@ -557,8 +588,18 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         }
         for (std::size_t k = 0; k < parts.size(); ++k) {
             const bool lastPart = k + 1 == parts.size();
+            // A note in brackets after 「…行き」 (北山台行き（急行）) stays after it.
+            std::string note;
+            if (lastPart) {
+                note = bracketNote(parts[k]);
+                const std::string before = parts[k].substr(0, parts[k].size() - note.size());
+                if (note.empty() || stripGoing(before, feed) == before)
+                    note.clear();
+                else
+                    parts[k] = before;
+            }
             // 「…行き」 is added at the end; a headsign that already ends so loses it.
-            const std::string bare = lastPart ? stripSuffix(parts[k], {"行き", "行"}) : parts[k];
+            const std::string bare = lastPart ? stripGoing(parts[k], feed) : parts[k];
             std::optional<Reading> r;
             if (!readings.empty()) {
                 r = Reading{readings[k], whole->line};
@@ -570,7 +611,10 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                 r = writableReading(r, bare, label, data.warnings);
             }
             const bool loop = lastPart && isLoopName(bare);
-            where += (k ? "、" : "") + withReading(bare, r) + (lastPart && !loop ? "行き" : "");
+            if (!note.empty())
+                where += (k ? "、" : "") + withReading(bare, r) + parts[k].substr(bare.size()) + note;
+            else
+                where += (k ? "、" : "") + withReading(bare, r) + (lastPart && !loop ? "行き" : "");
         }
     }
 
