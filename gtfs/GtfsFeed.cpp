@@ -6,6 +6,7 @@
 
 #include "platform/AppPaths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -109,52 +111,116 @@ void checkTotal(const std::string& path, std::uint64_t total) {
             "the feed's files would take " + mib(total) + " together; a feed may take at most " + mib(kMaxFeedBytes));
 }
 
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Feed files by the names the feed reads them by. Names are matched
+// without regard to case, as a feed saved on Windows may write STOPS.TXT;
+// a file of exactly the name comes before another spelling of it.
+class NameMap {
+public:
+    void add(const std::string& lowered, const std::string& actual) {
+        auto [it, fresh] = byName_.try_emplace(lowered, actual);
+        if (!fresh && actual == lowered) it->second = actual;
+    }
+    // The name the feed holds `name` by, or nullptr.
+    const std::string* find(const std::string& name) const {
+        auto it = byName_.find(name);
+        return it == byName_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, std::string> byName_;
+};
+
 class FolderFeed : public FeedSource {
 public:
     explicit FolderFeed(const std::string& path) : dir_(platform::paths::withTrailingSlash(path)) {
+        std::set<std::string> wanted(feedFileNames().begin(), feedFileNames().end());
+        if (DIR* d = ::opendir(dir_.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (std::string lowered = lowerAscii(e->d_name); wanted.count(lowered)) names_.add(lowered, e->d_name);
+            ::closedir(d);
+        }
         std::uint64_t total = 0;
         for (const std::string& name : feedFileNames()) {
+            const std::string* actual = names_.find(name);
             struct stat st {};
-            if (::lstat((dir_ + name).c_str(), &st) != 0) continue;
-            present_.insert(name);
-            if (::stat((dir_ + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (actual && ::stat((dir_ + *actual).c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 total += static_cast<std::uint64_t>(st.st_size);
         }
         checkTotal(path, total);
     }
-    bool has(const std::string& name) const override { return present_.count(name) != 0; }
+    bool has(const std::string& name) const override { return names_.find(name) != nullptr; }
     std::unique_ptr<ByteStream> open(const std::string& name) const override {
         struct stat st {};
-        return std::make_unique<FileStream>(openRegular(dir_ + name, name, st), name, &total_);
+        const std::string* actual = names_.find(name);
+        return std::make_unique<FileStream>(openRegular(dir_ + (actual ? *actual : name), name, st), name, &total_);
     }
 
 private:
     std::string dir_;
-    std::set<std::string> present_;
+    NameMap names_;
     mutable std::uint64_t total_ = 0;
 };
 
 class ZipFeed : public FeedSource {
 public:
     explicit ZipFeed(std::unique_ptr<ZipArchive> zip, const std::string& path) : zip_(std::move(zip)) {
-        // The files may lie in one folder of the archive rather than at its top.
-        if (!zip_->contains("stops.txt")) {
-            std::set<std::string> folders;
-            for (const std::string& n : zip_->names())
-                if (n.size() > 9 && n.compare(n.size() - 10, 10, "/stops.txt") == 0 && n.rfind("__MACOSX/", 0) != 0)
-                    folders.insert(n.substr(0, n.size() - 9));
-            if (folders.size() == 1) prefix_ = *folders.begin();
+        // Entries by folder and lowered name. Some Windows tools write "\"
+        // between folders; a Mac's resource forks (__MACOSX/, ._stops.txt)
+        // are no feed files.
+        struct Named {
+            std::string folder, lowered, actual;
+        };
+        std::vector<Named> entries;
+        for (const std::string& n : zip_->names()) {
+            std::string name = n;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            const std::size_t slash = name.rfind('/');
+            Named e{slash == std::string::npos ? "" : name.substr(0, slash + 1),
+                    lowerAscii(slash == std::string::npos ? name : name.substr(slash + 1)), n};
+            if (e.lowered.empty() || e.lowered.rfind("._", 0) == 0 || lowerAscii(name).rfind("__macosx/", 0) == 0)
+                continue;
+            entries.push_back(std::move(e));
         }
+        // The files may lie in a folder of the archive rather than at its
+        // top: the one nearest the top that holds stops.txt.
+        std::set<std::string> folders;
+        std::size_t depth = std::string::npos;
+        for (const Named& e : entries) {
+            if (e.lowered != "stops.txt") continue;
+            const std::size_t d = static_cast<std::size_t>(std::count(e.folder.begin(), e.folder.end(), '/'));
+            if (d < depth) folders.clear(), depth = d;
+            if (d == depth) folders.insert(e.folder);
+        }
+        if (folders.size() > 1) {
+            std::string list;
+            for (const std::string& f : folders) list += (list.empty() ? "" : ", ") + f;
+            throw GtfsError(path, 0,
+                            "the archive holds stops.txt in " + std::to_string(folders.size()) + " folders (" + list +
+                                "): which feed to read is not clear; give the feed's folder or a .zip of one feed");
+        }
+        const std::string folder = folders.empty() ? "" : *folders.begin();
+        for (const Named& e : entries)
+            if (e.folder == folder) names_.add(e.lowered, e.actual);
         std::uint64_t total = 0;
-        for (const std::string& name : feedFileNames()) total += zip_->statedSize(prefix_ + name);
+        for (const std::string& name : feedFileNames())
+            if (const std::string* actual = names_.find(name)) total += zip_->statedSize(*actual);
         checkTotal(path, total);
     }
-    bool has(const std::string& name) const override { return zip_->contains(prefix_ + name); }
-    std::unique_ptr<ByteStream> open(const std::string& name) const override { return zip_->open(prefix_ + name); }
+    bool has(const std::string& name) const override { return names_.find(name) != nullptr; }
+    std::unique_ptr<ByteStream> open(const std::string& name) const override {
+        const std::string* actual = names_.find(name);
+        return zip_->open(actual ? *actual : name);
+    }
 
 private:
     std::unique_ptr<ZipArchive> zip_;
-    std::string prefix_;
+    NameMap names_;
 };
 
 class MemoryFeed : public FeedSource {
@@ -172,12 +238,6 @@ private:
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // A reader of a file, or nothing when the feed lacks it; a missing file that
@@ -485,6 +545,22 @@ void readStopTimes(const FeedSource& files, Feed& f) {
             before = &call;
             left = call.times.departure >= 0 ? call.times.departure : call.times.arrival;
         }
+        // A stop given twice in a row (a wait at a terminal written as an
+        // arrival row and a departure row) is one call: it arrives with the
+        // first row, leaves with the last, and boards when either boards.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (kept > 0 && c[i].stop == c[kept - 1].stop) {
+                Call& call = c[kept - 1];
+                if (call.times.arrival < 0) call.times.arrival = call.times.departure;
+                if (c[i].times.departure >= 0 || c[i].times.arrival >= 0)
+                    call.times.departure = c[i].times.departure >= 0 ? c[i].times.departure : c[i].times.arrival;
+                call.noPickup = call.noPickup && c[i].noPickup;
+                continue;
+            }
+            c[kept++] = c[i];
+        }
+        c.resize(kept);
         f.trips[k].stops.reserve(c.size());
         for (const Call& call : c) f.trips[k].stops.push_back(call.stop);
         if (timed) {
@@ -582,7 +658,7 @@ void readFares(const FeedSource& files, Feed& f) {
 enum class Language { Kana, English, Other };
 
 Language languageOf(const std::string& tag) {
-    std::string l = lower(tag);
+    std::string l = lowerAscii(tag);
     if (l == "ja-hrkt") return Language::Kana;
     if (l == "en" || l.rfind("en-", 0) == 0) return Language::English;
     return Language::Other;
@@ -650,9 +726,9 @@ const T* byId(const std::vector<T>& items, const std::unordered_map<std::string,
 }  // namespace
 
 const std::vector<std::string>& feedFileNames() {
-    static const std::vector<std::string> names = {"stops.txt",       "routes.txt",          "trips.txt",
-                                                   "stop_times.txt",  "fare_attributes.txt", "fare_rules.txt",
-                                                   "translations.txt"};
+    static const std::vector<std::string> names = {"stops.txt",        "routes.txt",          "trips.txt",
+                                                   "stop_times.txt",   "fare_attributes.txt", "fare_rules.txt",
+                                                   "translations.txt", "feed_info.txt"};
     return names;
 }
 
@@ -716,8 +792,48 @@ std::unique_ptr<FeedSource> memoryFeed(const FeedFiles& files) { return std::mak
 
 Feed parseFeed(const FeedFiles& files, bool withFares) { return parseFeed(MemoryFeed(files), withFares); }
 
+namespace {
+// The dates the feed is valid for. They only ever give a warning, so a
+// date that is no YYYYMMDD, or a feed_info.txt that cannot be read, is
+// passed over.
+void readFeedInfo(const FeedSource& files, Feed& f) {
+    auto date = [](const std::string& v) {
+        return v.size() == 8 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })
+                   ? v
+                   : std::string();
+    };
+    try {
+        std::optional<CsvReader> t = reader(files, "feed_info.txt", false);
+        if (!t) return;
+        const int cStart = t->column("feed_start_date"), cEnd = t->column("feed_end_date");
+        if (CsvRow row; t->next(row)) {
+            f.feedStartDate = date(CsvTable::field(row, cStart));
+            f.feedEndDate = date(CsvTable::field(row, cEnd));
+        }
+    } catch (const GtfsError&) {
+        f.feedStartDate.clear();
+        f.feedEndDate.clear();
+    }
+}
+
+}  // namespace
+
+std::string feedDatesWarning(const Feed& feed, int year, int month, int day) {
+    const std::string today = std::to_string(year * 10000 + month * 100 + day);
+    auto shown = [](const std::string& d) { return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2); };
+    if (!feed.feedEndDate.empty() && feed.feedEndDate < today)
+        return "feed_info.txt: the feed is valid until " + shown(feed.feedEndDate) +
+               " (feed_end_date), which has passed, so its fares and times may no longer be those the buses run; "
+               "a newer feed may be published";
+    if (!feed.feedStartDate.empty() && feed.feedStartDate > today)
+        return "feed_info.txt: the feed is valid from " + shown(feed.feedStartDate) +
+               " (feed_start_date), which has not come yet, so its fares and times may not yet be those the buses run";
+    return {};
+}
+
 Feed parseFeed(const FeedSource& files, bool withFares) {
     Feed f;
+    readFeedInfo(files, f);
     readStops(files, f);
     readRoutes(files, f);
     readTrips(files, f);

@@ -163,6 +163,10 @@ struct Feed {
     std::map<std::string, std::unordered_map<std::string, Reading>> englishById;
     std::map<std::string, std::unordered_map<std::string, Reading>> englishByText;
 
+    // feed_info.txt's feed_start_date and feed_end_date as written
+    // (YYYYMMDD), empty when the feed gives none.
+    std::string feedStartDate, feedEndDate;
+
     std::unordered_map<std::string, std::size_t> stopIndex, routeIndex, tripIndex, fareIndex, stopNameIndex;
     // The trips of each route, in the order of trips.txt.
     std::unordered_map<std::string, std::vector<std::size_t>> routeTrips;
@@ -172,6 +176,11 @@ struct Feed {
 // neither needed nor read (enough for listing the routes).
 Feed parseFeed(const FeedSource& files, bool withFares);
 Feed parseFeed(const FeedFiles& files, bool withFares);
+
+// A warning when the dates feed_info.txt gives for the feed do not cover
+// `today` (year, month, day): its fares and times may not be those the
+// buses run; empty when they do, or when the feed gives no such dates.
+std::string feedDatesWarning(const Feed& feed, int year, int month, int day);
 
 // A distinct stop sequence of a route: the trips of one direction that call
 // at the same stops in the same order.

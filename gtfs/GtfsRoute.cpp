@@ -162,6 +162,28 @@ std::string stripSuffix(const std::string& s, std::initializer_list<const char*>
     return s;
 }
 
+// The words of going a headsign may end in: 行き, 行, ゆき, and 方面 before
+// one of them is added.
+bool isDestinationWord(const std::string& word) {
+    return word == "行き" || word == "行" || word == "ゆき" || word == "方面";
+}
+
+// The destination without the word of going it ends in (北山台行き, 北山台行,
+// 北山台ゆき), unless the whole is the name of a stop of the feed (みゆき).
+std::string stripGoing(const std::string& text, const Feed& feed) {
+    if (feed.stopNamed(text)) return text;
+    return stripSuffix(text, {"行き", "行", "ゆき"});
+}
+
+// A note in brackets at the end of a text (（急行）, (中町経由)), or "".
+std::string bracketNote(const std::string& text) {
+    for (const auto& [open, close] : {std::pair{"（", "）"}, {"(", ")"}}) {
+        const std::size_t at = text.rfind(open);
+        if (at != std::string::npos && at > 0 && endsWith(text, close)) return text.substr(at);
+    }
+    return {};
+}
+
 // Items for a message, at most `most` of them: "a, b, c and 5 more".
 std::string listed(const std::vector<std::string>& items, std::size_t most, const char* comma = ", ") {
     std::string text;
@@ -272,8 +294,8 @@ std::optional<int> FareFinder::fare(const std::string& routeId, const std::strin
     return prices.front();
 }
 
-UnpricedError::UnpricedError(const std::string& message, std::size_t missing, std::size_t pairs)
-    : GtfsError("fare_rules.txt", 0, message), missingPairs_(missing), zonePairs_(pairs) {}
+UnpricedError::UnpricedError(const std::string& message, std::size_t missing, std::size_t pairs, std::string cause)
+    : GtfsError("fare_rules.txt", 0, message), missingPairs_(missing), zonePairs_(pairs), cause_(std::move(cause)) {}
 
 RouteData buildRoute(const Feed& feed, const std::string& routeId, const Pattern& pattern, const Trip& headsignTrip,
                      const BuildOptions& options) {
@@ -336,6 +358,13 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
     std::vector<std::optional<int>> rideFare(stretches * stretches);
     auto stopNumbered = [&](std::size_t s) { return stops[s]->name + " (stop " + std::to_string(s + 1) + ")"; };
     std::size_t unpricedPairs = 0;
+    // A stop without a zone_id in a feed priced by zones is priced by no
+    // rule naming zones; the first such stop of an unpriced pair is named.
+    const Stop* zoneless = nullptr;
+    auto zoneText = [](const Stop& s) {
+        return s.zone.empty() ? s.name + " (no zone_id, stops.txt line " + std::to_string(s.line) + ")"
+                              : "zone \"" + s.zone + "\" (" + s.name + ")";
+    };
     std::vector<std::string> byLength, byLengthPairs;  // the pairs fared by the length of the ride
     for (std::size_t k0 = 0; k0 < pairs.size(); ++k0) {
         const auto& key = pairs[k0];
@@ -344,6 +373,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             fares.fares(routePos, zoneNumber[pairRides[k0].front().from], zoneNumber[pairRides[k0].front().to]);
         if (prices.empty()) {
             ++unpricedPairs;
+            if (!zoneless && (key.first.empty() || key.second.empty()))
+                zoneless = stops[stretchStart[key.first.empty() ? list.front().from : list.front().to]];
             continue;
         }
         auto travelled = [&](const Ride& x) { return stretchStart[x.to] - stretchStart[x.from]; };
@@ -429,17 +460,23 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             std::optional<int> yen = rideFare[from * stretches + run];
             if (!yen) {
                 const Stop* boarding = stops[stretchStart[from]];
-                std::string what = "from zone \"" + boarding->zone + "\" (" + boarding->name + ") to zone \"" +
-                                   stops[s]->zone + "\" (" + stops[s]->name + ")";
+                std::string what = "from " + zoneText(*boarding) + " to " + zoneText(*stops[s]);
                 if (!options.missingAsZero) {
                     // Say so when the feed prices its rides by the zones they pass through.
                     std::string unused;
                     if (std::size_t k = fares.containsRules())
                         unused = "; " + std::to_string(k) + (k == 1 ? " rule gives" : " rules give") +
                                  " a contains_id, and such rules are not used";
+                    if (boarding->zone.empty() || stops[s]->zone.empty())
+                        unused +=
+                            "; a stop without a zone_id is priced only by a rule without origin_id and "
+                            "destination_id";
                     throw UnpricedError("no rule gives the fare on route " + routeId + " " + what + unused +
                                             " (--missing-as-zero writes such cells as 0)",
-                                        unpricedPairs, pairs.size());
+                                        unpricedPairs, pairs.size(),
+                                        zoneless ? zoneless->name + " on line " + std::to_string(zoneless->line) +
+                                                       " of stops.txt has no zone_id"
+                                                 : std::string());
                 }
                 auto key = std::make_pair(boarding->zone, stops[s]->zone);
                 auto [it, fresh] = zeroed.emplace(key, std::make_pair(what, 0));
@@ -455,7 +492,8 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         std::vector<std::string> briefs, whats;
         int cells = 0;
         for (const auto& key : zeroedOrder) {
-            briefs.push_back(key.first + "→" + key.second);
+            auto brief = [](const std::string& zone) { return zone.empty() ? std::string("(no zone_id)") : zone; };
+            briefs.push_back(brief(key.first) + "→" + brief(key.second));
             whats.push_back(zeroed[key].first);
             cells += zeroed[key].second;
         }
@@ -533,6 +571,15 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
             writableReading(feed.headsignReading(headsignTrip), headsignTrip.headsign, label, data.warnings);
         std::vector<std::string> parts = words(head);
         std::vector<std::string> readings = whole ? words(whole->kana) : std::vector<std::string>{};
+        // 「北山台　行」, 「北山台 ゆき」: the word of going belongs to the destination.
+        if (parts.size() > 1 && isDestinationWord(parts.back())) {
+            if (readings.size() == parts.size()) {
+                readings[readings.size() - 2] += readings.back();
+                readings.pop_back();
+            }
+            parts[parts.size() - 2] += parts.back();
+            parts.pop_back();
+        }
         // A reading for the whole headsign that does not split as it does
         // reads the headsign as one word.
         if (whole && readings.size() != parts.size()) {
@@ -541,8 +588,18 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
         }
         for (std::size_t k = 0; k < parts.size(); ++k) {
             const bool lastPart = k + 1 == parts.size();
+            // A note in brackets after 「…行き」 (北山台行き（急行）) stays after it.
+            std::string note;
+            if (lastPart) {
+                note = bracketNote(parts[k]);
+                const std::string before = parts[k].substr(0, parts[k].size() - note.size());
+                if (note.empty() || stripGoing(before, feed) == before)
+                    note.clear();
+                else
+                    parts[k] = before;
+            }
             // 「…行き」 is added at the end; a headsign that already ends so loses it.
-            const std::string bare = lastPart ? stripSuffix(parts[k], {"行き", "行"}) : parts[k];
+            const std::string bare = lastPart ? stripGoing(parts[k], feed) : parts[k];
             std::optional<Reading> r;
             if (!readings.empty()) {
                 r = Reading{readings[k], whole->line};
@@ -554,7 +611,10 @@ RouteData buildRoute(const Feed& feed, const FareFinder& fares, const std::strin
                 r = writableReading(r, bare, label, data.warnings);
             }
             const bool loop = lastPart && isLoopName(bare);
-            where += (k ? "、" : "") + withReading(bare, r) + (lastPart && !loop ? "行き" : "");
+            if (!note.empty())
+                where += (k ? "、" : "") + withReading(bare, r) + parts[k].substr(bare.size()) + note;
+            else
+                where += (k ? "、" : "") + withReading(bare, r) + (lastPart && !loop ? "行き" : "");
         }
     }
 

@@ -133,15 +133,19 @@ private:
 
 // Fares that no rule gives, for a route converted without
 // BuildOptions::missingAsZero: how many of the pattern's zone pairs (a
-// zone of boarding and one of alighting) have none.
+// zone of boarding and one of alighting) have none, and, when a stop
+// without a zone_id is the cause, which ("市役所前 on line 6 of stops.txt has
+// no zone_id").
 class UnpricedError : public GtfsError {
 public:
-    UnpricedError(const std::string& message, std::size_t missingPairs, std::size_t zonePairs);
+    UnpricedError(const std::string& message, std::size_t missingPairs, std::size_t zonePairs, std::string cause = {});
     std::size_t missingPairs() const { return missingPairs_; }
     std::size_t zonePairs() const { return zonePairs_; }
+    const std::string& cause() const { return cause_; }
 
 private:
     std::size_t missingPairs_, zonePairs_;
+    std::string cause_;
 };
 
 // A stop name that code page 932 cannot hold: the fare file cannot be

@@ -44,7 +44,7 @@ std::string departure(const RouteData& d) {
     return text.substr(a, b - a) + "です。";
 }
 
-const char* const kStops = "S1,岐阜駅,,,\nS2,市役所前,,,\nS3,忠節橋,,,\nS9,名鉄柳津駅,,,\n";
+const char* const kStops = "S1,岐阜駅,,,\nS2,市役所前,,,\nS3,忠節橋,,,\nS9,名鉄柳津駅,,,\nS8,みゆき,,,\n";
 const char* const kReadings =
     "stops,stop_name,ja-Hrkt,めいてつやないづえき,S9,\n"
     "stops,stop_name,ja-Hrkt,ちゅうせつばし,S3,\n";
@@ -75,6 +75,16 @@ TEST(GtfsHeadsigns, LoopsAndRouteLabelsAreAnnouncedAsTheySound) {
         // One that does not reads the headsign as one word.
         {"赤ルート　名鉄柳津駅", "trips,trip_headsign,ja-Hrkt,あかるーとめいてつやないづえき,T1,\n",
          "このバスは｜赤ルート　名鉄柳津駅《あかるーとめいてつやないづえき》行きです。"},
+        // The word of going apart, in kana, or before a note: said once.
+        {"忠節橋 行", "", "このバスは｜忠節橋《ちゅうせつばし》行きです。"},
+        {"忠節橋ゆき", "", "このバスは｜忠節橋《ちゅうせつばし》行きです。"},
+        {"忠節橋　ゆき", "trips,trip_headsign,ja-Hrkt,ちゅうせつばし　ゆき,T1,\n",
+         "このバスは｜忠節橋《ちゅうせつばし》行きです。"},
+        {"忠節橋行き（急行）", "", "このバスは｜忠節橋《ちゅうせつばし》行き（急行）です。"},
+        {"忠節橋行(市役所経由)", "", "このバスは｜忠節橋《ちゅうせつばし》行(市役所経由)です。"},
+        {"忠節橋 方面", "", "このバスは忠節橋方面行きです。"},
+        // A stop whose name ends so keeps it.
+        {"みゆき", "", "このバスはみゆき行きです。"},
         // The last stop, and no headsign at all.
         {"忠節橋", "", "このバスは｜忠節橋《ちゅうせつばし》行きです。"},
         {"", "", "このバスは｜忠節橋《ちゅうせつばし》行きです。"},

@@ -116,6 +116,39 @@ TEST(GtfsTickets, ChangeExactlyWhereTheFaresOfBoardingDiffer) {
 
 // Where nobody boards (pickup_type 1, 降車専用) no ticket is issued: the
 // passengers alighting there and later hold the tickets issued before.
+// A wait at a stop written as two rows of it, one arriving and one
+// leaving: one stop of the fare file, not a fare from the stop to itself.
+TEST(GtfsTickets, AStopGivenTwiceInARowIsOneCall) {
+    FeedFiles f;
+    f["stops.txt"] = "stop_id,stop_name,zone_id\nS1,駅前,A\nS2,本町,B\nS3,終点,C\n";
+    f["routes.txt"] = "route_id\nR\n";
+    f["trips.txt"] = "route_id,trip_id\nR,T1\nR,T2\n";
+    f["stop_times.txt"] =
+        "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n"
+        "T1,08:55:00,08:55:00,S1,1,1\nT1,09:00:00,09:00:00,S1,2,0\nT1,09:05:00,09:05:00,S2,3,0\n"
+        "T1,09:06:00,,S2,4,1\nT1,,09:08:00,S2,5,1\nT1,09:15:00,09:15:00,S3,6,0\n"
+        "T2,10:00:00,10:00:00,S1,1,0\nT2,10:05:00,10:05:00,S2,2,0\nT2,10:15:00,10:15:00,S3,3,0\n";
+    f["fare_attributes.txt"] = "fare_id,price\nF1,100\nF2,200\nF3,300\n";
+    f["fare_rules.txt"] = "fare_id,origin_id,destination_id\nF1,A,B\nF2,A,C\nF3,B,C\n";
+    Feed feed = parseFeed(f, true);
+    const Trip& t = *feed.trip("T1");
+    ASSERT_EQ(t.stops.size(), 3u);
+    EXPECT_EQ(t.times[0].arrival, 8 * 3600 + 55 * 60);
+    EXPECT_EQ(t.times[0].departure, 9 * 3600);
+    EXPECT_EQ(t.times[1].arrival, 9 * 3600 + 5 * 60);
+    EXPECT_EQ(t.times[1].departure, 9 * 3600 + 8 * 60);
+    EXPECT_EQ(t.noPickup, (std::vector<bool>{false, false, false}));  // boards where either row boards
+    // One pattern with the trip that gives each stop once.
+    std::vector<Pattern> patterns = routePatterns(feed, "R");
+    ASSERT_EQ(patterns.size(), 1u);
+    RouteData d = buildRoute(feed, "R", patterns[0], t);
+    ASSERT_EQ(d.rows.size(), 3u);
+    EXPECT_EQ(d.rows[1].StopName, "本町");
+    EXPECT_EQ(d.rows[1].Cells[1], 100);
+    EXPECT_EQ(d.rows[2].Cells[1], 200);
+    EXPECT_EQ(d.rows[2].Cells[2], 300);
+}
+
 TEST(GtfsTickets, NoneIsIssuedWhereNobodyBoards) {
     struct Case {
         const char* what;
@@ -214,6 +247,30 @@ TEST(GtfsFares, ZonesWithoutARuleAreAnErrorNamingThem) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// A stop without a zone_id among stops priced by zones: the message names
+// the stop and why no zone rule prices it, not a zone "".
+TEST(GtfsFares, AStopWithoutAZoneAmongZonesIsNamedAsTheCause) {
+    const FeedFiles feed = oneTripFeed(stopsInZones("A C"), distanceFares(), distanceRules());
+    try {
+        build(feed);
+        FAIL() << "no rule prices the stop without a zone";
+    } catch (const UnpricedError& e) {
+        EXPECT_NE(e.message().find("from zone \"A\" (停留所1) to 停留所2 (no zone_id, stops.txt line 3); a "
+                                   "stop without a zone_id is priced only by a rule without origin_id and "
+                                   "destination_id"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_EQ(e.cause(), "停留所2 on line 3 of stops.txt has no zone_id");
+        EXPECT_EQ(e.missingPairs(), 2u);
+    }
+    Feed parsed = parseFeed(feed, true);
+    std::vector<Pattern> patterns = routePatterns(parsed, "R");
+    RouteData d = buildRoute(parsed, "R", patterns.at(0), *patterns.at(0).trips.front(), {.missingAsZero = true});
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].brief, "no fare A→(no zone_id), (no zone_id)→C (written as 0)");
+    EXPECT_EQ(d.rows[2].Cells[1], 300);  // A to C is priced all the same
 }
 
 // Written as 0, the missing fares of a pattern are one warning, however

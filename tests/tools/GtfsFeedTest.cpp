@@ -6,6 +6,7 @@
 #include "gtfs/GtfsZip.h"
 #include "tools/hy3/Hy3.h"
 
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +193,50 @@ TEST_F(GtfsFeedTest, ZipArchivesReadLikeTheFolder) {
     EXPECT_EQ(import(path("nested.zip"), "nested"), plain);
 }
 
+// File names as tools on Windows and Macs write them: in capitals, with "\\"
+// between folders, beside a Mac's resource forks, or with an older copy of
+// the feed in a folder below.
+TEST_F(GtfsFeedTest, ArchivesAndFoldersFromOtherSystemsReadLikeTheFolder) {
+    std::map<std::string, std::string> plain = import(sampleFeed(), "plain");
+    auto renamed = [](const std::function<std::string(std::string)>& name) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& [n, data] : sampleFiles()) files.emplace_back(name(n), data);
+        return files;
+    };
+    auto upper = [](std::string n) {
+        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
+        return n;
+    };
+    std::vector<std::pair<std::string, std::string>> mac = sampleFiles("minato-bus/");
+    for (const auto& [n, data] : sampleFiles()) mac.emplace_back("__MACOSX/minato-bus/._" + n, "\x00\x05\x16\x07");
+    mac.emplace_back("minato-bus/._stops.txt", "\x00\x05\x16\x07");
+    for (const auto& [n, data] : sampleFiles("minato-bus/old/")) mac.emplace_back(n, "stop_id\n");
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"capitals", renamed(upper)},
+        {"backslashes", renamed([&](std::string n) { return "Minato-Bus\\" + upper(n.substr(0, 1)) + n.substr(1); })},
+        {"mac", mac},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(path(std::string(c.what) + ".zip"), makeZip(c.files, true));
+        EXPECT_EQ(import(path(std::string(c.what) + ".zip"), c.what), plain);
+    }
+    fs::create_directory(path("upper"));
+    for (const auto& [n, data] : renamed(upper)) testsupport::writeFile(path("upper/" + n), data);
+    EXPECT_EQ(import(path("upper"), "from-upper"), plain);
+
+    // Two feeds side by side: which one is meant is not guessed.
+    std::vector<std::pair<std::string, std::string>> two = sampleFiles("a/");
+    for (auto& f : sampleFiles("b/")) two.push_back(f);
+    testsupport::writeFile(path("two.zip"), makeZip(two, true));
+    ToolRun r = hy3Run({"from-gtfs", path("two.zip"), "--list"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the archive holds stops.txt in 2 folders (a/, b/)"), std::string::npos) << r.err;
+}
+
 TEST_F(GtfsFeedTest, DamagedArchivesAreRefused) {
     const std::string stops = "stop_id,stop_name\nS1,駅前\n";
     std::string good = makeZip({{"stops.txt", stops}}, true);
@@ -351,6 +397,56 @@ std::string errorOf(const std::function<void()>& f) {
 
 }  // namespace
 
+// feed_info.txt's dates warn when they do not cover the day of the
+// conversion; they never stop it, however they are written.
+TEST(GtfsFeedDates, WarnWhenTheFeedIsOutOfDate) {
+    FeedFiles files = {{"stops.txt", "stop_id,stop_name\nS1,駅前\n"},
+                       {"routes.txt", "route_id\nR\n"},
+                       {"trips.txt", "route_id,trip_id\nR,T\n"},
+                       {"stop_times.txt", "trip_id,stop_id,stop_sequence\nT,S1,1\n"}};
+    const struct {
+        std::string feedInfo;
+        const char* warning;  // the start of the warning after "feed_info.txt: "; "" for none
+    } cases[] = {
+        {"feed_start_date,feed_end_date\n20260401,20270331\n", ""},
+        {"feed_start_date,feed_end_date\n20260401,20270115\n", ""},  // its last day
+        {"feed_publisher_name,feed_end_date\nバス,20261231\n",
+         "the feed is valid until 2026-12-31 (feed_end_date), "
+         "which has passed"},
+        {"feed_start_date,feed_end_date\n20270116,20280331\n",
+         "the feed is valid from 2027-01-16 (feed_start_date), "
+         "which has not come yet"},
+        {"feed_start_date,feed_end_date\n2026/04/01,2026-12-31\n", ""},  // no YYYYMMDD
+        {"feed_end_date\n\"20261231\n", ""},                             // a quote not closed
+        {"feed_end_date\n\x82\xa0\n", ""},                               // not UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feedInfo);
+        files["feed_info.txt"] = c.feedInfo;
+        std::string w = feedDatesWarning(parseFeed(files, false), 2027, 1, 15);
+        if (*c.warning)
+            EXPECT_EQ(w.rfind("feed_info.txt: " + std::string(c.warning), 0), 0u) << w;
+        else
+            EXPECT_EQ(w, "");
+    }
+}
+
+// The conversion says so after what it wrote, and counts the warning.
+TEST_F(GtfsFeedTest, AnOutOfDateFeedIsConvertedWithAWarning) {
+    fs::create_directory(path("feed"));
+    for (const auto& [name, data] : contents(sampleFeed())) testsupport::writeFile(path("feed/" + name), data);
+    testsupport::writeFile(path("feed/feed_info.txt"), "feed_start_date,feed_end_date\n20240401,20250331\n");
+    testsupport::ScopedClock clock(platform::clock::DateTime{2026, 5, 1, 9, 0, 0});
+    fs::create_directory(path("out"));
+    ToolRun r = hy3Run({"from-gtfs", path("feed"), "--all", "--out", path("out")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "hy3: warning: feed_info.txt: the feed is valid until 2025-03-31 (feed_end_date), which has passed, so "
+              "its fares and times may no longer be those the buses run; a newer feed may be published\n");
+    EXPECT_NE(r.out.find("index.csv, 1 warning\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(path("out/1.hy3")));
+}
+
 // Zip bombs, made small on disk: what the directory states is checked before
 // anything is inflated, and what the data really inflates to while it is.
 TEST_F(GtfsFeedTest, FeedsThatWouldInflatePastTheLimitsAreRefused) {
@@ -364,7 +460,7 @@ TEST_F(GtfsFeedTest, FeedsThatWouldInflatePastTheLimitsAreRefused) {
          withStatedSize(makeZip({{"stops.txt", "stop_id,stop_name\n"}}, true), 300u << 20),
          ": the entry would inflate to 300 MiB; a feed file may take at most 256 MiB"},
         {"files stated larger together than a feed may be", withStatedSize(makeZip(files, true), 100u << 20),
-         "the feed's files would take 700 MiB together; a feed may take at most 512 MiB"},
+         "the feed's files would take 800 MiB together; a feed may take at most 512 MiB"},
         {"data that inflates beyond what the directory states",
          withStatedSize(makeZip({{"stops.txt", "stop_id,stop_name\n" + std::string(16u << 20, 'a')}}, true), 1000),
          "stops.txt: the entry inflates beyond the size the archive states"},

@@ -1,6 +1,7 @@
 #include "tools/hy3/GtfsCommand.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Csv.h"
 #include "platform/JapaneseReading.h"
 #include "tools/hy3/FileWrite.h"
@@ -189,6 +190,14 @@ struct Conversion {
     std::vector<std::pair<std::string, std::string>> files;  // (name after the number, bytes)
 };
 
+// Warns when feed_info.txt dates the feed out of today; true when it did.
+bool warnOfFeedDates(const Feed& feed, std::ostream& err) {
+    const platform::clock::DateTime today = platform::clock::now();
+    const std::string w = feedDatesWarning(feed, today.year, today.month, today.day);
+    if (!w.empty()) err << "hy3: warning: " << w << '\n';
+    return !w.empty();
+}
+
 // Numbers for conversions: a route's own number goes to its first pattern
 // when no route before it claimed the number; every other pattern takes the
 // next number above all numbers claimed so far (or, past 99999, the lowest
@@ -368,7 +377,8 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
             } catch (const UnpricedError& e) {
                 unpriced.push_back(label + ": " + std::to_string(e.missingPairs()) + " of " +
                                    std::to_string(e.zonePairs()) + " zone pairs " +
-                                   (e.missingPairs() == 1 ? "has" : "have") + " no fare; skipped");
+                                   (e.missingPairs() == 1 ? "has" : "have") + " no fare" +
+                                   (e.cause().empty() ? "" : " (" + e.cause() + ")") + "; skipped");
                 continue;
             } catch (const UnwritableNameError& e) {
                 unwritable.push_back(label + ": " + e.what() + "; skipped");
@@ -427,7 +437,7 @@ int convertAll(Feed& feed, const Options& o, std::ostream& out, std::ostream& er
     contents.push_back(index);
     if (!writeAll(paths, contents, o.force, err)) return kFailed;
 
-    std::size_t warnings = skipped.size();
+    std::size_t warnings = skipped.size() + (warnOfFeedDates(feed, err) ? 1 : 0);
     for (const std::string& s : skipped) err << "hy3: warning: " << s << '\n';
     for (const Conversion& c : all)
         for (const Warning& w : c.data.warnings) {
@@ -548,6 +558,7 @@ int runFromGtfs(const std::vector<std::string>& args, std::ostream& out, std::os
             contents.push_back(f.bytes);
         }
         if (!writeAll(paths, contents, o->force, err)) return kFailed;
+        warnOfFeedDates(feed, err);
         for (const Warning& w : c.data.warnings) err << "hy3: warning: " << w.detail << '\n';
         out << "wrote " << paths[0] << " (" << c.data.rows.size() << " stops, " << c.data.ticketCount
             << (c.data.ticketCount == 1 ? " ticket number" : " ticket numbers") << ") and " << paths[1] << " ("
