@@ -450,7 +450,9 @@ void FrmCtl::buildRightSide() {
     check2_ = new QCheckBox(u("深夜料金"), frame6_);
     check2_->setGeometry(4, 70, 106, 20);
     check2_->setFont(pgothic9);
-    check2_->setStyleSheet("QCheckBox { background: #000080; color: #ffffc0; padding-left: 3px; }");
+    // Greyed with the rest of its frame while the display is cleared.
+    check2_->setStyleSheet(
+        "QCheckBox { background: #000080; color: #ffffc0; padding-left: 3px; } QCheckBox:disabled { color: #7070a0; }");
 
     command4_ = button(this, "設定...", twipRect(3450, 2250, 840, 300), kKeyGrey, pgothic9);
     command8_ = button(this, "ﾊﾞｰｼﾞｮﾝ", twipRect(4290, 2250, 870, 300), kKeyGrey, pgothic9);
