@@ -83,16 +83,17 @@ public:
     DegitMirror(PassengerDisplay& d, int cell, controls::Y_Degit& c) : d_(d), cell_(cell), c_(c) {}
     void setValue(const controls::DegitValue& v) override {
         c_.setValue(v);
-        note();
+        note(false);
     }
     void ResetDegit(std::int16_t nMode) override {
         c_.ResetDegit(nMode);
-        note();
+        note(nMode == -1);
     }
 
 private:
-    void note() {
+    void note(bool lampTest) {
         d_.cells_[static_cast<std::size_t>(cell_)] = litTextOf(c_);
+        d_.lampTest_[static_cast<std::size_t>(cell_)] = lampTest;
         d_.changed();
     }
     PassengerDisplay& d_;
@@ -176,11 +177,15 @@ web::BoardView PassengerDisplay::view() const {
     if (!v.routeSet) return v;
     const fare::FareTable& table = logic.table();
     const int current = s.CurrentIndex + 1;
+    // While the cells are lit for their lamp test the page shows the
+    // route being set, without fares: 888 is no fare, and the tickets
+    // beyond the cells would show the new route's fares beside it.
+    const bool lampTest = std::any_of(lampTest_.begin() + 1, lampTest_.end(), [](bool on) { return on; });
     // 表示消去 leaves nothing on the page but the fare places, all blank.
     if (!v.cleared) {
         v.route = s.RouteNumber;
         v.headsign = table.row(s.RecordCount).StopName;
-        for (int r = current + 1; r <= std::min<int>(s.RecordCount, current + 3); ++r)
+        for (int r = current + 1; !lampTest && r <= std::min<int>(s.RecordCount, current + 3); ++r)
             v.nextStops.push_back(table.row(r).StopName);
     }
 
@@ -200,7 +205,7 @@ web::BoardView PassengerDisplay::view() const {
             text = trimmed(controls::degittext::litText(static_cast<long long>(*fares[static_cast<std::size_t>(t - 1)]),
                                                         formatOf(*controls_[24])));
         }
-        v.fares.push_back({t, text});
+        v.fares.push_back({t, lampTest ? std::string() : text});
     }
     return v;
 }
@@ -344,6 +349,8 @@ void PassengerDisplay::showDialog(QWidget* parent) {
         qr->setPixmap(code.isNull() ? QPixmap() : QPixmap::fromImage(code.scaled(code.size() * 5)));
         qr->setVisible(!code.isNull());
         hint->setVisible(!a.isEmpty() && !lan_);
+        // As large as what it now shows, no emptier.
+        dialog.adjustSize();
     };
     fill();
     connect(this, &PassengerDisplay::stateChanged, &dialog, fill);

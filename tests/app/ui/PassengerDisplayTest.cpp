@@ -6,6 +6,7 @@
 #include "app/ui/Simulator.h"
 #include "settings/ExtraKeys.h"
 #include "tests/app/logic/ConsoleDoubles.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
@@ -190,6 +191,29 @@ TEST_F(PassengerDisplayTest, FaresOfAThousandYenAndMoreAreShownWhole) {
     EXPECT_EQ(f[1], "2080");
     EXPECT_EQ(f[24], "24140");
     EXPECT_EQ(f[29], "20010");
+}
+
+// The three seconds of the lamp test at a リセット: the page names the
+// route being set and shows no fare (the cells light 888) nor the stops
+// ahead, then the start stop's board.
+TEST_F(PassengerDisplayTest, DuringTheLampTestThePageShowsTheRouteBeingSetWithoutFares) {
+    reset("1");
+    step(5);
+    web::BoardView during;
+    {
+        testsupport::ScopedSleep sleep([&](int) { during = sim->passenger().view(); });
+        reset("1");
+    }
+    EXPECT_EQ(during.stopName, "系統設定");
+    EXPECT_EQ(during.route, "30");
+    EXPECT_TRUE(during.nextStops.empty());
+    ASSERT_EQ(during.fares.size(), static_cast<size_t>(kTickets));
+    for (const web::BoardFare& f : during.fares) EXPECT_EQ(f.text, "") << f.ticket;
+    const web::BoardView after = sim->passenger().view();
+    EXPECT_EQ(after.stopName, "停留所1");
+    EXPECT_EQ(after.nextStops.size(), 3u);
+    step(2);
+    EXPECT_EQ(fares()[1], "21");
 }
 
 TEST_F(PassengerDisplayTest, ItsChoicesAreKeptInTheExtraSettingsFile) {
