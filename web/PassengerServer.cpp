@@ -78,9 +78,24 @@ bool tokenMatches(const QUrlQuery& query, const QString& token) {
     return diff == 0;
 }
 
+// One answer: the body with its headers, or for a HEAD request the same
+// headers and length without the body (a body there would be read as the
+// start of the next answer on the connection).
+void answer(QHttpServerResponder& r, bool head, Status status, const QByteArray& body,
+            QHttpServerResponder::HeaderList headers) {
+    if (!head) {
+        r.write(body, headers, status);
+        return;
+    }
+    r.writeStatusLine(status);
+    r.writeHeaders(headers);
+    r.writeHeader("Content-Length", QByteArray::number(body.size()));
+    r.writeBody(QByteArray());
+}
+
 // A refusal says why in a line of plain text, for whoever opened the
 // address by hand; nothing of the request is echoed.
-void refuse(QHttpServerResponder& r, Status status) {
+void refuse(QHttpServerResponder& r, bool head, Status status) {
     const char* text = nullptr;
     switch (status) {
     case Status::Forbidden:
@@ -101,8 +116,8 @@ void refuse(QHttpServerResponder& r, Status status) {
         r.write(status);
         return;
     }
-    r.write(QByteArray(text), {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}},
-            status);
+    answer(r, head, status, QByteArray(text),
+           {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}});
 }
 
 qint64 monotonicMs() {
@@ -186,6 +201,7 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         const ServerConfig& c = owner_.config_;
         const QString path = request.url().path();
+        const bool head = request.method() == QHttpServerRequest::Method::Head;
         Status refusal = Status::Ok;
         if (!hostAllowed(request.value("Host"), c, owner_.port()))
             refusal = Status::MisdirectedRequest;
@@ -205,15 +221,16 @@ protected:
         }
         QHttpServerResponder r = makeResponder(request, socket);
         if (refusal != Status::Ok) {
-            refuse(r, refusal);
+            refuse(r, head, refusal);
             return true;
         }
         const QByteArray token = QUrl::toPercentEncoding(c.token);
         auto page = [&](const QByteArray& body, const QByteArray& type) {
-            r.write(body, {{"Content-Type", type},
-                           {"Cache-Control", "no-cache"},
-                           {"X-Content-Type-Options", "nosniff"},
-                           {"Referrer-Policy", "no-referrer"}});
+            answer(r, head, Status::Ok, body,
+                   {{"Content-Type", type},
+                    {"Cache-Control", "no-cache"},
+                    {"X-Content-Type-Options", "nosniff"},
+                    {"Referrer-Policy", "no-referrer"}});
         };
         if (path == "/" || path == "/index.html") {
             QByteArray html = resource("index.html");
@@ -224,15 +241,16 @@ protected:
         } else if (path == "/app.js") {
             page(resource("app.js"), "text/javascript; charset=utf-8");
         } else if (path == "/ipag.ttf" && !fontBytes().isEmpty()) {
-            r.write(fontBytes(), {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
+            answer(r, head, Status::Ok, fontBytes(),
+                   {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
         } else {
-            refuse(r, Status::NotFound);
+            refuse(r, head, Status::NotFound);
         }
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
         QHttpServerResponder r = makeResponder(request, socket);
-        refuse(r, Status::NotFound);
+        refuse(r, request.method() == QHttpServerRequest::Method::Head, Status::NotFound);
     }
 
 private:

@@ -407,3 +407,27 @@ TEST_F(PassengerServerTest, AnUpdateStreamFromAnotherSitesPageIsRefused) {
         ASSERT_TRUE(waitFor([&] { return server.pageCount() == 0; }));
     }
 }
+
+// A HEAD answer has the headers alone: a body after them would be read as
+// the start of the next answer on the same connection.
+TEST_F(PassengerServerTest, AHeadRequestIsAnsweredWithoutABody) {
+    start();
+    for (const char* target : {"/", "/nothing"}) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(s.waitForConnected(2000));
+        s.write(QByteArray("HEAD ") + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n" +
+                "GET /style.css HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QByteArray got;
+        ASSERT_TRUE(waitFor([&] {
+            got += s.readAll();
+            return got.contains("#stop");
+        })) << target;
+        const qsizetype end = got.indexOf("\r\n\r\n");
+        ASSERT_GT(end, 0);
+        EXPECT_TRUE(got.startsWith(std::string_view(target) == "/" ? "HTTP/1.1 200" : "HTTP/1.1 404")) << target;
+        EXPECT_TRUE(got.left(end).contains("Content-Length: ")) << target;
+        EXPECT_TRUE(got.mid(end + 4).startsWith("HTTP/1.1 200 OK"))
+            << target << ": " << got.mid(end + 4, 40).toStdString();
+    }
+}
