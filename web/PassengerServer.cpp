@@ -1,6 +1,7 @@
 #include "web/PassengerServer.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QHttpServerRequest>
@@ -77,6 +78,57 @@ bool tokenMatches(const QUrlQuery& query, const QString& token) {
     return diff == 0;
 }
 
+// One answer: the body with its headers, or for a HEAD request the same
+// headers and length without the body (a body there would be read as the
+// start of the next answer on the connection).
+void answer(QHttpServerResponder& r, bool head, Status status, const QByteArray& body,
+            QHttpServerResponder::HeaderList headers) {
+    if (!head) {
+        r.write(body, headers, status);
+        return;
+    }
+    r.writeStatusLine(status);
+    r.writeHeaders(headers);
+    r.writeHeader("Content-Length", QByteArray::number(body.size()));
+    r.writeBody(QByteArray());
+}
+
+// A refusal says why in a line of plain text, for whoever opened the
+// address by hand; nothing of the request is echoed.
+void refuse(QHttpServerResponder& r, bool head, Status status) {
+    const char* text = nullptr;
+    switch (status) {
+    case Status::Forbidden:
+        text =
+            "このアドレスでは旅客案内を表示できません。トークンが違うか、作り直されました。"
+            "集中操作盤の「アドレスと設定...」に出ているアドレスを開いてください。\n"
+            "This address is not valid (wrong or renewed token): open the address the simulator shows.\n";
+        break;
+    case Status::MisdirectedRequest:
+        text =
+            "このアドレスはこのコンピューターを指していません。\n"
+            "This address does not name the computer that runs the simulator.\n";
+        break;
+    case Status::NotFound: text = "ありません。\nNot found.\n"; break;
+    default: break;
+    }
+    if (!text) {
+        r.write(status);
+        return;
+    }
+    answer(r, head, status, QByteArray(text),
+           {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}});
+}
+
+qint64 monotonicMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
 }  // namespace
 
 // The mark of a connection that became a page's update stream: it is no
@@ -104,7 +156,11 @@ protected:
             return;
         }
         ++open_;
-        connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        // The place is given back when the socket goes, through a child of
+        // it: the socket's own signals are disconnected when a page's
+        // update stream takes it over.
+        auto* place = new QObject(socket);
+        connect(place, &QObject::destroyed, this, [this] { --open_; });
         // One deadline at a time: the answer's, from the opening or from the
         // first bytes of the next request, then the idle time's from the
         // last bytes of an answer. Whichever runs out closes the connection.
@@ -145,6 +201,7 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         const ServerConfig& c = owner_.config_;
         const QString path = request.url().path();
+        const bool head = request.method() == QHttpServerRequest::Method::Head;
         Status refusal = Status::Ok;
         if (!hostAllowed(request.value("Host"), c, owner_.port()))
             refusal = Status::MisdirectedRequest;
@@ -164,15 +221,16 @@ protected:
         }
         QHttpServerResponder r = makeResponder(request, socket);
         if (refusal != Status::Ok) {
-            r.write(refusal);
+            refuse(r, head, refusal);
             return true;
         }
         const QByteArray token = QUrl::toPercentEncoding(c.token);
         auto page = [&](const QByteArray& body, const QByteArray& type) {
-            r.write(body, {{"Content-Type", type},
-                           {"Cache-Control", "no-cache"},
-                           {"X-Content-Type-Options", "nosniff"},
-                           {"Referrer-Policy", "no-referrer"}});
+            answer(r, head, Status::Ok, body,
+                   {{"Content-Type", type},
+                    {"Cache-Control", "no-cache"},
+                    {"X-Content-Type-Options", "nosniff"},
+                    {"Referrer-Policy", "no-referrer"}});
         };
         if (path == "/" || path == "/index.html") {
             QByteArray html = resource("index.html");
@@ -183,21 +241,27 @@ protected:
         } else if (path == "/app.js") {
             page(resource("app.js"), "text/javascript; charset=utf-8");
         } else if (path == "/ipag.ttf" && !fontBytes().isEmpty()) {
-            r.write(fontBytes(), {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
+            answer(r, head, Status::Ok, fontBytes(),
+                   {{"Content-Type", "font/ttf"}, {"Cache-Control", "max-age=86400"}});
         } else {
-            r.write(Status::NotFound);
+            refuse(r, head, Status::NotFound);
         }
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        makeResponder(request, socket).write(Status::NotFound);
+        QHttpServerResponder r = makeResponder(request, socket);
+        refuse(r, request.method() == QHttpServerRequest::Method::Head, Status::NotFound);
     }
 
 private:
     PassengerServer& owner_;
 };
 
-PassengerServer::PassengerServer(QObject* parent) : QObject(parent) { initPageResources(); }
+PassengerServer::PassengerServer(QObject* parent) : QObject(parent) {
+    initPageResources();
+    beat_ = new QTimer(this);
+    connect(beat_, &QTimer::timeout, this, &PassengerServer::beat);
+}
 
 PassengerServer::~PassengerServer() { stop(); }
 
@@ -216,16 +280,18 @@ bool PassengerServer::start(const ServerConfig& config, QString* error) {
     }
     http_->bind(listener_);
     connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, &PassengerServer::acceptSockets);
+    beat_->start(std::max(10, config.heartbeatMs));
     return true;
 }
 
 void PassengerServer::stop() {
-    const bool had = !sockets_.empty();
-    for (auto& s : sockets_) {
-        s->disconnect(this);
-        s->abort();
+    beat_->stop();
+    const bool had = !pages_.empty();
+    for (Page& p : pages_) {
+        p.socket->disconnect(this);
+        p.socket->abort();
     }
-    sockets_.clear();
+    pages_.clear();
     listener_ = nullptr;
     http_.reset();
     if (had) emit pageCountChanged(0);
@@ -235,16 +301,18 @@ bool PassengerServer::listening() const { return listener_ && listener_->isListe
 
 quint16 PassengerServer::port() const { return listening() ? listener_->serverPort() : 0; }
 
-int PassengerServer::pageCount() const { return static_cast<int>(sockets_.size()); }
+int PassengerServer::pageCount() const { return static_cast<int>(pages_.size()); }
 
 void PassengerServer::acceptSockets() {
     while (http_ && http_->hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> s = http_->nextPendingWebSocketConnection();
         if (!s) continue;
-        // The upgrade passes the same checks as every other request.
+        // The upgrade passes the same checks as every other request, and
+        // comes from a page of this server.
         const QNetworkRequest& req = s->request();
         if (!hostAllowed(req.rawHeader("Host"), config_, port()) ||
-            !tokenMatches(QUrlQuery(req.url()), config_.token) || req.url().path() != "/live") {
+            !tokenMatches(QUrlQuery(req.url()), config_.token) || req.url().path() != "/live" ||
+            !originAllowed(req.rawHeader("Origin"), config_, port())) {
             s->close(QWebSocketProtocol::CloseCodePolicyViolated);
             s.release()->deleteLater();
             continue;
@@ -255,13 +323,18 @@ void PassengerServer::acceptSockets() {
         raw->setMaxAllowedIncomingFrameSize(4096);
         raw->setMaxAllowedIncomingMessageSize(4096);
         connect(raw, &QWebSocket::disconnected, this, [this, raw] {
-            auto it = std::find_if(sockets_.begin(), sockets_.end(), [raw](auto& p) { return p.get() == raw; });
-            if (it == sockets_.end()) return;
-            it->release()->deleteLater();
-            sockets_.erase(it);
+            auto it =
+                std::find_if(pages_.begin(), pages_.end(), [raw](const Page& p) { return p.socket.get() == raw; });
+            if (it == pages_.end()) return;
+            it->socket.release()->deleteLater();
+            pages_.erase(it);
             emit pageCountChanged(pageCount());
         });
-        sockets_.push_back(std::move(s));
+        connect(raw, &QWebSocket::pong, this, [this, raw] {
+            for (Page& p : pages_)
+                if (p.socket.get() == raw) p.heardAt = monotonicMs();
+        });
+        pages_.push_back({std::move(s), monotonicMs()});
         send(raw);
         emit pageCountChanged(pageCount());
     }
@@ -276,7 +349,23 @@ void PassengerServer::publish(const BoardView& view) {
     if (json == last_) return;
     last_ = std::move(json);
     const QString text = QString::fromUtf8(last_);
-    for (auto& s : sockets_) s->sendTextMessage(text);
+    for (Page& p : pages_) p.socket->sendTextMessage(text);
+}
+
+void PassengerServer::beat() {
+    // Closed after the loop: a closed page leaves pages_ at once.
+    std::vector<QWebSocket*> gone;
+    const qint64 now = monotonicMs();
+    const QString alive = QString("{\"beat\":%1}").arg(config_.heartbeatMs);
+    for (Page& p : pages_) {
+        if (now - p.heardAt > config_.pageTimeoutMs || p.socket->bytesToWrite() > config_.maxPageBacklog) {
+            gone.push_back(p.socket.get());
+            continue;
+        }
+        p.socket->sendTextMessage(alive);
+        p.socket->ping();
+    }
+    for (QWebSocket* s : gone) s->abort();
 }
 
 QString PassengerServer::newToken() {
@@ -284,6 +373,17 @@ QString PassengerServer::newToken() {
     QRandomGenerator::system()->fillRange(words);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool PassengerServer::originAllowed(const QByteArray& origin, const ServerConfig& config, quint16 port) {
+    if (origin.isEmpty()) return true;
+    const QUrl url(QString::fromLatin1(origin));
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) return false;
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = "[" + host + "]";
+    // The page's own port: as written, or the scheme's when none is.
+    const int p = url.port(url.scheme() == "https" ? 443 : 80);
+    return hostAllowed(host + ":" + QByteArray::number(p), config, port);
 }
 
 bool PassengerServer::hostAllowed(const QByteArray& header, const ServerConfig& config, quint16 port) {

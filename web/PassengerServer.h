@@ -9,7 +9,13 @@
 // (403 otherwise). Requests are small GETs (a longer URL or a body is
 // refused), and connections beyond maxConnections are closed at once; a
 // connection not answered in time, or left idle after its answers, is
-// closed too.
+// closed too. An update stream must come from a page of this server (its
+// Origin, when sent, names this machine).
+//
+// Every open page gets a sign of life every heartbeatMs, so that it can
+// tell a quiet board from a server it no longer hears; a page that has not
+// answered the server's pings for pageTimeoutMs (a device that left the
+// network) or does not take what it is sent is closed.
 #include "web/BoardView.h"
 
 #include <QByteArray>
@@ -21,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class QWebSocket;
 
 namespace web {
@@ -38,6 +45,10 @@ struct ServerConfig {
     // further request is closed after this long, so that its place comes
     // back; the update stream of a page stays open.
     int idleMs = 15000;
+    int heartbeatMs = 2000;
+    int pageTimeoutMs = 10000;
+    // What may wait unsent for one page before it is closed.
+    qint64 maxPageBacklog = 1024 * 1024;
     // Host names taken besides localhost and the machine's own names and
     // addresses.
     QStringList extraHosts;
@@ -74,6 +85,9 @@ public:
     // a loopback address, and on the local network the machine's names and
     // addresses, each with this port or none.
     static bool hostAllowed(const QByteArray& host, const ServerConfig& config, quint16 port);
+    // Whether an Origin header value is a page of this server: none at all
+    // (not a browser), or http(s) with a host that hostAllowed takes.
+    static bool originAllowed(const QByteArray& origin, const ServerConfig& config, quint16 port);
 
 signals:
     void pageCountChanged(int count);
@@ -81,13 +95,19 @@ signals:
 private:
     class Http;
     class Listener;
+    struct Page {
+        std::unique_ptr<QWebSocket> socket;
+        qint64 heardAt = 0;  // ms of the monotonic clock: the opening or the last pong
+    };
     void acceptSockets();
     void send(QWebSocket* socket);
+    void beat();
 
     ServerConfig config_;
     std::unique_ptr<Http> http_;
     Listener* listener_ = nullptr;  // owned by http_
-    std::vector<std::unique_ptr<QWebSocket>> sockets_;
+    std::vector<Page> pages_;
+    QTimer* beat_ = nullptr;
     QByteArray last_;
 };
 

@@ -39,19 +39,41 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+// The page shows a value as the cell's rules write it, but whole: a cell
+// lights only its last Keta digits (a fare of 1,040 yen as 040 on three),
+// and a fare shown in part would be a wrong fare.
+constexpr std::int16_t kPageDigits = 8;
+
 controls::degittext::Format formatOf(const controls::Y_Degit& c) {
-    return {c.ZeroMode(), c.FillZero(), c.Shift(), c.Keta()};
+    return {c.ZeroMode(), c.FillZero(), 0, std::max(c.Keta(), kPageDigits)};
 }
 
 std::string litTextOf(const controls::Y_Degit& c) {
     return trimmed(controls::degittext::litText(c.Value(), formatOf(c)));
 }
 
-// The first address of this machine on a local network, for the QR code.
+// The address of this machine that other devices of its network reach, for
+// the QR code: IPv4 of an interface that is up, not the loopback, not a
+// link-local address, and not the bridge of containers or virtual machines
+// when there is another.
 QString lanHost() {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol) return a.toString();
-    return "127.0.0.1";
+    QString fallback;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const QString name = i.name();
+        const bool virtualBridge = i.type() == QNetworkInterface::Virtual || name.startsWith("docker") ||
+                                   name.startsWith("veth") || name.startsWith("virbr") || name.startsWith("br-");
+        for (const QNetworkAddressEntry& e : i.addressEntries()) {
+            const QHostAddress a = e.ip();
+            if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLinkLocal() || a.isLoopback()) continue;
+            if (!virtualBridge) return a.toString();
+            if (fallback.isEmpty()) fallback = a.toString();
+        }
+    }
+    return fallback.isEmpty() ? QString("127.0.0.1") : fallback;
 }
 
 }  // namespace
@@ -61,16 +83,17 @@ public:
     DegitMirror(PassengerDisplay& d, int cell, controls::Y_Degit& c) : d_(d), cell_(cell), c_(c) {}
     void setValue(const controls::DegitValue& v) override {
         c_.setValue(v);
-        note();
+        note(false);
     }
     void ResetDegit(std::int16_t nMode) override {
         c_.ResetDegit(nMode);
-        note();
+        note(nMode == -1);
     }
 
 private:
-    void note() {
+    void note(bool lampTest) {
         d_.cells_[static_cast<std::size_t>(cell_)] = litTextOf(c_);
+        d_.lampTest_[static_cast<std::size_t>(cell_)] = lampTest;
         d_.changed();
     }
     PassengerDisplay& d_;
@@ -152,13 +175,19 @@ web::BoardView PassengerDisplay::view() const {
     v.englishSwitchMs = sim_.display().ChimeiCtl()->EnglishSwitchMs();
     v.stopRequested = sim_.busRun().stopRequest().lit();
     if (!v.routeSet) return v;
-    v.route = s.RouteNumber;
     const fare::FareTable& table = logic.table();
-    v.headsign = table.row(s.RecordCount).StopName;
     const int current = s.CurrentIndex + 1;
-    if (!v.cleared)
-        for (int r = current + 1; r <= std::min<int>(s.RecordCount, current + 3); ++r)
+    // While the cells are lit for their lamp test the page shows the
+    // route being set, without fares: 888 is no fare, and the tickets
+    // beyond the cells would show the new route's fares beside it.
+    const bool lampTest = std::any_of(lampTest_.begin() + 1, lampTest_.end(), [](bool on) { return on; });
+    // 表示消去 leaves nothing on the page but the fare places, all blank.
+    if (!v.cleared) {
+        v.route = s.RouteNumber;
+        v.headsign = table.row(s.RecordCount).StopName;
+        for (int r = current + 1; !lampTest && r <= std::min<int>(s.RecordCount, current + 3); ++r)
             v.nextStops.push_back(table.row(r).StopName);
+    }
 
     // Every ticket number of the route: the board's 24 cells as they are
     // lit, those beyond as the cells would light them.
@@ -176,7 +205,7 @@ web::BoardView PassengerDisplay::view() const {
             text = trimmed(controls::degittext::litText(static_cast<long long>(*fares[static_cast<std::size_t>(t - 1)]),
                                                         formatOf(*controls_[24])));
         }
-        v.fares.push_back({t, text});
+        v.fares.push_back({t, lampTest ? std::string() : text});
     }
     return v;
 }
@@ -279,6 +308,14 @@ void PassengerDisplay::showDialog(QWidget* parent) {
     auto* qr = new QLabel(&dialog);
     qr->setObjectName("qr");
     qr->setAlignment(Qt::AlignCenter);
+    // On the loopback the address opens on this machine alone: a QR code of
+    // it would send a phone to the phone itself.
+    auto* hint = new QLabel(u("このアドレスは、このコンピューターのブラウザでだけ開けます。"
+                              "スマートフォンやタブレット、テレビで見るには、"
+                              "「ローカルネットワークの機器からも見られるようにする」をオンにしてください。"),
+                            &dialog);
+    hint->setObjectName("hint");
+    hint->setWordWrap(true);
     auto* open = new QPushButton(u("ブラウザで開く"), &dialog);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(u("閉じる"), QDialogButtonBox::RejectRole);
@@ -295,6 +332,7 @@ void PassengerDisplay::showDialog(QWidget* parent) {
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(form);
     layout->addWidget(qr);
+    layout->addWidget(hint);
     layout->addLayout(row);
     layout->addWidget(buttons);
 
@@ -307,8 +345,12 @@ void PassengerDisplay::showDialog(QWidget* parent) {
         renew->setEnabled(lan_);
         const QString a = networkAddress();
         address->setText(a.isEmpty() ? u("（表示していません）") : a);
-        const QImage code = a.isEmpty() ? QImage() : qrCodeImage(a);
+        const QImage code = a.isEmpty() || !lan_ ? QImage() : qrCodeImage(a);
         qr->setPixmap(code.isNull() ? QPixmap() : QPixmap::fromImage(code.scaled(code.size() * 5)));
+        qr->setVisible(!code.isNull());
+        hint->setVisible(!a.isEmpty() && !lan_);
+        // As large as what it now shows, no emptier.
+        dialog.adjustSize();
     };
     fill();
     connect(this, &PassengerDisplay::stateChanged, &dialog, fill);

@@ -91,6 +91,7 @@ private:
     QTimer soon_;                          // publishes once the current event is done
     QTimer watch_;                         // and regularly, for what changes without a port (the lamp)
     std::array<std::string, 25> cells_{};  // lit text of Degit(1..24)
+    std::array<bool, 25> lampTest_{};      // lit in full for the lamp test
     std::array<const controls::Y_Degit*, 25> controls_{};
     std::string stripText_, stripEnglish_;
     bool tsugiwa_ = false;

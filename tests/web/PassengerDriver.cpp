@@ -1,7 +1,8 @@
 // The whole simulator on the offscreen platform with its passenger display
-// on a loopback port, driven line by line from stdin, for the browser tests
-// (browser_test.py). It prints "port N" once listening, then one answer a
-// command:
+// on a loopback port (any free one, or PORT), driven line by line from
+// stdin, for the browser tests (browser_test.py):
+//   passenger-driver FARE_FOLDER [PORT]
+// It prints "port N" once listening, then one answer a command:
 //   route N             keypad: route N, section 1, reset
 //   step | back         データ送り / データ戻し
 //   clear 1|0           表示消去 pressed / released
@@ -28,13 +29,14 @@
 #include <QTextStream>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: passenger-driver FARE_FOLDER\n";
+        std::cerr << "usage: passenger-driver FARE_FOLDER [PORT]\n";
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     sim.options().setText2(0, argv[1]);
     sim.options().setText2(1, argv[1]);
     app::PassengerDisplay& passenger = sim.passenger();
-    passenger.setPort(0);
+    passenger.setPort(argc > 2 ? std::atoi(argv[2]) : 0);
     if (!passenger.setEnabled(true)) return 1;
     std::cout << "port " << passenger.server().port() << std::endl;
 
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         std::string line;
         if (!std::getline(std::cin, line) || line == "quit") {
-            qapp.quit();
+            // exit, not quit: quit would ask the windows to close, and the
+            // console asks first whether to end.
+            QCoreApplication::exit(0);
             return;
         }
         const auto space = line.find(' ');

@@ -28,6 +28,7 @@ protected:
     void start(QString token = {}) {
         web::ServerConfig c;
         c.token = std::move(token);
+        c.heartbeatMs = 60000;  // no sign of life among the messages counted
         QString error;
         ASSERT_TRUE(server.start(c, &error)) << error.toStdString();
         ASSERT_NE(server.port(), 0);
@@ -162,6 +163,8 @@ TEST_F(PassengerServerTest, WithATokenEveryRequestWithoutItIsForbidden) {
     for (const char* target : {"/", "/style.css", "/app.js", "/ipag.ttf", "/nothing", "/?token=wrong",
                                "/?token=s3cret-Token_", "/?token=s3cret-Token_12", "/?token="})
         EXPECT_EQ(get(target).status, 403) << target;
+    // Whoever opens an old address is told why, in words.
+    EXPECT_TRUE(get("/?token=wrong").body.contains("token")) << get("/?token=wrong").body.toStdString();
     const Reply page = get("/?token=s3cret-Token_1");
     EXPECT_EQ(page.status, 200);
     // The page asks for its assets and updates with the token.
@@ -258,6 +261,7 @@ TEST_F(PassengerServerTest, AnIdleKeptAliveConnectionIsClosedButNotAPagesUpdates
     c.maxConnections = 2;
     c.firstAnswerMs = 300;
     c.idleMs = 300;
+    c.heartbeatMs = 60000;
     ASSERT_TRUE(server.start(c));
     QWebSocket page;
     QStringList got;
@@ -314,3 +318,116 @@ TEST_F(PassengerServerTest, APortInUseIsReportedAndNewTokensDiffer) {
 }
 
 }  // namespace
+
+TEST_F(PassengerServerTest, PagesThatCloseGiveTheirPlacesBack) {
+    web::ServerConfig c;
+    c.maxConnections = 3;
+    ASSERT_TRUE(server.start(c));
+    for (int i = 0; i < 8; ++i) {
+        QWebSocket page;
+        page.open(QUrl(QString("ws://127.0.0.1:%1/live").arg(server.port())));
+        ASSERT_TRUE(waitFor([&] { return server.pageCount() == 1; })) << i;
+        page.close();
+        ASSERT_TRUE(waitFor([&] { return server.pageCount() == 0; })) << i;
+    }
+    EXPECT_EQ(get("/").status, 200);
+}
+
+// A page hears from the server while the board stays as it is; a page
+// that answers no ping (a device gone from the network, its connection
+// left half open) is closed and its place comes back.
+TEST_F(PassengerServerTest, PagesGetASignOfLifeAndASilentPageIsClosed) {
+    web::ServerConfig c;
+    c.heartbeatMs = 100;
+    c.pageTimeoutMs = 500;
+    c.maxConnections = 2;
+    ASSERT_TRUE(server.start(c));
+    web::BoardView v;
+    v.stopName = "本町";
+    server.publish(v);
+
+    QWebSocket page;
+    QStringList got;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString& m) { got << m; });
+    page.open(QUrl(QString("ws://127.0.0.1:%1/live").arg(server.port())));
+
+    // A client that opens an update stream and then reads and answers nothing.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    silent.write(
+        "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server.pageCount() == 2; }));
+
+    ASSERT_TRUE(waitFor([&] { return got.size() >= 4; }));
+    EXPECT_TRUE(got[0].contains(QString::fromUtf8("本町")));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(got[i], "{\"beat\":100}") << i;
+
+    EXPECT_TRUE(waitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(server.pageCount(), 1);
+    EXPECT_EQ(page.state(), QAbstractSocket::ConnectedState);
+    // Its place is free again.
+    QWebSocket another;
+    another.open(QUrl(QString("ws://127.0.0.1:%1/live").arg(server.port())));
+    EXPECT_TRUE(waitFor([&] { return server.pageCount() == 2; }));
+}
+
+// A page of another site in the same browser may not read the board.
+TEST_F(PassengerServerTest, AnUpdateStreamFromAnotherSitesPageIsRefused) {
+    start();
+    const QString port = QString::number(server.port());
+    const struct {
+        QByteArray origin;
+        bool taken;
+    } cases[] = {
+        {"", true},
+        {"http://127.0.0.1:" + port.toLatin1(), true},
+        {"http://localhost:" + port.toLatin1(), true},
+        {"http://evil.example", false},
+        {"http://evil.example:" + port.toLatin1(), false},
+        {"http://127.0.0.1:1", false},
+        {"null", false},
+        {"file://", false},
+    };
+    for (const auto& c : cases) {
+        QNetworkRequest req(QUrl("ws://127.0.0.1:" + port + "/live"));
+        if (!c.origin.isEmpty()) req.setRawHeader("Origin", c.origin);
+        QWebSocket page;
+        bool closed = false;
+        QObject::connect(&page, &QWebSocket::disconnected, [&] { closed = true; });
+        page.open(req);
+        if (c.taken) {
+            EXPECT_TRUE(waitFor([&] { return server.pageCount() == 1; })) << c.origin.toStdString();
+        } else {
+            EXPECT_TRUE(waitFor([&] { return closed; })) << c.origin.toStdString();
+            EXPECT_EQ(server.pageCount(), 0) << c.origin.toStdString();
+        }
+        page.abort();
+        ASSERT_TRUE(waitFor([&] { return server.pageCount() == 0; }));
+    }
+}
+
+// A HEAD answer has the headers alone: a body after them would be read as
+// the start of the next answer on the same connection.
+TEST_F(PassengerServerTest, AHeadRequestIsAnsweredWithoutABody) {
+    start();
+    for (const char* target : {"/", "/nothing"}) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(s.waitForConnected(2000));
+        s.write(QByteArray("HEAD ") + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n" +
+                "GET /style.css HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QByteArray got;
+        ASSERT_TRUE(waitFor([&] {
+            got += s.readAll();
+            return got.contains("#stop");
+        })) << target;
+        const qsizetype end = got.indexOf("\r\n\r\n");
+        ASSERT_GT(end, 0);
+        EXPECT_TRUE(got.startsWith(std::string_view(target) == "/" ? "HTTP/1.1 200" : "HTTP/1.1 404")) << target;
+        EXPECT_TRUE(got.left(end).contains("Content-Length: ")) << target;
+        EXPECT_TRUE(got.mid(end + 4).startsWith("HTTP/1.1 200 OK"))
+            << target << ": " << got.mid(end + 4, 40).toStdString();
+    }
+}

@@ -15,6 +15,7 @@ import atexit
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -55,9 +56,38 @@ def write_route(folder):
                    stdout=subprocess.DEVNULL, timeout=30)
 
 
+# Names at the edges: long ones in Japanese and English, characters at the
+# edge of code page 932 (NEC and IBM extensions), markup that must stay text;
+# stop k issues ticket 3k, and every fare has four or five digits.
+LONG_STOPS = [
+    ("髙﨑①番のりば～∥￢㈱纊黑№", "Takasaki No. 1"),
+    ("市立総合医療センター北口・県立こども科学館前（南側のりば）",
+     "Municipal General Medical Center North Entrance and Prefectural Children's Science Museum (South Side)"),
+    ("<b>&amp;\"'", "<i>Route</i> & \"Stop\""),
+    ("終点・北部営業所前バスターミナル", "Hokubu Depot Bus Terminal"),
+]
+
+
+def long_fare(row, ticket):
+    return 9000 + 120 * (3 * row - ticket) if ticket < 3 * row else 0
+
+
+def write_long_route(folder):
+    lines = []
+    for r, (name, english) in enumerate(LONG_STOPS, start=1):
+        cells = [str(long_fare(r, j)) for j in range(1, 151)]
+        quoted = '"' + name.replace('"', '""') + '"'
+        lines.append(",".join([str(r), quoted, str(3 * r)] + cells + ['"' + english.replace('"', '""') + '"']))
+    csv = os.path.join(folder, "77.csv")
+    with open(csv, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run([ARGS.hy3, "build", csv, os.path.join(folder, "77.hy3")], check=True,
+                   stdout=subprocess.DEVNULL, timeout=30)
+
+
 class Simulator:
-    def __init__(self, folder):
-        self.proc = subprocess.Popen([ARGS.driver, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, folder, port=0):
+        self.proc = subprocess.Popen([ARGS.driver, folder, str(port)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         line = self.proc.stdout.readline().split()
         assert line and line[0] == "port", line
@@ -122,6 +152,60 @@ def board(d):
         };""")
 
 
+def connection(d):
+    """What the page says of its connection: connecting, live, lost or refused."""
+    return d.execute_script("return document.body.dataset.connection")
+
+
+def status_text(d):
+    return d.execute_script("const s = document.getElementById('status');"
+                            "return getComputedStyle(s).display === 'none' ? '' : s.textContent")
+
+
+def set_viewport(d, width, height):
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def resize(d, width, height):
+    """The viewport at that size, once the page has laid itself out anew."""
+    set_viewport(d, width, height)
+    wait_until(lambda: d.execute_script("return [innerWidth, innerHeight]") == [width, height], what="the size")
+    d.execute_script("return document.fonts.ready")
+    d.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+
+
+def cut_texts(d):
+    """Every text of the page that is cut off or outside the viewport, and
+    every text set smaller than 14 px, as [what, text, how]."""
+    return d.execute_script("""
+        const out = [], vw = innerWidth, vh = innerHeight;
+        const shown = (e) => getComputedStyle(e).visibility !== 'hidden' && e.textContent;
+        const name = (e) => (e.id || e.className) + ' ' + Math.round(e.scrollWidth) + 'x' + Math.round(e.scrollHeight) +
+            ' in ' + e.clientWidth + 'x' + e.clientHeight;
+        const text = (e) => e.textContent.trim().slice(0, 30);
+        for (const e of document.querySelectorAll(
+            '#screen, #top, #main, #nextbox, #farebox, #route, #headsign, #clock, #stop, #lamp, #next, #next li, .fare')) {
+          if (!shown(e)) continue;
+          const r = e.getBoundingClientRect();
+          if (r.left < -1 || r.top < -1 || r.right > vw + 1 || r.bottom > vh + 1) out.push([name(e), text(e), 'outside']);
+          if (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1) out.push([name(e), text(e), 'cut']);
+        }
+        for (const e of document.querySelectorAll('.fare .t, .fare .v, #tsugiwa, #stop, #next li, #headsign')) {
+          if (!shown(e)) continue;
+          const r = e.getBoundingClientRect(), p = e.parentElement.getBoundingClientRect();
+          if (r.left < p.left - 1 || r.right > p.right + 1) out.push([name(e), text(e), 'out of its box']);
+          if (parseFloat(getComputedStyle(e).fontSize) < 14) out.push([name(e), text(e), 'too small']);
+        }
+        // A ticket number apart from its fare, so that 1 and 960 do not read as 1960.
+        for (const e of document.querySelectorAll('.fare')) {
+          if (!shown(e.lastChild)) continue;
+          const gap = e.lastChild.getBoundingClientRect().left - e.firstChild.getBoundingClientRect().right;
+          if (gap < 6) out.push([name(e), text(e), 'ticket and fare run together']);
+        }
+        return out;""")
+
+
 def all_fares(d, seconds=20.0):
     """Every ticket's fare, read page by page as the pages turn."""
     seen = {}
@@ -145,11 +229,15 @@ def expected_fares(row, late=False):
     return out
 
 
-class PassengerPage(unittest.TestCase):
+class OneSimulator(unittest.TestCase):
+    """A simulator and a browser shared by the tests of a class, with the
+    routes that `routes` writes."""
+    routes = staticmethod(write_route)
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="zuv-web-")
-        write_route(cls.folder)
+        cls.routes(cls.folder)
         cls.sim = Simulator(cls.folder)
         cls.d = browser()
 
@@ -158,6 +246,9 @@ class PassengerPage(unittest.TestCase):
         cls.d.quit()
         cls.sim.close()
         shutil.rmtree(cls.folder, ignore_errors=True)
+
+
+class PassengerPage(OneSimulator):
 
     def url(self, query=""):
         return "http://127.0.0.1:%d/%s" % (self.sim.port, query)
@@ -263,6 +354,31 @@ class PassengerPage(unittest.TestCase):
             self.assertEqual(board(self.d)["stop"], stop_name(2))
             time.sleep(0.1)
 
+    def test_a_reload_mid_route_shows_the_current_stop_at_once(self):
+        self.sim.send("clear 0")
+        self.sim.send("route 30")
+        self.open()
+        for row in (2, 3, 4):
+            self.sim.send("step")
+        wait_until(lambda: board(self.d)["stop"] == stop_name(4))
+        self.d.refresh()
+        wait_until(lambda: connection(self.d) == "live", what="the reloaded page")
+        self.assertEqual(board(self.d)["stop"], stop_name(4))
+        self.assertEqual(status_text(self.d), "")
+
+    def test_back_from_another_page_shows_the_current_board(self):
+        self.sim.send("clear 0")
+        self.sim.send("route 30")
+        self.open()
+        wait_until(lambda: board(self.d)["stop"] == stop_name(1))
+        self.d.get(self.url("elsewhere"))
+        self.sim.send("step")
+        self.sim.send("step")
+        self.d.back()
+        wait_until(lambda: connection(self.d) == "live" and board(self.d)["stop"] == stop_name(3), what="stop 3")
+        self.sim.send("step")
+        wait_until(lambda: board(self.d)["stop"] == stop_name(4), what="the next step after going back")
+
     def test_transparent_form_has_no_background(self):
         self.open("?transparent=1")
         self.assertEqual(self.d.execute_script("return getComputedStyle(document.body).backgroundColor"),
@@ -293,6 +409,142 @@ class PassengerPage(unittest.TestCase):
             self.d.execute_script("return document.fonts.ready")
             self.d.get_screenshot_as_file(os.path.join(ARGS.shots, "passenger-%s.png" % name))
         self.d.set_window_rect(0, 0, 1280, 720)
+
+
+class LongNames(OneSimulator):
+    """Long, English and unusual names and fares of five digits, at the sizes
+    of a TV, a tablet and a phone, upright and on its side."""
+    maxDiff = None
+    SIZES = {"tv-1920x1080": (1920, 1080), "tv-1024x768": (1024, 768), "tablet-810x1080": (810, 1080),
+             "tablet-1080x810": (1080, 810), "phone-390x844": (390, 844), "phone-844x390": (844, 390),
+             "phone-360x640": (360, 640)}
+    routes = staticmethod(write_long_route)
+
+    def test_every_name_and_fare_is_shown_whole_at_every_size(self):
+        self.sim.send("route 77")
+        self.d.get("http://127.0.0.1:%d/?page_seconds=60" % self.sim.port)
+        for row, (name, english) in enumerate(LONG_STOPS, start=1):
+            if row > 1:
+                self.sim.send("step")
+            wait_until(lambda: board(self.d)["stop"] == name, what="stop %d" % row)
+            b = board(self.d)
+            self.assertEqual(b["next"], [n for n, _ in LONG_STOPS[row:row + 3]])
+            self.assertEqual(b["headsign"], LONG_STOPS[-1][0] + "行")
+            # Fares of four and five digits whole, as the cells of three cannot show them.
+            self.assertEqual(dict(b["fares"]), {t: str(long_fare(row, t)) if long_fare(row, t) else ""
+                                                for t in range(1, 13)})
+            for size, (w, h) in self.SIZES.items():
+                resize(self.d, w, h)
+                self.assertEqual(cut_texts(self.d), [], "stop %d at %s" % (row, size))
+                if ARGS.shots and row == 2:
+                    os.makedirs(ARGS.shots, exist_ok=True)
+                    self.d.get_screenshot_as_file(os.path.join(ARGS.shots, "long-%s.png" % size))
+        self.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_long_english_name_fits_too(self):
+        self.sim.send("route 77")
+        self.sim.send("step")
+        self.d.get("http://127.0.0.1:%d/" % self.sim.port)
+        self.sim.send("english 1")
+        try:
+            wait_until(lambda: board(self.d)["stop"] == LONG_STOPS[1][1], 15, "the English name")
+            for size, (w, h) in self.SIZES.items():
+                resize(self.d, w, h)
+                self.assertEqual(board(self.d)["stop"], LONG_STOPS[1][1])
+                self.assertEqual(cut_texts(self.d), [], size)
+        finally:
+            self.sim.send("english 0")
+            self.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+class Connection(unittest.TestCase):
+    """The simulator gone, hung and back while the page stays open."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="zuv-web-")
+        write_route(self.folder)
+        self.sim = Simulator(self.folder)
+        self.d = browser()
+
+    def tearDown(self):
+        self.d.quit()
+        try:
+            os.kill(self.sim.proc.pid, signal.SIGCONT)
+        except OSError:
+            pass
+        self.sim.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def url(self):
+        return "http://127.0.0.1:%d/?page_seconds=60" % self.sim.port
+
+    def shows_fares(self):
+        return bool(board(self.d)["fares"]) and board(self.d)["fares"][0][1] != ""
+
+    def test_a_page_opened_before_the_first_reset_shows_the_route_once_set(self):
+        self.d.get(self.url())
+        wait_until(lambda: connection(self.d) == "live", what="the connection")
+        self.assertEqual(board(self.d)["fares"], [])
+        self.assertEqual(board(self.d)["route"], "")
+        self.assertEqual(status_text(self.d), "")
+        self.sim.send("route 30")
+        self.sim.send("step")
+        wait_until(lambda: board(self.d)["stop"] == stop_name(2), what="the first route")
+        self.assertTrue(self.shows_fares())
+
+    def test_closed_and_started_again_the_page_says_so_and_comes_back(self):
+        self.sim.send("route 30")
+        self.sim.send("step")
+        self.d.get(self.url())
+        wait_until(lambda: board(self.d)["stop"] == stop_name(2) and self.shows_fares())
+        port = self.sim.port
+        self.sim.close()
+        # Not current: said so, and no fare is shown as if it were.
+        wait_until(lambda: connection(self.d) == "lost", 5, "the lost connection")
+        self.assertIn("最新ではありません", status_text(self.d))
+        self.assertEqual(board(self.d)["fares"], [])
+        self.assertEqual(board(self.d)["next"], [])
+        time.sleep(2)  # a few attempts to reconnect fail meanwhile
+        self.assertEqual(connection(self.d), "lost")
+        # A new run on the same port: the page shows its board, not the old one.
+        self.sim = Simulator(self.folder, port)
+        wait_until(lambda: connection(self.d) == "live", 15, "the connection again")
+        self.assertEqual(status_text(self.d), "")
+        self.assertEqual(board(self.d)["fares"], [])
+        self.assertEqual(board(self.d)["route"], "")
+        self.sim.send("route 30")
+        self.sim.send("step")
+        wait_until(lambda: board(self.d)["stop"] == stop_name(2) and self.shows_fares(), what="the new run's route")
+
+    def test_a_simulator_that_stops_answering_is_shown_as_not_current(self):
+        self.sim.send("route 30")
+        self.sim.send("step")
+        self.d.get(self.url())
+        wait_until(lambda: board(self.d)["stop"] == stop_name(2) and self.shows_fares())
+        # The connection stays open, but nothing comes through it.
+        os.kill(self.sim.proc.pid, signal.SIGSTOP)
+        try:
+            wait_until(lambda: connection(self.d) == "lost", 10, "the silence noticed")
+            self.assertEqual(board(self.d)["fares"], [])
+        finally:
+            os.kill(self.sim.proc.pid, signal.SIGCONT)
+        wait_until(lambda: connection(self.d) == "live", 25, "the connection again")
+        self.assertEqual(board(self.d)["stop"], stop_name(2))
+        self.assertTrue(self.shows_fares())
+        self.sim.send("step")
+        wait_until(lambda: board(self.d)["stop"] == stop_name(3), what="the next step")
+
+    def test_several_pages_show_the_same_board(self):
+        self.sim.send("route 30")
+        self.d.get(self.url())
+        for _ in range(2):
+            self.d.execute_script("window.open(arguments[0])", self.url())
+        wait_until(lambda: self.sim.send("pages") == "3", 15, "three pages")
+        self.sim.send("step")
+        for handle in self.d.window_handles:
+            self.d.switch_to.window(handle)
+            wait_until(lambda: board(self.d)["stop"] == stop_name(2), what="stop 2 on every page")
+            self.assertEqual(connection(self.d), "live")
 
 
 class Access(unittest.TestCase):
@@ -326,11 +578,17 @@ class Access(unittest.TestCase):
         self.assertEqual(self.status("/?token=Tk-123", "attacker.example"), 421)
         self.assertEqual(self.status("/?token=Tk-123", "localhost:%d" % self.sim.port), 200)
 
-    def test_the_page_with_its_token_shows_the_board(self):
+    def test_the_page_with_its_token_shows_the_board_and_says_when_the_token_is_renewed(self):
         d = browser()
         try:
             d.get("http://127.0.0.1:%d/?token=Tk-123" % self.sim.port)
             wait_until(lambda: d.execute_script("return document.body.dataset.seq"), 10, "the board")
+            self.assertEqual(connection(d), "live")
+            self.sim.send("token Tk-456")
+            wait_until(lambda: connection(d) == "refused", 10, "the refused address")
+            self.assertIn("新しいアドレス", status_text(d))
+            self.sim.send("token Tk-123")
+            wait_until(lambda: connection(d) == "live", 15, "the address taken again")
         finally:
             d.quit()
 

@@ -6,6 +6,7 @@
 #include "app/ui/Simulator.h"
 #include "settings/ExtraKeys.h"
 #include "tests/app/logic/ConsoleDoubles.h"
+#include "tests/support/Seams.h"
 #include "tests/support/TestSupport.h"
 
 #include <QContextMenuEvent>
@@ -79,10 +80,9 @@ protected:
     }
     app::FrmCtl& c() { return sim->console(); }
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(12, 10)); }
-    void reset(const std::string& section) {
+    void reset(const std::string& section, const std::string& route = "30") {
         click(c().CommandButton1(10));
-        click(c().CommandButton1(3));
-        click(c().CommandButton1(0));
+        for (char ch : route) click(c().CommandButton1(ch - '0'));
         click(c().CommandButton1(11));
         for (char ch : section) click(c().CommandButton1(ch - '0'));
         click(c().Command1(1));
@@ -162,9 +162,58 @@ TEST_F(PassengerDisplayTest, InformationNumbersAStartSectionAndTheClearedDisplay
     EXPECT_EQ(v.stopName, "");
     EXPECT_TRUE(v.nextStops.empty());
     for (const web::BoardFare& fare : v.fares) EXPECT_EQ(fare.text, "") << fare.ticket;
+    EXPECT_EQ(v.route, "");
+    EXPECT_EQ(v.headsign, "");
     click(c().Check1());
+    EXPECT_EQ(sim->passenger().view().route, "30");
     EXPECT_EQ(sim->passenger().view().stopName, "停留所30");
     EXPECT_EQ(fares()[29], std::to_string(10 + 29));
+}
+
+// The board's cells light three digits; the page shows every fare whole,
+// on the cells' tickets and beyond them, late at night too.
+TEST_F(PassengerDisplayTest, FaresOfAThousandYenAndMoreAreShownWhole) {
+    std::vector<Stop> stops{{"始発", 1, {}}, {"終点", 30, {{1, 1040}, {2, 980}, {24, 12070}, {29, 10005}}}};
+    testsupport::writeFile(dir + "/31.hy3", fareFileBytes(stops));
+    reset("1", "31");
+    step(1);
+    EXPECT_EQ(sim->display().Degit(1)->Value(), fare::DegitValue(1040LL));  // the cell lights 040
+    auto f = fares();
+    ASSERT_EQ(f.size(), 31u);
+    EXPECT_EQ(f[1], "1040");
+    EXPECT_EQ(f[2], "980");
+    EXPECT_EQ(f[24], "12070");
+    EXPECT_EQ(f[29], "10005");
+    c().Check2()->setChecked(true);
+    click(c().Command2(0));
+    step(1);
+    f = fares();
+    EXPECT_EQ(f[1], "2080");
+    EXPECT_EQ(f[24], "24140");
+    EXPECT_EQ(f[29], "20010");
+}
+
+// The three seconds of the lamp test at a リセット: the page names the
+// route being set and shows no fare (the cells light 888) nor the stops
+// ahead, then the start stop's board.
+TEST_F(PassengerDisplayTest, DuringTheLampTestThePageShowsTheRouteBeingSetWithoutFares) {
+    reset("1");
+    step(5);
+    web::BoardView during;
+    {
+        testsupport::ScopedSleep sleep([&](int) { during = sim->passenger().view(); });
+        reset("1");
+    }
+    EXPECT_EQ(during.stopName, "系統設定");
+    EXPECT_EQ(during.route, "30");
+    EXPECT_TRUE(during.nextStops.empty());
+    ASSERT_EQ(during.fares.size(), static_cast<size_t>(kTickets));
+    for (const web::BoardFare& f : during.fares) EXPECT_EQ(f.text, "") << f.ticket;
+    const web::BoardView after = sim->passenger().view();
+    EXPECT_EQ(after.stopName, "停留所1");
+    EXPECT_EQ(after.nextStops.size(), 3u);
+    step(2);
+    EXPECT_EQ(fares()[1], "21");
 }
 
 TEST_F(PassengerDisplayTest, ItsChoicesAreKeptInTheExtraSettingsFile) {
@@ -215,6 +264,22 @@ TEST_F(PassengerDisplayTest, OnTheLoopbackTheAddressHasNoTokenAndTheConsoleMenuO
                                     QString::fromUtf8("アドレスと設定...")}));
     EXPECT_TRUE(menu->actions()[0]->menu()->actions()[0]->isChecked());
     menu->close();
+
+    // The dialog gives no QR code of a loopback address (a phone would open
+    // itself) but says how other devices get one.
+    bool qrShown = true;
+    QString hint;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        qrShown = dialog->findChild<QLabel*>("qr")->isVisibleTo(dialog);
+        auto* h = dialog->findChild<QLabel*>("hint");
+        if (h && h->isVisibleTo(dialog)) hint = h->text();
+        dialog->reject();
+    });
+    p.showDialog(&c());
+    EXPECT_FALSE(qrShown);
+    EXPECT_TRUE(hint.contains(QString::fromUtf8("ローカルネットワーク"))) << hint.toStdString();
 }
 
 // On the local network: listening on every address, reached over the
