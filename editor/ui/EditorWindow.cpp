@@ -384,11 +384,13 @@ bool EditorWindow::mayReplaceBroadcast(const std::string& path) {
 }
 
 void EditorWindow::adopt(Opened opened, const QString& saveFolder, const QString& broadcastFolder) {
+    // Kept by one spelling per file: a file opened by a relative name is
+    // the same file that save names by its folder.
     known_.clear();
     for (const std::string& p : {opened.farePath, opened.broadcastPath}) {
         if (p.empty()) continue;
         bool exists = false;
-        known_[p] = fileBytes(p, exists);
+        known_[pathKey(p)] = fileBytes(p, exists);
     }
     broadcastSource_.reset(opened.broadcastPath);
     sourcePath_ = q(opened.farePath.empty() ? opened.broadcastPath : opened.farePath);
@@ -587,7 +589,7 @@ bool EditorWindow::save() {
     known_.clear();
     for (const std::string& p : {farePath, bcPath, readingsFileName(farePath)}) {
         bool exists = false;
-        if (!p.empty() && platform::paths::fileExists(p)) known_[p] = fileBytes(p, exists);
+        if (!p.empty() && platform::paths::fileExists(p)) known_[pathKey(p)] = fileBytes(p, exists);
     }
     sourcePath_ = q(farePath);
     rememberFile(QFileInfo(q(farePath)).absoluteFilePath().toStdString(), broadcastFolder_);
@@ -628,8 +630,9 @@ bool EditorWindow::askAboutNoAnnouncements(std::string& bcPath) {
 bool EditorWindow::mayOverwriteChanged(const std::vector<std::string>& paths) {
     QStringList changed;
     for (const std::string& p : paths) {
-        auto known = known_.find(p);
-        if (p.empty() || known == known_.end()) continue;
+        if (p.empty()) continue;
+        auto known = known_.find(pathKey(p));
+        if (known == known_.end()) continue;
         bool exists = false;
         if (fileBytes(p, exists) != known->second) changed << QFileInfo(q(p)).fileName();
     }
@@ -786,15 +789,24 @@ void EditorWindow::watchFiles() {
 }
 
 void EditorWindow::checkDisk() {
-    QStringList changed;
+    QStringList changed, removed;
     for (const auto& [path, bytes] : known_) {
         bool exists = false;
         std::string now = fileBytes(path, exists);
-        if (!exists || now != bytes) changed << QFileInfo(q(path)).fileName();
+        if (!exists)
+            removed << QFileInfo(q(path)).fileName();
+        else if (now != bytes)
+            changed << QFileInfo(q(path)).fileName();
     }
     watchFiles();
-    if (changed.isEmpty()) return;
-    diskText_->setText(QStringLiteral("%1 がほかのプログラムで変更されました。").arg(changed.join("、")));
+    if (changed.isEmpty() && removed.isEmpty()) return;
+    QStringList text;
+    if (!changed.isEmpty())
+        text << QStringLiteral("%1 がほかのプログラムで変更されました。").arg(changed.join(QStringLiteral("、")));
+    if (!removed.isEmpty())
+        text << QStringLiteral("%1 がほかのプログラムで削除されました（保存すると作り直します）。")
+                    .arg(removed.join(QStringLiteral("、")));
+    diskText_->setText(text.join(' '));
     diskBar_->show();
 }
 

@@ -469,6 +469,39 @@ TEST_F(EditorWindowX, OnlyChangesFromElsewhereAreNoticedAndAskedAbout) {
     EXPECT_TRUE(w->document().modified());
 }
 
+// A route opened by a relative name (Zuv4Editor 12.hy3 in its folder) is
+// the same files that save writes: a change made elsewhere, or a file
+// removed, is noticed and asked about before it is overwritten.
+TEST_F(EditorWindowX, FilesOpenedByARelativeNameAreAskedAboutToo) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const bool opened = w->openPath(QStringLiteral("12.hy3"));
+    fs::current_path(before);
+    ASSERT_TRUE(opened);
+    type("165");
+    key("Return");
+
+    testsupport::writeFile(dir + "/12tp.csv", "\"theirs\",0,0\r\n");
+    fs::remove(dir + "/12.hy3");
+    ASSERT_TRUE(waitFor([&] { return w->changedOnDiskBar()->isVisible(); }));
+    const QString bar = w->changedOnDiskBar()->findChild<QLabel*>()->text();
+    EXPECT_NE(bar.indexOf(QStringLiteral("12tp.csv がほかのプログラムで変更されました")), -1) << bar.toStdString();
+    EXPECT_NE(bar.indexOf(QStringLiteral("12.hy3 がほかのプログラムで削除されました")), -1) << bar.toStdString();
+
+    QString question;
+    answerNextBox([&](QMessageBox* b) {
+        question = b->text();
+        return b->button(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); })) << "saved without asking";
+    EXPECT_NE(question.indexOf(QStringLiteral("12.hy3、12tp.csv")), -1) << question.toStdString();
+    settle(300);
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"), "\"theirs\",0,0\r\n");
+    EXPECT_FALSE(fs::exists(dir + "/12.hy3"));
+    EXPECT_TRUE(w->document().modified());
+}
+
 TEST_F(EditorWindowX, OpensARouteByNumberFromAFolder) {
     for (const char* f : {"1.hy3", "1tp.csv"})
         fs::copy_file(testsupport::sourceDir() + "/samples/routes/" + f, dir + "/" + f);

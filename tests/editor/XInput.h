@@ -52,7 +52,11 @@ inline bool activate(QWidget* window) {
 inline void click(QWidget* w, QPoint at = QPoint(-1, -1), int button = 1, bool twice = false) {
     if (at.x() < 0) at = w->rect().center();
     const QPoint g = w->mapToGlobal(at);
-    xdo({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
+    // mousemove --sync waits for the pointer to move, which it never does
+    // when it is there already (a button where the last one was clicked).
+    const QString here = xdo({"getmouselocation", "--shell"});
+    if (!here.contains(QString("X=%1\n").arg(g.x())) || !here.contains(QString("Y=%1\n").arg(g.y())))
+        xdo({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
     settle(50);
     QStringList args = {"click"};
     if (twice)
