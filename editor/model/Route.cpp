@@ -67,6 +67,8 @@ std::vector<Stop> stopsOf(const std::vector<fare::StopRow>& rows) {
     return stops;
 }
 
+bool Stop::keepsNameBytes() const { return !NameBytes.empty() && platform::cp932::decode(NameBytes) == StopName; }
+
 std::vector<fare::StopRow> rowsOf(const std::vector<Stop>& stops) {
     return std::vector<fare::StopRow>(stops.begin(), stops.end());
 }
@@ -207,7 +209,9 @@ std::vector<Problem> validate(const Route& route) {
             {0, 0, "停留所が " + std::to_string(n) + " 件あります（" + std::to_string(kMaxStops) + " 件まで）"});
     const Issued issued(route);
     for (int r = 0; r < n; ++r) {
-        std::string bad = checkName(route.stops[static_cast<size_t>(r)].StopName);
+        // A name written back as it was read loads as it did.
+        const Stop& stop = route.stops[static_cast<size_t>(r)];
+        std::string bad = stop.keepsNameBytes() ? std::string() : checkName(stop.StopName);
         if (!bad.empty()) problems.push_back({r + 1, 0, bad});
         for (int c = 1; c <= kCells; ++c) {
             if (issueOf(issued, r, c) != CellIssue::None) problems.push_back({r + 1, c, describeCell(route, r, c)});
@@ -215,7 +219,7 @@ std::vector<Problem> validate(const Route& route) {
     }
     // A broadcast file read as UTF-8 may hold what code page 932, in which
     // it is saved, cannot: named with its entry, so that it can be found.
-    for (std::size_t k = 0; k < route.announcements.size(); ++k) {
+    for (std::size_t k = 0; !route.keepsBroadcastBytes() && k < route.announcements.size(); ++k) {
         std::string bad = platform::cp932::firstUnmappable(route.announcements[k].Text);
         if (!bad.empty())
             problems.push_back({0, 0,
