@@ -153,6 +153,35 @@ TEST_F(EditorWindowX, TypingIntoTheGridMovesDownAndUndoes) {
     EXPECT_EQ(fare(22, 1), 440);
 }
 
+// Tab moves within a table; Ctrl+Tab leaves it, so that every part of the
+// window is reached from the keyboard alone: the fare grid, the route's
+// number, the stops, the announcements' tab.
+TEST_F(EditorWindowX, CtrlTabLeavesATableAndTabReachesTheNext) {
+    const QModelIndex at = w->fareView()->currentIndex();
+    key("ctrl+Tab");
+    EXPECT_FALSE(w->fareView()->hasFocus());
+    EXPECT_EQ(w->fareView()->currentIndex(), at) << "the grid's cursor stays";
+    key("shift+Tab");
+    EXPECT_TRUE(w->fareView()->hasFocus()) << "and comes back";
+    key("ctrl+shift+Tab");
+    EXPECT_FALSE(w->fareView()->hasFocus()) << "backwards too";
+    key("Tab");
+    EXPECT_TRUE(w->fareView()->hasFocus());
+    EXPECT_EQ(w->fareView()->currentIndex(), at);
+
+    key("ctrl+Tab");
+    for (int i = 0; i < 5 && !w->stopsView()->hasFocus(); ++i) key("Tab");
+    ASSERT_TRUE(w->stopsView()->hasFocus()) << "Tab goes on from the tool bar to the stops";
+    type("X");
+    key("Return");
+    EXPECT_EQ(w->document().route().stops[0].StopName, "X");
+
+    key("ctrl+Tab");
+    EXPECT_FALSE(w->stopsView()->hasFocus());
+    key("Right");
+    EXPECT_EQ(w->tabs()->currentIndex(), 1) << "the tab bar, then 放送";
+}
+
 // Typed with a range selected: Enter commits the one cell, Ctrl+Enter the
 // whole range, as one edit; Ctrl+X cuts a range.
 TEST_F(EditorWindowX, CtrlEnterFillsTheSelection) {
