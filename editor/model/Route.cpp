@@ -336,6 +336,34 @@ void readingsFromAnnouncements(Route& route) {
     }
 }
 
+std::optional<Found> findText(const Route& route, std::string_view text, const Found& after) {
+    if (text.empty()) return std::nullopt;
+    // Every place as one number: two a stop, then one an announcement.
+    const long stops = static_cast<long>(route.stops.size());
+    const long places = 2 * stops + static_cast<long>(route.announcements.size());
+    const auto placeOf = [&](const Found& f) -> long {
+        if (f.row < 0) return -1;
+        if (f.in == FoundIn::Announcement) return 2 * stops + f.row;
+        return 2L * f.row + (f.in == FoundIn::Reading ? 1 : 0);
+    };
+    const long start = std::min(placeOf(after), places - 1);
+    for (long k = 1; k <= places; ++k) {
+        const long at = (start + k + places) % places;
+        Found f;
+        const std::string* held = nullptr;
+        if (at < 2 * stops) {
+            f = {at % 2 ? FoundIn::Reading : FoundIn::StopName, static_cast<int>(at / 2)};
+            const Stop& stop = route.stops[static_cast<std::size_t>(f.row)];
+            held = at % 2 ? &stop.Reading : &stop.StopName;
+        } else {
+            f = {FoundIn::Announcement, static_cast<int>(at - 2 * stops)};
+            held = &route.announcements[static_cast<std::size_t>(f.row)].Text;
+        }
+        if (held->find(text) != std::string::npos) return f;
+    }
+    return std::nullopt;
+}
+
 TextGrid parseTsv(std::string_view text) {
     TextGrid grid;
     std::vector<std::string> row;

@@ -145,6 +145,21 @@ std::vector<media::AnnouncementEntry> generateAnnouncements(const std::vector<St
 // the stop's name as name《reading》.
 void readingsFromAnnouncements(Route& route);
 
+// ---- Finding text -----------------------------------------------------
+
+// Where a text was found: a stop's name or reading, or an announcement.
+enum class FoundIn { StopName, Reading, Announcement };
+struct Found {
+    FoundIn in = FoundIn::StopName;
+    int row = -1;  // 0-based; -1 before the first place
+    bool operator==(const Found&) const = default;
+};
+// The next place after `after` whose text holds `text`, in the order of the
+// stops (each one's name, then its reading) and then the announcements,
+// going on from the start after the last; nothing when no place holds it
+// (or `text` is empty). `after` itself is looked at last.
+std::optional<Found> findText(const Route& route, std::string_view text, const Found& after);
+
 // ---- Tab-separated text (what spreadsheets copy) ----------------------
 
 using TextGrid = std::vector<std::vector<std::string>>;

@@ -184,6 +184,8 @@ void EditorWindow::buildLayout() {
     announcementsView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     bv->addWidget(announcementsView_, 1);
     tabs_->addTab(bcPage, QStringLiteral("放送"));
+    // The board shows the fare being edited on its tab, the stop elsewhere.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { updatePreview(); });
 
     // The stops, and under them the board as it will show the stop chosen.
     auto* left = new QWidget(split);
@@ -267,6 +269,9 @@ void EditorWindow::buildActions() {
         if (auto e = doc_.fillSeries(rect.top, rect.bottom, rect.left + 1, rect.right + 1); !e.empty())
             showMessage(q(e), true);
     });
+    edit->addSeparator();
+    add(edit, QStringLiteral("検索(&S)..."), QKeySequence::Find, [this] { find(true); });
+    add(edit, QStringLiteral("次を検索(&N)"), QKeySequence("F3"), [this] { find(false); });
     edit->addSeparator();
     add(edit, QStringLiteral("すべて選択(&A)"), QKeySequence::SelectAll, [this] { focusedSheet()->selectAll(); });
     connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
@@ -1026,6 +1031,46 @@ void EditorWindow::nextSuspicious() {
         }
     }
     showMessage(QStringLiteral("要確認のセルはありません"));
+}
+
+void EditorWindow::find(bool ask) {
+    if (ask || findText_.isEmpty()) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, QStringLiteral("検索"), QStringLiteral("停留所名・読み・放送文から探す文字"),
+                                  QLineEdit::Normal, findText_, &ok);
+        if (!ok || text.isEmpty()) return;
+        findText_ = text;
+    }
+    // On from the place being edited: the stop of a fare too.
+    Found after;
+    const SheetView* view = focusedSheet();
+    const QModelIndex at = view->currentIndex();
+    if (at.isValid()) {
+        if (view == announcementsView_)
+            after = {FoundIn::Announcement, at.row()};
+        else if (view == stopsView_ && at.column() == 0)
+            after = {FoundIn::StopName, at.row()};
+        else if (view == stopsView_)
+            after = {FoundIn::Reading, at.row()};
+        else
+            after = {FoundIn::Reading, at.row() - 1};
+    }
+    const std::optional<Found> found = findText(doc_.route(), findText_.toStdString(), after);
+    if (!found) {
+        showMessage(QStringLiteral("「%1」は見つかりません").arg(findText_), true);
+        return;
+    }
+    SheetView* to = found->in == FoundIn::Announcement ? announcementsView_ : stopsView_;
+    const QModelIndex index = to->model()->index(found->row, found->in == FoundIn::Reading ? 1 : 0);
+    if (to == announcementsView_) tabs_->setCurrentIndex(1);
+    to->setCurrentIndex(index);
+    to->scrollTo(index);
+    to->setFocus();
+    const QString where = found->in == FoundIn::Announcement ? QStringLiteral("放送 %1 番目").arg(found->row + 1)
+                          : found->in == FoundIn::Reading ? QStringLiteral("停留所 %1 の読み").arg(found->row + 1)
+                                                          : QStringLiteral("停留所 %1 の名前").arg(found->row + 1);
+    showMessage(QStringLiteral("「%1」: %2（F3 で次へ）").arg(findText_, where));
 }
 
 // ---- stops and announcements ----

@@ -182,6 +182,39 @@ TEST_F(EditorWindowX, CtrlTabLeavesATableAndTabReachesTheNext) {
     EXPECT_EQ(w->tabs()->currentIndex(), 1) << "the tab bar, then 放送";
 }
 
+// Ctrl+F asks for a text and goes to the first stop or announcement that
+// holds it after the cursor, F3 to the next; Esc asks nothing more.
+TEST_F(EditorWindowX, FindGoesToStopsAndAnnouncementsFromTheKeyboard) {
+    ASSERT_EQ(w->document().setStopName(5, "Otemon"), "");
+    ASSERT_EQ(w->document().setAnnouncement(9, {"Otemon", 1, 1}), "");
+    auto typeIntoDialog = [](const QString& keys) {
+        QTimer::singleShot(300, [keys] {
+            ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+            if (keys != "Escape") type(keys);
+            key(keys == "Escape" ? keys : "Return");
+        });
+    };
+    typeIntoDialog("temo");
+    key("ctrl+f");
+    ASSERT_TRUE(waitFor([&] { return w->stopsView()->hasFocus(); }));
+    EXPECT_EQ(w->stopsView()->currentIndex(), w->stopsView()->model()->index(5, 0));
+    key("F3");
+    EXPECT_EQ(w->tabs()->currentIndex(), 1);
+    EXPECT_TRUE(w->announcementsView()->hasFocus());
+    EXPECT_EQ(w->announcementsView()->currentIndex().row(), 9);
+    key("F3");
+    EXPECT_EQ(w->stopsView()->currentIndex().row(), 5) << "on from the start";
+
+    typeIntoDialog("Escape");
+    key("ctrl+f");
+    settle(600);
+    EXPECT_EQ(w->stopsView()->currentIndex().row(), 5);
+    typeIntoDialog("nowhere");
+    key("ctrl+f");
+    ASSERT_TRUE(waitFor([&] { return w->lastMessage().contains(QStringLiteral("見つかりません")); }));
+    EXPECT_EQ(w->stopsView()->currentIndex().row(), 5);
+}
+
 // Typed with a range selected: Enter commits the one cell, Ctrl+Enter the
 // whole range, as one edit; Ctrl+X cuts a range.
 TEST_F(EditorWindowX, CtrlEnterFillsTheSelection) {
