@@ -82,6 +82,7 @@ protected:
             QMessageBox* box = nullptr;
             waitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; });
             ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
             click(pick(box));
         });
     }
