@@ -438,8 +438,16 @@ std::string saveRoute(const Route& route, const std::string& farePath, const std
         if (!error.empty()) return error;
         paths.push_back(broadcastPath);
     }
+    // Readings that the announcements give again on opening need no file:
+    // a route saved unchanged writes no file it was not read from.
+    Route fromAnnouncements = route;
+    for (Stop& stop : fromAnnouncements.stops) stop.Reading.clear();
+    readingsFromAnnouncements(fromAnnouncements);
+    bool ownReadings = false;
+    for (std::size_t k = 0; k < route.stops.size(); ++k)
+        ownReadings = ownReadings || route.stops[k].Reading != fromAnnouncements.stops[k].Reading;
     const std::string readings = readingsText(route), readingsPath = readingsFileName(farePath);
-    if (!readings.empty() || platform::paths::fileExists(readingsPath)) {
+    if ((ownReadings && !readings.empty()) || platform::paths::fileExists(readingsPath)) {
         paths.push_back(readingsPath);
         contents.push_back(readings);
     }

@@ -62,6 +62,7 @@ TEST_F(RouteFilesTest, SampleRoutesRoundTripByteForByte) {
     for (std::string n : {"1", "12"}) {
         SCOPED_TRACE(n);
         expectRoundTrip(samples() + n + ".hy3", samples() + n + "tp.csv");
+        EXPECT_FALSE(fs::exists(path("outyomi.csv"))) << "the readings the announcements give need no file";
     }
 }
 
