@@ -72,11 +72,12 @@ LoadResult readRecordCount(std::string_view bytes) {
     return loaded(n);
 }
 
-LoadResult readRecords(std::string_view bytes, std::int16_t count, std::vector<StopRow>& records) {
+LoadResult readRecords(std::string_view bytes, std::int16_t count, std::vector<StopRow>& records, RecordBytes* raw) {
     if (count < 0) return otherError(platform::err::kSubscriptOutOfRange);
     if (count > kRowCount) return otherError(platform::err::kSubscriptOutOfRange);
 
     std::vector<StopRow> read(static_cast<std::size_t>(count));
+    RecordBytes kept;
     std::size_t at = kCountBytes;
     for (StopRow& row : read) {
         if (bytes.size() < at + 2) return otherError(platform::err::kInputPastEnd);
@@ -84,19 +85,24 @@ LoadResult readRecords(std::string_view bytes, std::int16_t count, std::vector<S
         at += 2;
         if (bytes.size() - at < nameBytes + kRecordFixedBytes - 2) return otherError(platform::err::kInputPastEnd);
         row.StopName = platform::cp932::decode(bytes.substr(at, nameBytes));
+        if (raw) kept.names.emplace_back(bytes.substr(at, nameBytes));
         at += nameBytes;
         row.TicketNumber = readI16(bytes, at);
         at += 2;
         for (int j = 1; j <= kCellCount; ++j, at += 2) row.Cells[static_cast<std::size_t>(j)] = readI16(bytes, at);
     }
     records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    if (raw) {
+        kept.tail = bytes.substr(at);
+        *raw = std::move(kept);
+    }
     return loaded(count);
 }
 
-LoadResult readFareFile(std::string_view bytes, std::vector<StopRow>& records) {
+LoadResult readFareFile(std::string_view bytes, std::vector<StopRow>& records, RecordBytes* raw) {
     LoadResult count = readRecordCount(bytes);
     if (!count.ok()) return count;
-    return readRecords(bytes, count.recordCount, records);
+    return readRecords(bytes, count.recordCount, records, raw);
 }
 
 LoadResult readFareFileBytes(const std::string& path, std::string& bytes) {
@@ -122,7 +128,7 @@ LoadResult readFareFileBytes(const std::string& path, std::string& bytes) {
     return otherError(platform::errorFromErrno(why.error));
 }
 
-EncodeResult encodeFareFile(const std::vector<StopRow>& records) {
+EncodeResult encodeFareFile(const std::vector<StopRow>& records, const RecordBytes* raw) {
     EncodeResult r;
     if (records.size() > static_cast<std::size_t>(kRowCount)) {
         r.error = std::to_string(records.size()) + " records; a fare file holds at most " + std::to_string(kRowCount);
@@ -132,7 +138,12 @@ EncodeResult encodeFareFile(const std::vector<StopRow>& records) {
     appendI16(out, static_cast<std::int16_t>(records.size()));
     for (std::size_t k = 0; k < records.size(); ++k) {
         const StopRow& row = records[k];
-        std::optional<std::string> name = platform::cp932::tryEncode(row.StopName);
+        std::optional<std::string> name;
+        if (raw && k < raw->names.size() && !raw->names[k].empty() &&
+            platform::cp932::decode(raw->names[k]) == row.StopName)
+            name = raw->names[k];
+        else
+            name = platform::cp932::tryEncode(row.StopName);
         if (!name) {
             r.error = "record " + std::to_string(k + 1) + ": the name holds \"" +
                       platform::cp932::firstUnmappable(row.StopName) + "\", which code page 932 cannot hold";
@@ -149,6 +160,7 @@ EncodeResult encodeFareFile(const std::vector<StopRow>& records) {
         appendI16(out, row.TicketNumber);
         for (int j = 1; j <= kCellCount; ++j) appendI16(out, row.Cells[static_cast<std::size_t>(j)]);
     }
+    if (raw) out += raw->tail;
     r.bytes = std::move(out);
     return r;
 }

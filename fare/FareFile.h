@@ -34,15 +34,26 @@ inline constexpr std::size_t kMaxFareFileBytes = kCountBytes + kRowCount * (kRec
 // 62). On success recordCount holds N (1..32767).
 LoadResult readRecordCount(std::string_view bytes);
 
+// What a file holds beyond its records' values, for writing it back byte
+// for byte: each record's name as its bytes stand (code page 932 writes
+// some characters in two ways, 纊 as ED 40 or FA 5C, and a byte that is
+// not code page 932 reads as U+FFFD), and the bytes after the last record.
+struct RecordBytes {
+    std::vector<std::string> names;
+    std::string tail;
+};
+
 // The `count` records that follow the count, appended to `records`. More
 // than 301 records do not fit the table (error 9); bytes that end before
 // the last record is complete are error 62. Bytes after the last record are
-// ignored. On failure `records` is left as it came.
-LoadResult readRecords(std::string_view bytes, std::int16_t count, std::vector<StopRow>& records);
+// ignored (kept in `raw` when it is given). On failure `records` is left as
+// it came.
+LoadResult readRecords(std::string_view bytes, std::int16_t count, std::vector<StopRow>& records,
+                       RecordBytes* raw = nullptr);
 
 // Both of the above: every record of a fare file, without any start-section
 // rule (what `hy3 dump` shows).
-LoadResult readFareFile(std::string_view bytes, std::vector<StopRow>& records);
+LoadResult readFareFile(std::string_view bytes, std::vector<StopRow>& records, RecordBytes* raw = nullptr);
 
 // Reads the file at `path` the way a load does: a missing file is NoFile
 // (and is never created), a missing folder error 76, a folder or another
@@ -53,11 +64,14 @@ LoadResult readFareFileBytes(const std::string& path, std::string& bytes);
 // The bytes of a fare file holding `records` in order. Fails, naming the
 // record (1-based), for more than 301 records, for a name with a character
 // that code page 932 cannot hold, or for a name longer than 65535 bytes.
+// With `raw`, a record's name is written as raw->names holds it at its
+// place while those bytes still read as the name, and raw->tail follows
+// the last record.
 struct EncodeResult {
     std::string bytes;
     std::string error;  // empty on success
     bool ok() const { return error.empty(); }
 };
-EncodeResult encodeFareFile(const std::vector<StopRow>& records);
+EncodeResult encodeFareFile(const std::vector<StopRow>& records, const RecordBytes* raw = nullptr);
 
 }  // namespace fare

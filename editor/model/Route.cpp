@@ -67,6 +67,8 @@ std::vector<Stop> stopsOf(const std::vector<fare::StopRow>& rows) {
     return stops;
 }
 
+bool Stop::keepsNameBytes() const { return !NameBytes.empty() && platform::cp932::decode(NameBytes) == StopName; }
+
 std::vector<fare::StopRow> rowsOf(const std::vector<Stop>& stops) {
     return std::vector<fare::StopRow>(stops.begin(), stops.end());
 }
@@ -207,7 +209,9 @@ std::vector<Problem> validate(const Route& route) {
             {0, 0, "停留所が " + std::to_string(n) + " 件あります（" + std::to_string(kMaxStops) + " 件まで）"});
     const Issued issued(route);
     for (int r = 0; r < n; ++r) {
-        std::string bad = checkName(route.stops[static_cast<size_t>(r)].StopName);
+        // A name written back as it was read loads as it did.
+        const Stop& stop = route.stops[static_cast<size_t>(r)];
+        std::string bad = stop.keepsNameBytes() ? std::string() : checkName(stop.StopName);
         if (!bad.empty()) problems.push_back({r + 1, 0, bad});
         for (int c = 1; c <= kCells; ++c) {
             if (issueOf(issued, r, c) != CellIssue::None) problems.push_back({r + 1, c, describeCell(route, r, c)});
@@ -215,7 +219,7 @@ std::vector<Problem> validate(const Route& route) {
     }
     // A broadcast file read as UTF-8 may hold what code page 932, in which
     // it is saved, cannot: named with its entry, so that it can be found.
-    for (std::size_t k = 0; k < route.announcements.size(); ++k) {
+    for (std::size_t k = 0; !route.keepsBroadcastBytes() && k < route.announcements.size(); ++k) {
         std::string bad = platform::cp932::firstUnmappable(route.announcements[k].Text);
         if (!bad.empty())
             problems.push_back({0, 0,
@@ -330,6 +334,34 @@ void readingsFromAnnouncements(Route& route) {
             break;
         }
     }
+}
+
+std::optional<Found> findText(const Route& route, std::string_view text, const Found& after) {
+    if (text.empty()) return std::nullopt;
+    // Every place as one number: two a stop, then one an announcement.
+    const long stops = static_cast<long>(route.stops.size());
+    const long places = 2 * stops + static_cast<long>(route.announcements.size());
+    const auto placeOf = [&](const Found& f) -> long {
+        if (f.row < 0) return -1;
+        if (f.in == FoundIn::Announcement) return 2 * stops + f.row;
+        return 2L * f.row + (f.in == FoundIn::Reading ? 1 : 0);
+    };
+    const long start = std::min(placeOf(after), places - 1);
+    for (long k = 1; k <= places; ++k) {
+        const long at = (start + k + places) % places;
+        Found f;
+        const std::string* held = nullptr;
+        if (at < 2 * stops) {
+            f = {at % 2 ? FoundIn::Reading : FoundIn::StopName, static_cast<int>(at / 2)};
+            const Stop& stop = route.stops[static_cast<std::size_t>(f.row)];
+            held = at % 2 ? &stop.Reading : &stop.StopName;
+        } else {
+            f = {FoundIn::Announcement, static_cast<int>(at - 2 * stops)};
+            held = &route.announcements[static_cast<std::size_t>(f.row)].Text;
+        }
+        if (held->find(text) != std::string::npos) return f;
+    }
+    return std::nullopt;
 }
 
 TextGrid parseTsv(std::string_view text) {

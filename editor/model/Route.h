@@ -6,6 +6,7 @@
 #include "media/BroadcastFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ struct Stop : fare::StopRow {
     // Kana reading of the name, spoken as ｜name《reading》; not part of the
     // fare file.
     std::string Reading;
+    // The name's bytes in the fare file it was read from, written back as
+    // they were while they still read as the name (see fare::RecordBytes).
+    std::string NameBytes;
+    // True when NameBytes is what saving writes for the name.
+    bool keepsNameBytes() const;
 
     bool operator==(const Stop& o) const {
         return StopName == o.StopName && TicketNumber == o.TicketNumber && Cells == o.Cells && Reading == o.Reading;
@@ -34,6 +40,15 @@ struct Route {
     // information options read: they hold no fares.
     int soundColumn = kDefaultSoundColumn;
     std::vector<int> infoColumns;
+    // What the files were read from, written back unchanged where the route
+    // has not changed: the fare file's bytes after its last record, and the
+    // broadcast file's bytes with the announcements they read as (their
+    // quotes, blank lines, line ends and encoding stay as they were).
+    std::string fareTail;
+    std::optional<std::string> broadcastBytes;
+    std::vector<media::AnnouncementEntry> broadcastRead;
+    // True when saving writes broadcastBytes as they are.
+    bool keepsBroadcastBytes() const { return broadcastBytes && announcements == broadcastRead; }
 
     bool operator==(const Route&) const = default;
 
@@ -129,6 +144,21 @@ std::vector<media::AnnouncementEntry> generateAnnouncements(const std::vector<St
 // Takes the readings of stops without one from announcements that write
 // the stop's name as name《reading》.
 void readingsFromAnnouncements(Route& route);
+
+// ---- Finding text -----------------------------------------------------
+
+// Where a text was found: a stop's name or reading, or an announcement.
+enum class FoundIn { StopName, Reading, Announcement };
+struct Found {
+    FoundIn in = FoundIn::StopName;
+    int row = -1;  // 0-based; -1 before the first place
+    bool operator==(const Found&) const = default;
+};
+// The next place after `after` whose text holds `text`, in the order of the
+// stops (each one's name, then its reading) and then the announcements,
+// going on from the start after the last; nothing when no place holds it
+// (or `text` is empty). `after` itself is looked at last.
+std::optional<Found> findText(const Route& route, std::string_view text, const Found& after);
 
 // ---- Tab-separated text (what spreadsheets copy) ----------------------
 

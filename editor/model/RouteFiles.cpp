@@ -100,6 +100,8 @@ bool readBroadcastInto(const std::string& path, Opened& o) {
         return false;
     }
     o.route.announcements = std::move(d.entries);
+    o.route.broadcastRead = o.route.announcements;
+    o.route.broadcastBytes = std::move(bytes);
     o.broadcastPath = path;
     return true;
 }
@@ -120,6 +122,8 @@ bool readSiblingBroadcast(Opened& o, const std::string& broadcastFolder) {
         return false;
     }
     o.route.announcements = std::move(b.route.announcements);
+    o.route.broadcastRead = std::move(b.route.broadcastRead);
+    o.route.broadcastBytes = std::move(b.route.broadcastBytes);
     o.broadcastPath = bc;
     return true;
 }
@@ -171,12 +175,16 @@ Opened openFareFile(const std::string& path, const std::string& broadcastFolder)
     std::string bytes;
     fare::LoadResult r = fare::readFareFileBytes(path, bytes);
     std::vector<fare::StopRow> rows;
-    if (r.ok()) r = fare::readFareFile(bytes, rows);
+    fare::RecordBytes raw;
+    if (r.ok()) r = fare::readFareFile(bytes, rows, &raw);
     if (!r.ok() && r.status != fare::LoadStatus::ZeroRecords) {
         o.error = path + ": " + (r.status == fare::LoadStatus::OtherError ? r.description : r.message());
         return o;
     }
     o.route.stops = stopsOf(rows);
+    for (std::size_t k = 0; k < o.route.stops.size() && k < raw.names.size(); ++k)
+        o.route.stops[k].NameBytes = std::move(raw.names[k]);
+    o.route.fareTail = std::move(raw.tail);
     o.farePath = path;
     std::string stem = fs::path(path).stem().string();
     if (isRouteNumber(stem)) o.routeNumber = stem;
@@ -345,12 +353,17 @@ Opened openGtfsPattern(const std::string& feedPath, const std::string& routeId, 
 }
 
 std::string encodeFare(const Route& route, std::string& error) {
-    fare::EncodeResult r = fare::encodeFareFile(rowsOf(route.stops));
+    fare::RecordBytes raw;
+    for (const Stop& s : route.stops) raw.names.push_back(s.NameBytes);
+    raw.tail = route.fareTail;
+    fare::EncodeResult r = fare::encodeFareFile(rowsOf(route.stops), &raw);
     error = r.error;
     return r.ok() ? r.bytes : std::string();
 }
 
 std::string encodeBroadcast(const Route& route, std::string& error) {
+    error.clear();
+    if (route.keepsBroadcastBytes()) return *route.broadcastBytes;
     std::vector<gtfs::Announcement> entries;
     for (const media::AnnouncementEntry& e : route.announcements) entries.push_back({e.Text, e.LinkFlag, e.SoundFlag});
     try {
@@ -425,8 +438,16 @@ std::string saveRoute(const Route& route, const std::string& farePath, const std
         if (!error.empty()) return error;
         paths.push_back(broadcastPath);
     }
+    // Readings that the announcements give again on opening need no file:
+    // a route saved unchanged writes no file it was not read from.
+    Route fromAnnouncements = route;
+    for (Stop& stop : fromAnnouncements.stops) stop.Reading.clear();
+    readingsFromAnnouncements(fromAnnouncements);
+    bool ownReadings = false;
+    for (std::size_t k = 0; k < route.stops.size(); ++k)
+        ownReadings = ownReadings || route.stops[k].Reading != fromAnnouncements.stops[k].Reading;
     const std::string readings = readingsText(route), readingsPath = readingsFileName(farePath);
-    if (!readings.empty() || platform::paths::fileExists(readingsPath)) {
+    if ((ownReadings && !readings.empty()) || platform::paths::fileExists(readingsPath)) {
         paths.push_back(readingsPath);
         contents.push_back(readings);
     }

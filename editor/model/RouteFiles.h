@@ -73,8 +73,8 @@ std::vector<bool> readingsFromText(Route& route, const std::string& text);
 
 // Writes the fare file, the broadcast file and the readings together:
 // either all are replaced or none is. An empty `broadcastPath` leaves the
-// broadcast file alone; the readings are written when a stop has one, or
-// to empty the file when it is there. Nothing is written when the route has
+// broadcast file alone; the readings are written when a stop has one that
+// the announcements do not give, or to empty the file when it is there. Nothing is written when the route has
 // problems that keep it from loading (no stops, more than 301, bad names).
 std::string saveRoute(const Route& route, const std::string& farePath, const std::string& broadcastPath);
 // The fare CSV, safely.

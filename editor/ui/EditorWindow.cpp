@@ -184,6 +184,8 @@ void EditorWindow::buildLayout() {
     announcementsView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     bv->addWidget(announcementsView_, 1);
     tabs_->addTab(bcPage, QStringLiteral("放送"));
+    // The board shows the fare being edited on its tab, the stop elsewhere.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { updatePreview(); });
 
     // The stops, and under them the board as it will show the stop chosen.
     auto* left = new QWidget(split);
@@ -267,6 +269,9 @@ void EditorWindow::buildActions() {
         if (auto e = doc_.fillSeries(rect.top, rect.bottom, rect.left + 1, rect.right + 1); !e.empty())
             showMessage(q(e), true);
     });
+    edit->addSeparator();
+    add(edit, QStringLiteral("検索(&S)..."), QKeySequence::Find, [this] { find(true); });
+    add(edit, QStringLiteral("次を検索(&N)"), QKeySequence("F3"), [this] { find(false); });
     edit->addSeparator();
     add(edit, QStringLiteral("すべて選択(&A)"), QKeySequence::SelectAll, [this] { focusedSheet()->selectAll(); });
     connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
@@ -384,11 +389,13 @@ bool EditorWindow::mayReplaceBroadcast(const std::string& path) {
 }
 
 void EditorWindow::adopt(Opened opened, const QString& saveFolder, const QString& broadcastFolder) {
+    // Kept by one spelling per file: a file opened by a relative name is
+    // the same file that save names by its folder.
     known_.clear();
     for (const std::string& p : {opened.farePath, opened.broadcastPath}) {
         if (p.empty()) continue;
         bool exists = false;
-        known_[p] = fileBytes(p, exists);
+        known_[pathKey(p)] = fileBytes(p, exists);
     }
     broadcastSource_.reset(opened.broadcastPath);
     sourcePath_ = q(opened.farePath.empty() ? opened.broadcastPath : opened.farePath);
@@ -587,7 +594,7 @@ bool EditorWindow::save() {
     known_.clear();
     for (const std::string& p : {farePath, bcPath, readingsFileName(farePath)}) {
         bool exists = false;
-        if (!p.empty() && platform::paths::fileExists(p)) known_[p] = fileBytes(p, exists);
+        if (!p.empty() && platform::paths::fileExists(p)) known_[pathKey(p)] = fileBytes(p, exists);
     }
     sourcePath_ = q(farePath);
     rememberFile(QFileInfo(q(farePath)).absoluteFilePath().toStdString(), broadcastFolder_);
@@ -628,8 +635,9 @@ bool EditorWindow::askAboutNoAnnouncements(std::string& bcPath) {
 bool EditorWindow::mayOverwriteChanged(const std::vector<std::string>& paths) {
     QStringList changed;
     for (const std::string& p : paths) {
-        auto known = known_.find(p);
-        if (p.empty() || known == known_.end()) continue;
+        if (p.empty()) continue;
+        auto known = known_.find(pathKey(p));
+        if (known == known_.end()) continue;
         bool exists = false;
         if (fileBytes(p, exists) != known->second) changed << QFileInfo(q(p)).fileName();
     }
@@ -786,15 +794,24 @@ void EditorWindow::watchFiles() {
 }
 
 void EditorWindow::checkDisk() {
-    QStringList changed;
+    QStringList changed, removed;
     for (const auto& [path, bytes] : known_) {
         bool exists = false;
         std::string now = fileBytes(path, exists);
-        if (!exists || now != bytes) changed << QFileInfo(q(path)).fileName();
+        if (!exists)
+            removed << QFileInfo(q(path)).fileName();
+        else if (now != bytes)
+            changed << QFileInfo(q(path)).fileName();
     }
     watchFiles();
-    if (changed.isEmpty()) return;
-    diskText_->setText(QStringLiteral("%1 がほかのプログラムで変更されました。").arg(changed.join("、")));
+    if (changed.isEmpty() && removed.isEmpty()) return;
+    QStringList text;
+    if (!changed.isEmpty())
+        text << QStringLiteral("%1 がほかのプログラムで変更されました。").arg(changed.join(QStringLiteral("、")));
+    if (!removed.isEmpty())
+        text << QStringLiteral("%1 がほかのプログラムで削除されました（保存すると作り直します）。")
+                    .arg(removed.join(QStringLiteral("、")));
+    diskText_->setText(text.join(' '));
     diskBar_->show();
 }
 
@@ -1014,6 +1031,46 @@ void EditorWindow::nextSuspicious() {
         }
     }
     showMessage(QStringLiteral("要確認のセルはありません"));
+}
+
+void EditorWindow::find(bool ask) {
+    if (ask || findText_.isEmpty()) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, QStringLiteral("検索"), QStringLiteral("停留所名・読み・放送文から探す文字"),
+                                  QLineEdit::Normal, findText_, &ok);
+        if (!ok || text.isEmpty()) return;
+        findText_ = text;
+    }
+    // On from the place being edited: the stop of a fare too.
+    Found after;
+    const SheetView* view = focusedSheet();
+    const QModelIndex at = view->currentIndex();
+    if (at.isValid()) {
+        if (view == announcementsView_)
+            after = {FoundIn::Announcement, at.row()};
+        else if (view == stopsView_ && at.column() == 0)
+            after = {FoundIn::StopName, at.row()};
+        else if (view == stopsView_)
+            after = {FoundIn::Reading, at.row()};
+        else
+            after = {FoundIn::Reading, at.row() - 1};
+    }
+    const std::optional<Found> found = findText(doc_.route(), findText_.toStdString(), after);
+    if (!found) {
+        showMessage(QStringLiteral("「%1」は見つかりません").arg(findText_), true);
+        return;
+    }
+    SheetView* to = found->in == FoundIn::Announcement ? announcementsView_ : stopsView_;
+    const QModelIndex index = to->model()->index(found->row, found->in == FoundIn::Reading ? 1 : 0);
+    if (to == announcementsView_) tabs_->setCurrentIndex(1);
+    to->setCurrentIndex(index);
+    to->scrollTo(index);
+    to->setFocus();
+    const QString where = found->in == FoundIn::Announcement ? QStringLiteral("放送 %1 番目").arg(found->row + 1)
+                          : found->in == FoundIn::Reading ? QStringLiteral("停留所 %1 の読み").arg(found->row + 1)
+                                                          : QStringLiteral("停留所 %1 の名前").arg(found->row + 1);
+    showMessage(QStringLiteral("「%1」: %2（F3 で次へ）").arg(findText_, where));
 }
 
 // ---- stops and announcements ----

@@ -111,6 +111,9 @@ private:
     void fillByZones();
     void fillBasePlus();
     void nextSuspicious();
+    // Finds the text asked for (or, without `ask`, the one asked for last)
+    // after the place being edited, and goes to it.
+    void find(bool ask);
     void insertStop();
     // The selected rows of a table deleted, the current one moved, by the
     // document's edit for that table.
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<platform::Speech> speech_;
     bool speechTried_ = false;
     QString lastMessage_;
+    QString findText_;  // what 検索 looked for last
 };
 
 }  // namespace editor::ui

@@ -56,6 +56,13 @@ CellRect SheetView::selectedRect() const {
 }
 
 void SheetView::keyPressEvent(QKeyEvent* e) {
+    // Tab moves from cell to cell; Ctrl+Tab and Ctrl+Shift+Tab leave the
+    // table for the next or previous control, as where Tab is typed text.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && e->modifiers().testFlag(Qt::ControlModifier)) {
+        const bool back = e->key() == Qt::Key_Backtab || e->modifiers().testFlag(Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);
+        return;
+    }
     if (state() != EditingState) {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
             QModelIndex next = currentIndex().sibling(currentIndex().row() + 1, currentIndex().column());

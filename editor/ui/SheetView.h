@@ -1,7 +1,8 @@
 #pragma once
 // A table view that answers the keyboard as a spreadsheet does: typing
 // starts an edit of the current cell, Enter commits and moves down, Tab
-// moves right, Delete asks to clear the selection, Ctrl+Enter in an edit
+// moves right, Ctrl+Tab leaves the table, Delete asks to clear the
+// selection, Ctrl+Enter in an edit
 // asks to fill the whole selection with the text typed; and the text
 // editors it opens refuse characters that code page 932 cannot hold,
 // naming them.

@@ -82,6 +82,7 @@ protected:
             QMessageBox* box = nullptr;
             waitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; });
             ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
             click(pick(box));
         });
     }
@@ -151,6 +152,68 @@ TEST_F(EditorWindowX, TypingIntoTheGridMovesDownAndUndoes) {
     EXPECT_EQ(fare(22, 4), 410);
     key("ctrl+z");
     EXPECT_EQ(fare(22, 1), 440);
+}
+
+// Tab moves within a table; Ctrl+Tab leaves it, so that every part of the
+// window is reached from the keyboard alone: the fare grid, the route's
+// number, the stops, the announcements' tab.
+TEST_F(EditorWindowX, CtrlTabLeavesATableAndTabReachesTheNext) {
+    const QModelIndex at = w->fareView()->currentIndex();
+    key("ctrl+Tab");
+    EXPECT_FALSE(w->fareView()->hasFocus());
+    EXPECT_EQ(w->fareView()->currentIndex(), at) << "the grid's cursor stays";
+    key("shift+Tab");
+    EXPECT_TRUE(w->fareView()->hasFocus()) << "and comes back";
+    key("ctrl+shift+Tab");
+    EXPECT_FALSE(w->fareView()->hasFocus()) << "backwards too";
+    key("Tab");
+    EXPECT_TRUE(w->fareView()->hasFocus());
+    EXPECT_EQ(w->fareView()->currentIndex(), at);
+
+    key("ctrl+Tab");
+    for (int i = 0; i < 5 && !w->stopsView()->hasFocus(); ++i) key("Tab");
+    ASSERT_TRUE(w->stopsView()->hasFocus()) << "Tab goes on from the tool bar to the stops";
+    type("X");
+    key("Return");
+    EXPECT_EQ(w->document().route().stops[0].StopName, "X");
+
+    key("ctrl+Tab");
+    EXPECT_FALSE(w->stopsView()->hasFocus());
+    key("Right");
+    EXPECT_EQ(w->tabs()->currentIndex(), 1) << "the tab bar, then 放送";
+}
+
+// Ctrl+F asks for a text and goes to the first stop or announcement that
+// holds it after the cursor, F3 to the next; Esc asks nothing more.
+TEST_F(EditorWindowX, FindGoesToStopsAndAnnouncementsFromTheKeyboard) {
+    ASSERT_EQ(w->document().setStopName(5, "Otemon"), "");
+    ASSERT_EQ(w->document().setAnnouncement(9, {"Otemon", 1, 1}), "");
+    auto typeIntoDialog = [](const QString& keys) {
+        QTimer::singleShot(300, [keys] {
+            ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+            if (keys != "Escape") type(keys);
+            key(keys == "Escape" ? keys : "Return");
+        });
+    };
+    typeIntoDialog("temo");
+    key("ctrl+f");
+    ASSERT_TRUE(waitFor([&] { return w->stopsView()->hasFocus(); }));
+    EXPECT_EQ(w->stopsView()->currentIndex(), w->stopsView()->model()->index(5, 0));
+    key("F3");
+    EXPECT_EQ(w->tabs()->currentIndex(), 1);
+    EXPECT_TRUE(w->announcementsView()->hasFocus());
+    EXPECT_EQ(w->announcementsView()->currentIndex().row(), 9);
+    key("F3");
+    EXPECT_EQ(w->stopsView()->currentIndex().row(), 5) << "on from the start";
+
+    typeIntoDialog("Escape");
+    key("ctrl+f");
+    settle(600);
+    EXPECT_EQ(w->stopsView()->currentIndex().row(), 5);
+    typeIntoDialog("nowhere");
+    key("ctrl+f");
+    ASSERT_TRUE(waitFor([&] { return w->lastMessage().contains(QStringLiteral("見つかりません")); }));
+    EXPECT_EQ(w->stopsView()->currentIndex().row(), 5);
 }
 
 // Typed with a range selected: Enter commits the one cell, Ctrl+Enter the
@@ -466,6 +529,39 @@ TEST_F(EditorWindowX, OnlyChangesFromElsewhereAreNoticedAndAskedAbout) {
     EXPECT_NE(question.indexOf(QStringLiteral("12.hy3")), -1) << question.toStdString();
     settle(300);
     EXPECT_EQ(testsupport::readFile(dir + "/12.hy3"), theirs) << "not overwritten";
+    EXPECT_TRUE(w->document().modified());
+}
+
+// A route opened by a relative name (Zuv4Editor 12.hy3 in its folder) is
+// the same files that save writes: a change made elsewhere, or a file
+// removed, is noticed and asked about before it is overwritten.
+TEST_F(EditorWindowX, FilesOpenedByARelativeNameAreAskedAboutToo) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const bool opened = w->openPath(QStringLiteral("12.hy3"));
+    fs::current_path(before);
+    ASSERT_TRUE(opened);
+    type("165");
+    key("Return");
+
+    testsupport::writeFile(dir + "/12tp.csv", "\"theirs\",0,0\r\n");
+    fs::remove(dir + "/12.hy3");
+    ASSERT_TRUE(waitFor([&] { return w->changedOnDiskBar()->isVisible(); }));
+    const QString bar = w->changedOnDiskBar()->findChild<QLabel*>()->text();
+    EXPECT_NE(bar.indexOf(QStringLiteral("12tp.csv がほかのプログラムで変更されました")), -1) << bar.toStdString();
+    EXPECT_NE(bar.indexOf(QStringLiteral("12.hy3 がほかのプログラムで削除されました")), -1) << bar.toStdString();
+
+    QString question;
+    answerNextBox([&](QMessageBox* b) {
+        question = b->text();
+        return b->button(QMessageBox::No);
+    });
+    key("ctrl+s");
+    ASSERT_TRUE(waitFor([&] { return !question.isEmpty(); })) << "saved without asking";
+    EXPECT_NE(question.indexOf(QStringLiteral("12.hy3、12tp.csv")), -1) << question.toStdString();
+    settle(300);
+    EXPECT_EQ(testsupport::readFile(dir + "/12tp.csv"), "\"theirs\",0,0\r\n");
+    EXPECT_FALSE(fs::exists(dir + "/12.hy3"));
     EXPECT_TRUE(w->document().modified());
 }
 

@@ -353,4 +353,33 @@ TEST(RouteDocumentTest, TabSeparatedText) {
     EXPECT_NE(d.pasteStops(0, 3, columns, "1\t2\n").find("右端"), std::string::npos);
 }
 
+// Finding goes through the stops' names and readings, then the
+// announcements, and on from the start after the last.
+TEST(RouteDocumentTest, FindingGoesOnFromTheLastPlaceFoundAndAround) {
+    Route r = smallRoute();
+    r.announcements = {{"次は、本町です。", 1, 1}, {"次は、市役所前です。", 1, 1}};
+    using editor::Found;
+    using editor::FoundIn;
+    const struct {
+        const char* text;
+        Found after;
+        std::optional<Found> found;
+    } cases[] = {
+        {"本町", {}, Found{FoundIn::StopName, 1}},
+        {"本町", {FoundIn::StopName, 1}, Found{FoundIn::Announcement, 0}},
+        {"本町", {FoundIn::Announcement, 0}, Found{FoundIn::StopName, 1}},  // around
+        {"しやく", {}, Found{FoundIn::Reading, 2}},
+        {"市役所", {FoundIn::StopName, 2}, Found{FoundIn::Announcement, 1}},
+        {"前", {FoundIn::Reading, 3}, Found{FoundIn::Announcement, 1}},
+        {"北部", {FoundIn::StopName, 3}, Found{FoundIn::StopName, 3}},  // the only place
+        {"南", {}, std::nullopt},
+        {"", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " after row " + std::to_string(c.after.row));
+        EXPECT_EQ(editor::findText(r, c.text, c.after), c.found);
+    }
+    EXPECT_EQ(editor::findText(Route{}, "本町", {}), std::nullopt);
+}
+
 }  // namespace

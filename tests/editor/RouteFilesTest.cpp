@@ -5,11 +5,10 @@
 
 #include "editor/model/RouteDocument.h"
 
+#include "tests/fare/FareFileBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/hy3/Hy3.h"
-#include "tests/tools/ToolRun.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +62,7 @@ TEST_F(RouteFilesTest, SampleRoutesRoundTripByteForByte) {
     for (std::string n : {"1", "12"}) {
         SCOPED_TRACE(n);
         expectRoundTrip(samples() + n + ".hy3", samples() + n + "tp.csv");
+        EXPECT_FALSE(fs::exists(path("outyomi.csv"))) << "the readings the announcements give need no file";
     }
 }
 
@@ -73,6 +73,77 @@ TEST_F(RouteFilesTest, FilesOfHy3BuildAndFromGtfsRoundTrip) {
 
     hy3({"from-gtfs", testsupport::sourceDir() + "/samples/gtfs", "--route", "R1", "--pattern", "1", "--out", dir});
     expectRoundTrip(path("1.hy3"), path("1tp.csv"));
+}
+
+// Files other programs wrote, which the simulator reads as it reads ours:
+// saved unchanged they stay byte for byte what they were, and an edit
+// rewrites only what it changed.
+TEST_F(RouteFilesTest, FilesOfOtherWritersRoundTripByteForByte) {
+    // Names code page 932 writes in two ways (纊 ED 40 / FA 5C, ≒ 87 90 /
+    // 81 E0, 﨑 ED 95 / FA B1), at its edges (① ㈱ ｶﾞ), with a byte that is
+    // no character, an empty one; then bytes after the last record.
+    const std::vector<std::string> names = {
+        "\xED\x40\x8B\xB4",          // 纊橋
+        "\x87\x90\x92\xAC",          // ≒町
+        "\x92\xB7\xED\x95",          // 長﨑
+        "\x87\x40\x87\x8A\xB6\xDE",  // ①㈱ｶﾞ
+        "A\x80"
+        "B",  // a byte that reads as U+FFFD
+        "",
+    };
+    std::string fare = farebytes::le16(static_cast<int>(names.size()));
+    for (std::size_t k = 0; k < names.size(); ++k)
+        fare +=
+            farebytes::record(names[k], static_cast<int>(k + 1), [&](int j) { return j <= int(k) ? 160 + 10 * j : 0; });
+    fare += "left by another tool";
+    testsupport::writeFile(path("7.hy3"), fare);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } broadcasts[] = {
+        {"unquoted, LF, a blank line, flags as written, Ctrl-Z",
+         "\x8E\x9F\x82\xCD\x81\x41\x92\xB7\xED\x95,1,1\n\n\"a \"\"b\"\"\",01, 2\nc,1\r\n\x1A"},
+        {"UTF-8 with a character code page 932 cannot hold",
+         "\xEF\xBB\xBF"
+         "café,1,1\r\n次は,0,0\r\n"},
+    };
+    for (const auto& b : broadcasts) {
+        SCOPED_TRACE(b.what);
+        testsupport::writeFile(path("7tp.csv"), b.bytes);
+        editor::Opened o = editor::openFareFile(path("7.hy3"));
+        ASSERT_TRUE(o.ok()) << o.error;
+        EXPECT_TRUE(editor::validate(o.route).empty()) << editor::validate(o.route).front().text;
+        expectRoundTrip(path("7.hy3"), path("7tp.csv"));
+
+        // An edit and its undo are no change.
+        editor::RouteDocument doc;
+        doc.reset(o.route);
+        ASSERT_EQ(doc.setStopName(0, "本町"), "");
+        ASSERT_EQ(doc.setAnnouncement(0, {"次は、本町です。", 1, 1}), "");
+        doc.undo();
+        doc.undo();
+        ASSERT_EQ(editor::saveRoute(doc.route(), path("7.hy3"), path("7tp.csv")), "");
+        EXPECT_EQ(readFile(path("7.hy3")), fare);
+        EXPECT_EQ(readFile(path("7tp.csv")), b.bytes);
+    }
+
+    // A changed name and a changed announcement are written anew; the other
+    // names keep their bytes.
+    testsupport::writeFile(path("7tp.csv"), broadcasts[0].bytes);
+    editor::Opened o = editor::openFareFile(path("7.hy3"));
+    ASSERT_TRUE(o.ok()) << o.error;
+    o.route.stops[1].StopName = "中町";
+    o.route.announcements[1].Text = "次は、中町です。";
+    ASSERT_EQ(editor::saveRoute(o.route, path("7.hy3"), path("7tp.csv")), "");
+    const std::string saved = readFile(path("7.hy3"));
+    EXPECT_NE(saved.find(farebytes::le16(4) + "\xED\x40\x8B\xB4"), std::string::npos);
+    EXPECT_NE(saved.find(farebytes::le16(4) + "\x92\x86\x92\xAC"), std::string::npos) << "中町";
+    EXPECT_EQ(saved.find("\x87\x90"), std::string::npos);
+    for (std::size_t k : {2u, 3u, 4u}) EXPECT_NE(saved.find(names[k]), std::string::npos) << k;
+    const std::string bc = readFile(path("7tp.csv"));
+    EXPECT_EQ(bc.substr(0, 1), "\"") << "our own form: " << bc;
+    EXPECT_NE(bc.find("\x92\x86\x92\xAC\x82\xC5\x82\xB7\x81\x42\",1,2\r\n"), std::string::npos) << bc;
+    EXPECT_EQ(bc.substr(bc.size() - 9), "\"c\",1,0\r\n");
 }
 
 TEST_F(RouteFilesTest, GtfsPatternOpensAsFromGtfsConvertsIt) {

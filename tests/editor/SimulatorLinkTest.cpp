@@ -284,6 +284,7 @@ TEST_F(SimulatorLinkTest, TheEditorWaitsAtMostItsTimeLimitForAnAnswer) {
 TEST_F(SimulatorLinkTest, TryItWritesTheRouteIntoTheChosenSimulatorAndStartsWhereTheCellIsSeen) {
     editor::Opened o = editor::openFareFile(testsupport::sourceDir() + "/samples/routes/12.hy3");
     ASSERT_TRUE(o.ok());
+    o.route.stops[0].Reading = "ちゅうおうえきまえ";  // typed: no announcement gives it
     startServer();
     const std::string other = runtime + "/other";
     fs::create_directory(other);

@@ -3,6 +3,7 @@
 // pointer, clicks and types, and the test lets the events arrive.
 #include <QApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -48,11 +49,30 @@ inline bool activate(QWidget* window) {
     return false;
 }
 
-// A real click at a point of a widget (its centre when none is given).
+// Where the X server has a widget's window, less where Qt believes it is.
+// They differ under icewm for a message box placed by the program: Qt takes
+// the place it asked for, icewm puts the frame's corner there.
+inline QPoint offsetSeenByX(QWidget* w) {
+    QProcess p;
+    p.start("xwininfo", {"-id", QString::number(w->window()->winId())});
+    p.waitForFinished(15000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression x("Absolute upper-left X: +(-?\\d+)"), y("Absolute upper-left Y: +(-?\\d+)");
+    const QRegularExpressionMatch mx = x.match(info), my = y.match(info);
+    if (!mx.hasMatch() || !my.hasMatch()) return {};
+    return QPoint(mx.captured(1).toInt(), my.captured(1).toInt()) - w->window()->mapToGlobal(QPoint(0, 0));
+}
+
+// A real click at a point of a widget (its centre when none is given), at
+// the place it is seen.
 inline void click(QWidget* w, QPoint at = QPoint(-1, -1), int button = 1, bool twice = false) {
     if (at.x() < 0) at = w->rect().center();
-    const QPoint g = w->mapToGlobal(at);
-    xdo({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
+    const QPoint g = w->mapToGlobal(at) + offsetSeenByX(w);
+    // mousemove --sync waits for the pointer to move, which it never does
+    // when it is there already (a button where the last one was clicked).
+    const QString here = xdo({"getmouselocation", "--shell"});
+    if (!here.contains(QString("X=%1\n").arg(g.x())) || !here.contains(QString("Y=%1\n").arg(g.y())))
+        xdo({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
     settle(50);
     QStringList args = {"click"};
     if (twice)
