@@ -57,7 +57,9 @@ void startEditorLink(Simulator& s) {
     };
     h.reset = [&s](const std::string& route, int section, int row) {
         // As if typed on the keypad and reset there, then stepped forward
-        // to the stop asked for.
+        // to the stop asked for with データ送り, so that everything that
+        // follows the operator's steps (the position line, a timed run)
+        // follows these too.
         s.console().Label2(0)->setText(QString::fromStdString(route));
         s.console().Label2(2)->setText(QString::number(section));
         s.logic().ResetRoute(1);
@@ -65,7 +67,7 @@ void startEditorLink(Simulator& s) {
         for (int at = section;
              at < row && st.RouteNumber == route && st.CurrentIndex + 1 < st.RecordCount && st.CurrentIndex + 1 == at;
              ++at)
-            s.logic().StepData(1);
+            s.console().Command2(1)->click();
         s.display().raise();
         s.console().raise();
         s.console().activateWindow();

@@ -1253,6 +1253,20 @@ TEST_F(DrivingTest, TheRouteEditorsResetIsTheKeypadsReset) {
     EXPECT_FALSE(fromEditor.trip) << "route 12 has no timetable";
     EXPECT_TRUE(fromEditor.intervalEnabled);
     EXPECT_EQ(fromEditor.position.rfind("系統12  1 / 23", 0), 0u) << fromEditor.position;
+
+    // Tried from a later stop: the console steps there as データ送り does,
+    // its position line with it.
+    std::thread later([&answer] {
+        for (const simlink::Simulator& s : simlink::findSimulators(5000))
+            if (s.pid == ::getpid()) answer = simlink::askReset(s.socket, "12", 1, 5, 5000);
+    });
+    const bool stepped = pump(10000, [&] { return row() == 5; });
+    later.join();
+    ASSERT_EQ(answer, "");
+    ASSERT_TRUE(stepped);
+    pump(300);
+    EXPECT_EQ(c().lblPosition()->text().toStdString().rfind("系統12  5 / 23", 0), 0u)
+        << c().lblPosition()->text().toStdString();
 }
 
 TEST_F(DrivingTest, TwoAndEnterInTheRouteListResetToRouteTwo) {
