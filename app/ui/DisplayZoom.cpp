@@ -114,8 +114,9 @@ void widenInto(const QImage& from, const QRect& part, int n, uchar* first, qsize
 
 // The image the painter draws into, when it is one whose pixels an opaque
 // 32-bit pixel can be written into as it is, at whole pixels; `at` is where
-// the painter's (0, 0) lies in it.
-QImage* drawnImage(QPainter& p, QPoint& at) {
+// the painter's (0, 0) lies in it and `scale` its pixels per logical pixel
+// (2 on a desktop scaled 200 %).
+QImage* drawnImage(QPainter& p, QPoint& at, int& scale) {
     QPaintEngine* engine = p.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return nullptr;
@@ -124,10 +125,12 @@ QImage* drawnImage(QPainter& p, QPoint& at) {
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
     const QTransform t = p.deviceTransform();
-    if (image->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
-        t.dy() != std::floor(t.dy()))
+    const qreal dpr = image->devicePixelRatio();
+    if (dpr != std::floor(dpr) || t.type() > QTransform::TxScale || t.m11() != dpr || t.m22() != dpr ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
         return nullptr;
     at = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    scale = static_cast<int>(dpr);
     return image;
 }
 
@@ -370,14 +373,37 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
     // scaled 200 %).
     const qreal dpr = picture_.devicePixelRatio();
     // Painting into the window's backing store, an image: the blocks are
-    // written straight into it, without a copy in between.
+    // written straight into it, without a copy in between, when it has as
+    // many pixels to a logical one as the picture.
     QPoint storeAt;
-    QImage* store = picture_.format() == QImage::Format_RGB32 && dpr == 1.0 ? drawnImage(p, storeAt) : nullptr;
+    int storeScale = 0;
+    QImage* store = picture_.format() == QImage::Format_RGB32 ? drawnImage(p, storeAt, storeScale) : nullptr;
+    if (storeScale != dpr) store = nullptr;
     for (const QRect& r : event->region()) {
         // Around the picture (full screen): black.
         for (const QRect& around : QRegion(r).subtracted(shown)) p.fillRect(around, Qt::black);
         const QRect target = r & shown;
         if (target.isEmpty()) continue;
+        if (store) {
+            // In the store's pixels: the picture's pixels under that part,
+            // each made an n x n block.
+            const int k = storeScale;
+            const QRect dev(target.topLeft() * k, target.size() * k);
+            const QPoint od = o * k;
+            const QRect source(QPoint((dev.left() - od.x()) / n, (dev.top() - od.y()) / n),
+                               QPoint((dev.right() - od.x()) / n, (dev.bottom() - od.y()) / n));
+            const QRect blocks(od + source.topLeft() * n, source.size() * n);
+            if (store->rect().contains(blocks.translated(storeAt))) {
+                const QPoint at = blocks.topLeft() + storeAt;
+                // constBits: the painter draws into this very memory; a
+                // detach would move the image away from it.
+                uchar* first = const_cast<uchar*>(store->constBits()) +
+                               static_cast<qsizetype>(at.y()) * store->bytesPerLine() +
+                               static_cast<qsizetype>(at.x()) * 4;
+                widenInto(picture_, source, n, first, store->bytesPerLine());
+                continue;
+            }
+        }
         if (dpr != 1.0) {
             // Each of the picture's pixels n times over, the painter going
             // on to the device pixels (without smoothing: crisp blocks).
@@ -391,14 +417,7 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
         const QRect source(QPoint((target.left() - o.x()) / n, (target.top() - o.y()) / n),
                            QPoint((target.right() - o.x()) / n, (target.bottom() - o.y()) / n));
         const QRect blocks(o + source.topLeft() * n, source.size() * n);
-        if (store && store->rect().contains(blocks.translated(storeAt))) {
-            const QPoint at = blocks.topLeft() + storeAt;
-            // constBits: the painter draws into this very memory; a detach
-            // would move the image away from it.
-            uchar* first = const_cast<uchar*>(store->constBits()) +
-                           static_cast<qsizetype>(at.y()) * store->bytesPerLine() + static_cast<qsizetype>(at.x()) * 4;
-            widenInto(picture_, source, n, first, store->bytesPerLine());
-        } else if (repeatPixels(picture_, source, n, block_)) {
+        if (repeatPixels(picture_, source, n, block_)) {
             p.drawImage(blocks.topLeft(), block_, QRect(QPoint(0, 0), blocks.size()));
         } else {
             p.drawImage(blocks, picture_, source);
