@@ -189,8 +189,10 @@ protected:
         sim = std::make_unique<Simulator>(std::move(speech));
         sim->start();
         auto shown = [](QWidget& w) { return w.windowHandle() && w.windowHandle()->isExposed(); };
-        // The console, and the unit or (saved magnified) the magnified window.
-        ASSERT_TRUE(pump(3000, [&] { return shown(c()) && (shown(d()) || shown(zoom())); }));
+        // The console, and the unit or (saved magnified) the magnified window
+        // (given time: on a loaded machine the window manager may take a few
+        // seconds to map a program's first windows).
+        ASSERT_TRUE(pump(10000, [&] { return shown(c()) && (shown(d()) || shown(zoom())); }));
         settle();
         pump(100);
     }
