@@ -105,7 +105,7 @@ cp "$share/mime/packages/zuv4.xml" "$data/mime/packages/"
 cp "$share"/applications/*.desktop "$data/applications/"
 update-mime-database "$data/mime" >/dev/null 2>&1 || fail "update-mime-database"
 update-desktop-database "$data/applications"
-for pattern in 'application/x-zuv4-fare:\*\.hy3' 'text/x-zuv4-broadcast:\[0-9\]\*tp\.csv'; do
+for pattern in 'application/x-zuv4-fare:\*\.hy3' 'text/x-zuv4-broadcast:\*2tp\.csv'; do
   grep -qE ":$pattern\$" "$data/mime/globs2" || fail "no glob $pattern in the mime database"
 done
 for type in application/x-zuv4-fare text/x-zuv4-broadcast; do
@@ -115,6 +115,30 @@ for type in application/x-zuv4-fare text/x-zuv4-broadcast; do
   [ "$default" = "io.github.zuv4.Zuv4Editor.desktop" ] || fail "$type opens with '$default', not the editor"
 done
 grep -q '^text/csv=' "$data/applications/mimeinfo.cache" && fail "the editor claims every CSV"
+# The type a GLib file manager (Nautilus, Thunar, Caja) gives a file, with
+# Debian's own types in the same database: its glob lookup tries patterns
+# of one leading "*" first and the others only when none of those match, so
+# a broadcast file must be found that way ahead of "*.csv".
+if command -v gio >/dev/null && [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
+  echo "--- file types as GLib sees them"
+  glib=$work/glib
+  mkdir -p "$glib/mime/packages" "$glib/files"
+  cp /usr/share/mime/packages/freedesktop.org.xml "$share/mime/packages/zuv4.xml" "$glib/mime/packages/"
+  update-mime-database "$glib/mime" >/dev/null 2>&1 || fail "update-mime-database with Debian's types"
+  routes=$share/zuv4/samples/routes
+  cp "$routes/12.hy3" "$routes/12tp.csv" "$glib/files/"
+  cp "$routes/12tp.csv" "$glib/files/01234tp.csv"
+  cp "$routes/12tp.csv" "$glib/files/stops.csv"
+  cp "$routes/12tp.csv" "$glib/files/laptop.csv"
+  for case in 12.hy3=application/x-zuv4-fare 12tp.csv=text/x-zuv4-broadcast 01234tp.csv=text/x-zuv4-broadcast \
+              stops.csv=text/csv laptop.csv=text/csv; do
+    file=${case%%=*} want=${case#*=}
+    got=$(env HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_DATA_DIRS="$glib" \
+            gio info -a standard::content-type "$glib/files/$file" | sed -n 's/^ *standard::content-type: //p')
+    echo "$file: $got"
+    [ "$got" = "$want" ] || fail "GLib takes $file for '$got', not $want"
+  done
+fi
 
 # Debian's package checker, pedantic: no errors and no warnings. Its full
 # report is shown.
