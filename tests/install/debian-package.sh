@@ -140,13 +140,13 @@ if command -v gio >/dev/null && [ -f /usr/share/mime/packages/freedesktop.org.xm
   done
 fi
 
-# Debian's package checker, pedantic: no errors and no warnings. Its full
-# report is shown.
+# Debian's package checker, pedantic: no errors, no warnings and no
+# remarks. Its full report is shown.
 lintian_status=skipped
 if command -v lintian >/dev/null; then
   echo "--- lintian"
   # lintian leaves a file of its own in TMPDIR; keep it in our folder.
-  TMPDIR=$work lintian --pedantic --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+  TMPDIR=$work lintian --pedantic --fail-on error,warning,info --display-info "$deb" || fail "lintian reports errors, warnings or remarks"
   lintian_status=checked
 fi
 
