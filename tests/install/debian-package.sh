@@ -34,9 +34,13 @@ fail() {
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Packages the program opens at run time, which no binary links.
-for p in fonts-ipafont-gothic fonts-ipafont-mincho fluid-soundfont-gm espeak-ng-data mecab-ipadic-utf8 qt6-qpa-plugins; do
+for p in fonts-ipafont-gothic fonts-ipafont-mincho espeak-ng-data mecab-ipadic-utf8 qt6-qpa-plugins; do
   grep -qE "(^|, )$p(,|$| )" <<<"$depends" || fail "does not depend on $p"
 done
+# Any General MIDI SoundFont that gives default-GM.sf2 will do (the small
+# timgm6mb-soundfont too); FluidR3 first, as apt picks the first.
+grep -qE "(^|, )fluid-soundfont-gm \| sf2-soundfont-gm(,|$)" <<<"$depends" ||
+  fail "does not depend on fluid-soundfont-gm | sf2-soundfont-gm"
 # Libraries of the binaries, found by shlibdeps.
 for p in libqt6widgets6 libsdl2-mixer-2.0-0 libfluidsynth3 libespeak-ng1 libmecab2; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "shlibdeps found no $p"
