@@ -34,9 +34,13 @@ fail() {
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Packages the program opens at run time, which no binary links.
-for p in fonts-ipafont-gothic fonts-ipafont-mincho fluid-soundfont-gm espeak-ng-data mecab-ipadic-utf8 qt6-qpa-plugins; do
+for p in fonts-ipafont-gothic fonts-ipafont-mincho espeak-ng-data mecab-ipadic-utf8 qt6-qpa-plugins; do
   grep -qE "(^|, )$p(,|$| )" <<<"$depends" || fail "does not depend on $p"
 done
+# Any General MIDI SoundFont that gives default-GM.sf2 will do (the small
+# timgm6mb-soundfont too); FluidR3 first, as apt picks the first.
+grep -qE "(^|, )fluid-soundfont-gm \| sf2-soundfont-gm(,|$)" <<<"$depends" ||
+  fail "does not depend on fluid-soundfont-gm | sf2-soundfont-gm"
 # Libraries of the binaries, found by shlibdeps.
 for p in libqt6widgets6 libsdl2-mixer-2.0-0 libfluidsynth3 libespeak-ng1 libmecab2; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "shlibdeps found no $p"
@@ -105,7 +109,7 @@ cp "$share/mime/packages/zuv4.xml" "$data/mime/packages/"
 cp "$share"/applications/*.desktop "$data/applications/"
 update-mime-database "$data/mime" >/dev/null 2>&1 || fail "update-mime-database"
 update-desktop-database "$data/applications"
-for pattern in 'application/x-zuv4-fare:\*\.hy3' 'text/x-zuv4-broadcast:\[0-9\]\*tp\.csv'; do
+for pattern in 'application/x-zuv4-fare:\*\.hy3' 'text/x-zuv4-broadcast:\*2tp\.csv'; do
   grep -qE ":$pattern\$" "$data/mime/globs2" || fail "no glob $pattern in the mime database"
 done
 for type in application/x-zuv4-fare text/x-zuv4-broadcast; do
@@ -115,14 +119,38 @@ for type in application/x-zuv4-fare text/x-zuv4-broadcast; do
   [ "$default" = "io.github.zuv4.Zuv4Editor.desktop" ] || fail "$type opens with '$default', not the editor"
 done
 grep -q '^text/csv=' "$data/applications/mimeinfo.cache" && fail "the editor claims every CSV"
+# The type a GLib file manager (Nautilus, Thunar, Caja) gives a file, with
+# Debian's own types in the same database: its glob lookup tries patterns
+# of one leading "*" first and the others only when none of those match, so
+# a broadcast file must be found that way ahead of "*.csv".
+if command -v gio >/dev/null && [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
+  echo "--- file types as GLib sees them"
+  glib=$work/glib
+  mkdir -p "$glib/mime/packages" "$glib/files"
+  cp /usr/share/mime/packages/freedesktop.org.xml "$share/mime/packages/zuv4.xml" "$glib/mime/packages/"
+  update-mime-database "$glib/mime" >/dev/null 2>&1 || fail "update-mime-database with Debian's types"
+  routes=$share/zuv4/samples/routes
+  cp "$routes/12.hy3" "$routes/12tp.csv" "$glib/files/"
+  cp "$routes/12tp.csv" "$glib/files/01234tp.csv"
+  cp "$routes/12tp.csv" "$glib/files/stops.csv"
+  cp "$routes/12tp.csv" "$glib/files/laptop.csv"
+  for case in 12.hy3=application/x-zuv4-fare 12tp.csv=text/x-zuv4-broadcast 01234tp.csv=text/x-zuv4-broadcast \
+              stops.csv=text/csv laptop.csv=text/csv; do
+    file=${case%%=*} want=${case#*=}
+    got=$(env HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_DATA_DIRS="$glib" \
+            gio info -a standard::content-type "$glib/files/$file" | sed -n 's/^ *standard::content-type: //p')
+    echo "$file: $got"
+    [ "$got" = "$want" ] || fail "GLib takes $file for '$got', not $want"
+  done
+fi
 
-# Debian's package checker, pedantic: no errors and no warnings. Its full
-# report is shown.
+# Debian's package checker, pedantic: no errors, no warnings and no
+# remarks. Its full report is shown.
 lintian_status=skipped
 if command -v lintian >/dev/null; then
   echo "--- lintian"
   # lintian leaves a file of its own in TMPDIR; keep it in our folder.
-  TMPDIR=$work lintian --pedantic --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+  TMPDIR=$work lintian --pedantic --fail-on error,warning,info --display-info "$deb" || fail "lintian reports errors, warnings or remarks"
   lintian_status=checked
 fi
 

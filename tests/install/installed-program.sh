@@ -68,12 +68,15 @@ fi
 for f in "$bin/Zuv4" "$bin/Zuv4Editor" "$bin/hy3" "$libdir/libZeR4Iri.so" "$libdir/libzuv4platform.so"; do
   if readelf -d "$f" | grep -qF "$build"; then fail "${f#"$root"/} refers to the build folder"; fi
 done
-# The manual pages read without complaint.
+# The manual pages read without complaint, and no font change of a macro
+# leaves a space before a comma or a full stop ("Zuv4.in4 , Zuv4.conf").
 if command -v man >/dev/null; then
-  for page in Zuv4 hy3; do
+  for page in Zuv4 Zuv4Editor hy3; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
       fail "man cannot show $page.1"
     [ -z "$warnings" ] || fail "man warns about $page.1: $warnings"
+    spaced=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$root/share/man/man1/$page.1.gz" 2>/dev/null | grep -E '[^ ] +[,.]( |$)' || true)
+    [ -z "$spaced" ] || fail "$page.1 has a space before a comma or a full stop: $spaced"
   done
 fi
 # The desktop entry's command, found on PATH as a menu launch would.
