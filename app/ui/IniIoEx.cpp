@@ -13,10 +13,12 @@
 #include "settings/ui/FrmOption.h"
 #include "settings/OptionFields.h"
 #include "settings/Options.h"
+#include "settings/SampleSounds.h"
 #include "settings/SettingsFile.h"
 
 #include <QScrollBar>
 
+#include <filesystem>
 #include <limits>
 
 namespace app::mdlIniIoEx {
@@ -179,14 +181,17 @@ void LoadSettings(Simulator& sim) {
     settings::LoadResult loaded = settings::load(where.readPath, currentRecord(sim));
     if (!loaded.ok() && loaded.tooShort) showFailure(loaded.errorNumber, loaded.description);
     if (loaded.status == settings::LoadStatus::NoFile || loaded.tooShort) {
-        // An installed program's first start: the sample routes, so that a
-        // newcomer sees a working route. The portable layout keeps the empty
-        // folders (the current folder).
+        // An installed program's first start: the sample routes and their
+        // chimes, so that a newcomer sees and hears a working route. The
+        // portable layout keeps the empty folders (the current folder).
         if (where.inConfigFolder) {
             std::string samples = settings::installedSamplesFolder();
             if (!samples.empty()) {
                 sim.options().setText2(0, samples);
                 sim.options().setText2(1, samples);
+                const std::string sounds = std::filesystem::path(samples).parent_path() / "sounds";
+                std::error_code ec;
+                if (std::filesystem::is_directory(sounds, ec)) settings::chooseSampleSounds(sim.options(), sounds);
             }
         }
         // A newcomer to an installed program is told how to set a route.

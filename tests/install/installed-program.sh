@@ -154,14 +154,16 @@ expect_no_file "$work/home/.config/Zuv4"
 rm -rf "$work/xdg/Zuv4"
 
 # Read-only install folder, first start from an unrelated folder: the fare
-# and broadcast folders start at the installed samples and the settings go to
-# $XDG_CONFIG_HOME/Zuv4.
+# and broadcast folders start at the installed samples, the sounds at their
+# chimes, and the settings go to $XDG_CONFIG_HOME/Zuv4.
 run installed-first "$work/elsewhere" 1 XDG_CONFIG_HOME="$work/xdg" ZUV_DRIVER_SLIDER=777
 expect_file "$work/xdg/Zuv4/Zuv4.in4"
 expect_no_file "$bin/Zuv4.in4"
 if [ -f "$work/xdg/Zuv4/Zuv4.in4" ]; then
   saved=$(fare_folder "$work/xdg/Zuv4/Zuv4.in4")
   [ "$(realpath -m "$saved")" = "$routes" ] || fail "saved fare folder is '$saved', not $routes"
+  # And the sample chimes: a newcomer hears the route being set and stepped.
+  grep -aq "samples/sounds/key.wav" "$work/xdg/Zuv4/Zuv4.in4" || fail "the first start chose none of the sample chimes"
 fi
 
 # The next start reads them back from there.

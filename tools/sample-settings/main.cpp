@@ -7,6 +7,7 @@
 // setup.sh writes it beside the program when there is no settings file yet.
 #include "settings/OptionFields.h"
 #include "settings/Options.h"
+#include "settings/SampleSounds.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsRecord.h"
 
@@ -41,23 +42,7 @@ int main(int argc, char** argv) {
     o.setCommand9(2, 7977471);
     o.setCombo5(0);
 
-    o.setTxtSelectSound(0, sounds + "route-set.wav");
-    o.setTxtSelectSound(1, sounds + "key.wav");
-    // Step sounds chosen by column 30 of the fare data (1 ordinary stop,
-    // 2 major stop, 3 terminal), played while the fares change.
-    o.setOption2(1, true);
-    o.setCombo1(29);
-    o.setTxtSelectSound(7, sounds + "step.wav");
-    o.setTxtSelectSound(8, sounds + "step.wav");
-    o.setTxtSelectSound(9, sounds + "step-major.mp3");
-    o.setTxtSelectSound(10, sounds + "terminal.mid");
-    // The chime before an announcement by the broadcast entry's flag, the
-    // announcement starting after it.
-    o.setOption2(3, true);
-    o.setTxtSelectSound(3, sounds + "chime1.wav");
-    o.setTxtSelectSound(4, sounds + "chime1.wav");
-    o.setTxtSelectSound(5, sounds + "chime2.mp3");
-    o.setTxtSelectSound(6, sounds + "chime3.mid");
+    settings::chooseSampleSounds(o, sounds);
 
     o.setChkUseSeiriPrev(1);
     o.setTxtSeiriPlgDir(samples + "/plugins/standard.4SP");
