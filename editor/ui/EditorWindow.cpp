@@ -707,7 +707,17 @@ QString EditorWindow::describeSimulator(const simlink::Simulator& sim) const {
 std::optional<simlink::Simulator> EditorWindow::chooseSimulator(bool ask) {
     const std::vector<simlink::Simulator> found = simlink::findSimulators();
     if (found.empty()) {
-        QMessageBox::warning(this, title(), QStringLiteral("シミュレーターが起動していません。"));
+        // A folder the link may not use keeps every simulator out of reach,
+        // running or not: the message says so rather than "not running".
+        std::string problem;
+        const bool folderUsable = !simlink::socketFolder(problem).empty();
+        QMessageBox::warning(this, title(),
+                             folderUsable
+                                 ? QStringLiteral("シミュレーターが起動していません。")
+                                 : QStringLiteral("シミュレーターとつなぐフォルダーが使えません。\n%1\n"
+                                                  "このフォルダーを、自分だけが開けるフォルダー（権限 700）にしてから、"
+                                                  "シミュレーターを起動し直してください。")
+                                       .arg(q(problem)));
         return std::nullopt;
     }
     if (!ask) {

@@ -33,6 +33,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using editor::ui::EditorWindow;
 using namespace xinput;
@@ -651,6 +653,33 @@ TEST_F(EditorWindowX, TheStopNamesAreSeenWhole) {
         EXPECT_GE(stops->columnWidth(0), fm.horizontalAdvance(name) + margins) << name.toStdString();
     }
     EXPECT_LE(stops->horizontalHeader()->length(), stops->viewport()->width()) << "no column is pushed out of sight";
+}
+
+// Try it when the link's folder is open to others: no simulator can be
+// reached, and the message names the folder and why instead of saying that
+// none is running.
+TEST_F(EditorWindowX, TryItNamesALinkFolderThatCannotBeUsed) {
+    const std::string runtime = testsupport::makeTempDir();
+    testsupport::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
+    for (mode_t mode : {mode_t(0755), mode_t(0700)}) {
+        fs::create_directories(runtime + "/zuv4");
+        ::chmod((runtime + "/zuv4").c_str(), mode);
+        QString text;
+        testsupport::WhenModalShows box([&](QDialog* d) {
+            if (auto* m = qobject_cast<QMessageBox*>(d)) text = m->text();
+            d->done(QDialog::Accepted);
+        });
+        ASSERT_TRUE(activate(w.get()));
+        key("F5");
+        ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); })) << mode;
+        if (mode == 0755) {
+            EXPECT_TRUE(text.contains(QString::fromStdString(runtime + "/zuv4"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("起動していません"))) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, QStringLiteral("シミュレーターが起動していません。"));
+        }
+    }
+    fs::remove_all(runtime);
 }
 
 TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
