@@ -707,7 +707,17 @@ QString EditorWindow::describeSimulator(const simlink::Simulator& sim) const {
 std::optional<simlink::Simulator> EditorWindow::chooseSimulator(bool ask) {
     const std::vector<simlink::Simulator> found = simlink::findSimulators();
     if (found.empty()) {
-        QMessageBox::warning(this, title(), QStringLiteral("シミュレーターが起動していません。"));
+        // A folder the link may not use keeps every simulator out of reach,
+        // running or not: the message says so rather than "not running".
+        std::string problem;
+        const bool folderUsable = !simlink::socketFolder(problem).empty();
+        QMessageBox::warning(this, title(),
+                             folderUsable
+                                 ? QStringLiteral("シミュレーターが起動していません。")
+                                 : QStringLiteral("シミュレーターとつなぐフォルダーが使えません。\n%1\n"
+                                                  "このフォルダーを、自分だけが開けるフォルダー（権限 700）にしてから、"
+                                                  "シミュレーターを起動し直してください。")
+                                       .arg(q(problem)));
         return std::nullopt;
     }
     if (!ask) {
@@ -846,12 +856,15 @@ void EditorWindow::documentChanged() {
     }
     const Route& r = doc_.route();
     {
-        // The readings typed are seen whole, up to 16 characters.
+        // The names and the readings are seen whole, up to 16 characters.
         const QFontMetrics fm = stopsView_->fontMetrics();
-        int reading = 0;
-        for (const Stop& s : r.stops)
+        int name = 0, reading = 0;
+        for (const Stop& s : r.stops) {
+            name = std::max(name, fm.horizontalAdvance(q(s.StopName.substr(0, 64)).left(16)));
             if (!s.Reading.empty())
                 reading = std::max(reading, fm.horizontalAdvance(q(s.Reading.substr(0, 64)).left(16)));
+        }
+        if (name + 12 > stopsView_->columnWidth(0)) stopsView_->setColumnWidth(0, name + 12);
         if (reading + 12 > stopsView_->columnWidth(1)) stopsView_->setColumnWidth(1, reading + 12);
     }
     int suspicious = 0, blocking = 0;

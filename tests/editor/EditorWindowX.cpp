@@ -16,6 +16,7 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QStatusBar>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using editor::ui::EditorWindow;
@@ -633,6 +636,50 @@ TEST_F(EditorWindowX, TheLongestNamesLeaveTheFaresInSight) {
     EXPECT_LT(w->fareView()->verticalHeader()->width(), w->fareView()->width() / 2);
     for (int row : {3, 4})
         EXPECT_LT(w->fareView()->model()->headerData(row, Qt::Vertical).toString().size(), 40) << row;
+    const QFontMetrics fm = w->stopsView()->fontMetrics();
+    EXPECT_LE(w->stopsView()->columnWidth(0), fm.horizontalAdvance(QString(16, QChar(0x9577))) + 12)
+        << "the name column grows to 16 characters at most";
+}
+
+// Every stop name of the sample route is seen whole in the stops table at
+// the window's first size, 市立総合医療センター前 too, beside its fare row.
+TEST_F(EditorWindowX, TheStopNamesAreSeenWhole) {
+    editor::ui::SheetView* stops = w->stopsView();
+    const QFontMetrics fm = stops->fontMetrics();
+    // The item's text margins on both sides and the grid line.
+    const int margins = 2 * (stops->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, stops) + 1) + 1;
+    for (int row = 0; row < stops->model()->rowCount(); ++row) {
+        const QString name = stops->model()->index(row, 0).data().toString();
+        EXPECT_GE(stops->columnWidth(0), fm.horizontalAdvance(name) + margins) << name.toStdString();
+    }
+    EXPECT_LE(stops->horizontalHeader()->length(), stops->viewport()->width()) << "no column is pushed out of sight";
+}
+
+// Try it when the link's folder is open to others: no simulator can be
+// reached, and the message names the folder and why instead of saying that
+// none is running.
+TEST_F(EditorWindowX, TryItNamesALinkFolderThatCannotBeUsed) {
+    const std::string runtime = testsupport::makeTempDir();
+    testsupport::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
+    for (mode_t mode : {mode_t(0755), mode_t(0700)}) {
+        fs::create_directories(runtime + "/zuv4");
+        ::chmod((runtime + "/zuv4").c_str(), mode);
+        QString text;
+        testsupport::WhenModalShows box([&](QDialog* d) {
+            if (auto* m = qobject_cast<QMessageBox*>(d)) text = m->text();
+            d->done(QDialog::Accepted);
+        });
+        ASSERT_TRUE(activate(w.get()));
+        key("F5");
+        ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); })) << mode;
+        if (mode == 0755) {
+            EXPECT_TRUE(text.contains(QString::fromStdString(runtime + "/zuv4"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("起動していません"))) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, QStringLiteral("シミュレーターが起動していません。"));
+        }
+    }
+    fs::remove_all(runtime);
 }
 
 TEST_F(EditorWindowX, LooksOfA23StopAndA150TicketRoute) {
