@@ -384,43 +384,31 @@ void DisplayZoom::paintEvent(QPaintEvent* event) {
         for (const QRect& around : QRegion(r).subtracted(shown)) p.fillRect(around, Qt::black);
         const QRect target = r & shown;
         if (target.isEmpty()) continue;
-        if (store) {
-            // In the store's pixels: the picture's pixels under that part,
-            // each made an n x n block.
-            const int k = storeScale;
-            const QRect dev(target.topLeft() * k, target.size() * k);
-            const QPoint od = o * k;
-            const QRect source(QPoint((dev.left() - od.x()) / n, (dev.top() - od.y()) / n),
-                               QPoint((dev.right() - od.x()) / n, (dev.bottom() - od.y()) / n));
-            const QRect blocks(od + source.topLeft() * n, source.size() * n);
-            if (store->rect().contains(blocks.translated(storeAt))) {
-                const QPoint at = blocks.topLeft() + storeAt;
-                // constBits: the painter draws into this very memory; a
-                // detach would move the image away from it.
-                uchar* first = const_cast<uchar*>(store->constBits()) +
-                               static_cast<qsizetype>(at.y()) * store->bytesPerLine() +
-                               static_cast<qsizetype>(at.x()) * 4;
-                widenInto(picture_, source, n, first, store->bytesPerLine());
-                continue;
-            }
-        }
-        if (dpr != 1.0) {
-            // Each of the picture's pixels n times over, the painter going
-            // on to the device pixels (without smoothing: crisp blocks).
+        // The picture's pixels under that part, each made an n x n block: in
+        // the store's pixels when they are written straight into it, else in
+        // logical ones (the same at scale 1).
+        const int k = store ? storeScale : 1;
+        const QRect dev(target.topLeft() * k, target.size() * k);
+        const QPoint od = o * k;
+        const QRect source(QPoint((dev.left() - od.x()) / n, (dev.top() - od.y()) / n),
+                           QPoint((dev.right() - od.x()) / n, (dev.bottom() - od.y()) / n));
+        const QRect blocks(od + source.topLeft() * n, source.size() * n);
+        if (store && store->rect().contains(blocks.translated(storeAt))) {
+            const QPoint at = blocks.topLeft() + storeAt;
+            // constBits: the painter draws into this very memory; a detach
+            // would move the image away from it.
+            uchar* first = const_cast<uchar*>(store->constBits()) +
+                           static_cast<qsizetype>(at.y()) * store->bytesPerLine() + static_cast<qsizetype>(at.x()) * 4;
+            widenInto(picture_, source, n, first, store->bytesPerLine());
+        } else if (dpr == 1.0 && repeatPixels(picture_, source, n, block_)) {
+            p.drawImage(blocks.topLeft(), block_, QRect(QPoint(0, 0), blocks.size()));
+        } else {
+            // The painter scales, without smoothing: crisp blocks, at a
+            // fractional scale the nearest pixel.
             const qreal f = dpr / n;
             p.drawImage(QRectF(target), picture_,
                         QRectF((target.left() - o.x()) * f, (target.top() - o.y()) * f, target.width() * f,
                                target.height() * f));
-            continue;
-        }
-        // The unit's pixels under that part, each made an n x n block.
-        const QRect source(QPoint((target.left() - o.x()) / n, (target.top() - o.y()) / n),
-                           QPoint((target.right() - o.x()) / n, (target.bottom() - o.y()) / n));
-        const QRect blocks(o + source.topLeft() * n, source.size() * n);
-        if (repeatPixels(picture_, source, n, block_)) {
-            p.drawImage(blocks.topLeft(), block_, QRect(QPoint(0, 0), blocks.size()));
-        } else {
-            p.drawImage(blocks, picture_, source);
         }
     }
 }
